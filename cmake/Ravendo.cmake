@@ -1,0 +1,70 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(RAVENDO_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
+
+function(ravendo_common target)
+  target_compile_options(${target} PRIVATE ${RAVENDO_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+      QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
+      RAVENDO_VERSION="${PROJECT_VERSION}"
+      RAVENDO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+      RAVENDO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+      RAVENDO_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+  if(RAVENDO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# ravendo_library(NAME name [DEPS targets...])
+# One static library made of every .cpp/.h in the calling folder. Headers are included as
+# "folder/File.h" from the source root (e.g. #include "engine/model/TNFe.h").
+function(ravendo_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${A_NAME} STATIC ${srcs})
+  target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  ravendo_common(${A_NAME})
+endfunction()
+
+# ravendo_executable(NAME name [OUTPUT_NAME n] [DEPS targets...])
+function(ravendo_executable)
+  cmake_parse_arguments(A "" "NAME;OUTPUT_NAME" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${A_NAME} ${srcs})
+  target_include_directories(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+  if(A_OUTPUT_NAME)
+    set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
+  endif()
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  ravendo_common(${A_NAME})
+endfunction()
+
+# ravendo_test(NAME name [GUI] [DEPS targets...] [FIXTURES f...])
+# One GoogleTest executable made of every .cpp in the calling folder, linked with the shared test
+# main (QCoreApplication, or QApplication on the offscreen platform when GUI is given).
+function(ravendo_test)
+  cmake_parse_arguments(A "GUI" "NAME" "DEPS;FIXTURES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${A_NAME} ${srcs})
+  target_include_directories(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_GUI)
+    target_link_libraries(${A_NAME} PRIVATE testmain_gui ${A_DEPS})
+  else()
+    target_link_libraries(${A_NAME} PRIVATE testmain_core ${A_DEPS})
+  endif()
+  target_compile_definitions(${A_NAME} PRIVATE
+      RAVENDO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      RAVENDO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      RAVENDO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  ravendo_common(${A_NAME})
+  set(props TIMEOUT 300)
+  if(A_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED ${A_FIXTURES})
+  endif()
+  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ${props})
+endfunction()
