@@ -16,8 +16,9 @@ TEST_P(CurrencyParse, ReadsTextAsFourDecimals)
     const ParseCase c = GetParam();
     Currency v;
     EXPECT_EQ(Currency::tryParse(QString::fromUtf8(c.text), &v), c.ok);
-    if (c.ok)
+    if (c.ok) {
         EXPECT_EQ(v.raw(), c.raw);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabela, CurrencyParse,
