@@ -1,0 +1,575 @@
+#include "engine/xml/TGerador.h"
+
+#include "engine/xml/DataHoraDFe.h"
+#include "engine/xml/ValidacoesDFe.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Unicode code points of the Windows-1252 bytes 0x80..0x9F (0 where the code page has none).
+constexpr char32_t kCp1252Alto[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Byte of the Windows-1252 code page for a code point; '?' when the code page has none.
+unsigned char paraCp1252(char32_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252Alto[i] == c && c != 0)
+            return static_cast<unsigned char>(0x80 + i);
+    return '?';
+}
+
+char32_t deCp1252(unsigned char b)
+{
+    if (b >= 0x80 && b <= 0x9F)
+        return kCp1252Alto[b - 0x80] ? kCp1252Alto[b - 0x80] : char32_t('?');
+    return b;
+}
+
+// Plain letter for a Latin-1 byte from 192 up (accent removal).
+char semAcento(unsigned char b)
+{
+    if (b >= 192 && b <= 198) return 'A';
+    if (b == 199) return 'C';
+    if (b >= 200 && b <= 203) return 'E';
+    if (b >= 204 && b <= 207) return 'I';
+    if (b == 208) return 'D';
+    if (b == 209) return 'N';
+    if (b >= 210 && b <= 214) return 'O';
+    if (b == 215) return 'x';
+    if (b == 216 || b == 248) return '0';
+    if (b >= 217 && b <= 220) return 'U';
+    if (b == 221) return 'Y';
+    if (b == 222 || b == 254) return 'b';
+    if (b == 223) return 'B';
+    if (b >= 224 && b <= 230) return 'a';
+    if (b == 231) return 'c';
+    if (b >= 232 && b <= 235) return 'e';
+    if (b >= 236 && b <= 239) return 'i';
+    if (b == 241) return 'n';
+    if (b == 247) return '/';
+    if (b >= 249 && b <= 252) return 'u';
+    if (b == 253 || b == 255) return 'y';
+    return 'o'; // 240, 242..246
+}
+
+// Shortest decimal text that reads back as the same double, in fixed notation.
+QString decimalCurto(double v)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+// Rounds a decimal text ("-12.345") to `n` decimals, halves away from zero.
+QString arredondarTexto(const QString &texto, int n)
+{
+    QString s = texto;
+    bool negativo = false;
+    if (s.startsWith(QLatin1Char('-'))) {
+        negativo = true;
+        s.remove(0, 1);
+    }
+    const int ponto = s.indexOf(QLatin1Char('.'));
+    QString inteira = ponto < 0 ? s : s.left(ponto);
+    QString fracao = ponto < 0 ? QString() : s.mid(ponto + 1);
+    if (inteira.isEmpty())
+        inteira = QStringLiteral("0");
+    bool sobe = false;
+    if (fracao.size() > n) {
+        sobe = fracao[n] >= QLatin1Char('5');
+        fracao.truncate(n);
+    }
+    while (fracao.size() < n)
+        fracao += QLatin1Char('0');
+    QString digitos = inteira + fracao;
+    if (sobe) {
+        int i = digitos.size() - 1;
+        for (; i >= 0; --i) {
+            if (digitos[i] == QLatin1Char('9')) {
+                digitos[i] = QLatin1Char('0');
+            } else {
+                digitos[i] = QChar(digitos[i].unicode() + 1);
+                break;
+            }
+        }
+        if (i < 0)
+            digitos.prepend(QLatin1Char('1'));
+    }
+    QString r = digitos.left(digitos.size() - n);
+    if (n > 0)
+        r += QLatin1Char('.') + digitos.right(n);
+    const bool zero = !std::any_of(digitos.cbegin(), digitos.cend(),
+                                   [](QChar c) { return c != QLatin1Char('0'); });
+    if (negativo && !zero)
+        r.prepend(QLatin1Char('-'));
+    return r;
+}
+
+QString padEsquerda(const QString &s, int tamanho)
+{
+    return s.size() >= tamanho ? s : QString(tamanho - s.size(), QLatin1Char('0')) + s;
+}
+
+// True when the text is one complete CDATA section.
+bool ehCDATA(const QString &s)
+{
+    static const QString abre = QStringLiteral("<![CDATA["), fecha = QStringLiteral("]]>");
+    return s.startsWith(abre) && s.endsWith(fecha) && s.size() >= abre.size() + fecha.size()
+        && s.indexOf(fecha, abre.size()) == s.size() - fecha.size();
+}
+
+} // namespace
+
+// ---- ValorCampo ---------------------------------------------------------------------------------
+
+QString ValorCampo::texto() const
+{
+    if (auto s = std::get_if<QString>(&m_v))
+        return *s;
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return QString::number(*i);
+    if (auto d = std::get_if<double>(&m_v))
+        return decimalCurto(*d);
+    if (auto c = std::get_if<Currency>(&m_v)) {
+        QString t = c->toString(4);
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+        return t;
+    }
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? QStringLiteral("True") : QStringLiteral("False");
+    if (auto dt = std::get_if<QDateTime>(&m_v))
+        return dt->toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    return {};
+}
+
+std::int64_t ValorCampo::inteiro(bool *ok) const
+{
+    *ok = true;
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return *i;
+    if (auto d = std::get_if<double>(&m_v))
+        return std::int64_t(std::llround(*d));
+    if (auto c = std::get_if<Currency>(&m_v))
+        return std::int64_t(std::llround(c->toDouble()));
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? -1 : 0;
+    if (auto s = std::get_if<QString>(&m_v)) {
+        const qlonglong v = s->trimmed().toLongLong(ok);
+        return *ok ? v : 0;
+    }
+    *ok = false;
+    return 0;
+}
+
+double ValorCampo::real(bool *ok) const
+{
+    *ok = true;
+    if (auto d = std::get_if<double>(&m_v))
+        return *d;
+    if (auto i = std::get_if<std::int64_t>(&m_v))
+        return double(*i);
+    if (auto c = std::get_if<Currency>(&m_v))
+        return c->toDouble();
+    if (auto s = std::get_if<QString>(&m_v)) {
+        const double v = s->trimmed().toDouble(ok);
+        return *ok ? v : 0;
+    }
+    *ok = false;
+    return 0;
+}
+
+QDateTime ValorCampo::dataHora() const
+{
+    if (auto dt = std::get_if<QDateTime>(&m_v))
+        return *dt;
+    bool ok = false;
+    const double d = real(&ok);
+    if (!ok || std::trunc(d) == 0)
+        return {};
+    return dfe::ParaQDateTime(d);
+}
+
+// ---- text helpers -------------------------------------------------------------------------------
+
+QString EscaparXML(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size() + 8);
+    for (QChar c : texto) {
+        switch (c.unicode()) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '"': r += QLatin1String("&quot;"); break;
+        case '\'': r += QLatin1String("&#39;"); break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos,
+                        const QString &quebraLinha)
+{
+    // 1-2. Through the ANSI code page (Windows-1252), with accents replaced by plain letters when
+    //      asked. Control characters that XML 1.0 cannot carry become spaces in both paths.
+    QString r;
+    r.reserve(texto.size());
+    for (char32_t cp : texto.toUcs4()) {
+        const unsigned char b = paraCp1252(cp);
+        if (retirarAcentos) {
+            char c = b >= 192 ? semAcento(b) : char(b);
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (!(u == '\n' || u == '\r' || (u >= 32 && u <= 126)))
+                c = ' ';
+            r += QLatin1Char(c);
+        } else {
+            const char32_t v = deCp1252(b);
+            if (v < 0x20 && v != '\t' && v != '\n' && v != '\r')
+                r += QLatin1Char(' ');
+            else
+                r += QChar(char16_t(v));
+        }
+    }
+    r = EscaparXML(r);
+    // 3. Runs of spaces become one.
+    if (retirarEspacos)
+        while (r.contains(QLatin1String("  ")))
+            r.replace(QLatin1String("  "), QLatin1String(" "));
+    // 4. Line breaks become the configured separator.
+    if (!r.trimmed().isEmpty()) {
+        r.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        r.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        if (quebraLinha != QLatin1String("\n"))
+            r.replace(QLatin1Char('\n'), quebraLinha);
+    }
+    return r.trimmed();
+}
+
+QString FormatarDecimal(double valor, int decimais)
+{
+    if (!std::isfinite(valor))
+        valor = 0;
+    return arredondarTexto(decimalCurto(valor), decimais);
+}
+
+QString FormatarDecimal(Currency valor, int decimais)
+{
+    if (decimais <= 4)
+        return valor.toString(decimais);
+    return valor.toString(4) + QString(decimais - 4, QLatin1Char('0'));
+}
+
+// ---- TGerador -----------------------------------------------------------------------------------
+
+TGerador::TGerador() = default;
+
+QString TGerador::Atributo(const QString &nome, const QString &valor)
+{
+    return nome + QStringLiteral("=\"") + EscaparXML(valor) + QLatin1Char('"');
+}
+
+void TGerador::identar()
+{
+    if (Opcoes.NivelIdentacao > 0)
+        ArquivoFormatoXML += QString(Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao, QLatin1Char(' '));
+}
+
+static bool comecaComAlgum(const QString &texto, const QString &lista)
+{
+    if (lista.isEmpty())
+        return false;
+    const QStringList itens = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &p : itens)
+        if (texto.startsWith(p))
+            return true;
+    return false;
+}
+
+void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
+{
+    const bool fecha = tag.startsWith(QLatin1Char('/'));
+    const QString semBarra = fecha ? tag.mid(1) : tag;
+    const QString texto = fecha ? QLatin1Char('/') + Prefixo + semBarra : Prefixo + semBarra;
+    IDNivel = id.toUpper();
+
+    if (!comecaComAlgum(semBarra, TagsIgnorarNivel)) {
+        if (!fecha) {
+            m_tagNivel += QLatin1Char('<') + semBarra + QLatin1Char('>');
+        } else {
+            const QString nome = semBarra.section(QLatin1Char(' '), 0, 0);
+            if (nome == QLatin1String("det")) {
+                const int p = m_tagNivel.indexOf(QLatin1String("<det"));
+                if (p >= 0)
+                    m_tagNivel.truncate(p);
+            } else {
+                const QString exata = QLatin1Char('<') + nome + QLatin1Char('>');
+                int p = m_tagNivel.indexOf(exata);
+                if (p >= 0) {
+                    m_tagNivel.remove(p, exata.size());
+                } else if ((p = m_tagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char(' '))) >= 0) {
+                    const int fim = m_tagNivel.indexOf(QLatin1Char('>'), p);
+                    m_tagNivel.remove(p, fim < 0 ? m_tagNivel.size() - p : fim - p + 1);
+                }
+            }
+        }
+    }
+
+    if (Opcoes.IdentarXML && identarGrupo) {
+        const bool ignorar = comecaComAlgum(semBarra, TagsIgnorarIdentacao);
+        if (fecha || ignorar)
+            Opcoes.NivelIdentacao = std::max(0, Opcoes.NivelIdentacao - 1);
+        identar();
+        ArquivoFormatoXML += QLatin1Char('<') + texto + QStringLiteral(">\r\n");
+        if (!fecha && !ignorar)
+            ++Opcoes.NivelIdentacao;
+    } else {
+        ArquivoFormatoXML += QLatin1Char('<') + texto + QLatin1Char('>');
+    }
+}
+
+void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &tagBruta, int minimo,
+                      int maximo, int ocorrencias, const ValorCampo &valor, const QString &descricao,
+                      bool parseTextoXML, const QString &atributoBruto)
+{
+    if (ocorrencias < 0)
+        return;
+    const QString id = idBruto.trimmed();
+    const QString tag = Prefixo + tagBruta.trimmed();
+    QString atributo = atributoBruto.trimmed();
+
+    QString conteudo;
+    bool vazio = false;
+    bool ok = false;
+    switch (tipo) {
+    case tcStr:
+        conteudo = valor.texto().trimmed();
+        vazio = conteudo.isEmpty();
+        break;
+    case tcStrOrig:
+        conteudo = valor.texto();
+        vazio = conteudo.isEmpty();
+        break;
+    case tcInt: {
+        const std::int64_t v = valor.inteiro(&ok);
+        conteudo = padEsquerda(QString::number(ok ? v : 0), minimo);
+        vazio = (ok ? v : 0) == 0 && ocorrencias == 0;
+        break;
+    }
+    case tcNumStr:
+        conteudo = valor.texto().trimmed();
+        vazio = conteudo.isEmpty();
+        conteudo = padEsquerda(conteudo, minimo);
+        break;
+    case tcEsp: {
+        conteudo = valor.texto().trimmed();
+        vazio = valor.texto().isEmpty();
+        const bool soNumeros = !conteudo.isEmpty()
+            && std::all_of(conteudo.cbegin(), conteudo.cend(), [](QChar c) {
+                   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+               });
+        if (!soNumeros)
+            wAlerta(id, tag, QString::fromUtf8(MSG_CONTEUDO_INVALIDO), descricao);
+        break;
+    }
+    case tcDe2:
+    case tcDe3:
+    case tcDe4:
+    case tcDe6:
+    case tcDe8:
+    case tcDe10: {
+        const int decimais = tipo == tcDe2 ? 2 : tipo == tcDe3 ? 3 : tipo == tcDe4 ? 4
+                           : tipo == tcDe6 ? 6 : tipo == tcDe8 ? 8 : 10;
+        bool zero = true;
+        if (valor.ehCurrency()) {
+            const Currency c = valor.currency();
+            zero = c.isZero();
+            if (Opcoes.SuprimirDecimais && c.raw() % Currency::Escala == 0)
+                conteudo = QString::number(c.raw() / Currency::Escala);
+            else
+                conteudo = FormatarDecimal(c, decimais);
+        } else {
+            const double d = valor.real(&ok);
+            if (!ok) {
+                conteudo = QStringLiteral("0.00");
+            } else {
+                zero = d == 0;
+                if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 1e15)
+                    conteudo = QString::number(qint64(d));
+                else
+                    conteudo = FormatarDecimal(d, decimais);
+            }
+        }
+        if (Opcoes.DecimalChar != QLatin1String("."))
+            conteudo.replace(QLatin1Char('.'), Opcoes.DecimalChar);
+        if (!Opcoes.SuprimirDecimais) {
+            ++minimo;
+            ++maximo;
+        }
+        conteudo = padEsquerda(conteudo, minimo);
+        vazio = zero && ocorrencias == 0;
+        break;
+    }
+    case tcDat:
+    case tcDatCFe:
+    case tcDatVcto: {
+        const QDateTime dt = valor.dataHora();
+        vazio = !dt.isValid();
+        if (!vazio)
+            conteudo = dt.date().toString(tipo == tcDat      ? QStringLiteral("yyyy-MM-dd")
+                                          : tipo == tcDatCFe ? QStringLiteral("yyyyMMdd")
+                                                             : QStringLiteral("dd/MM/yyyy"));
+        break;
+    }
+    case tcHor:
+    case tcHorCFe: {
+        bool okr = false;
+        const double d = valor.real(&okr);
+        const QTime t = valor.dataHora().isValid() ? valor.dataHora().time()
+                                                   : (okr ? dfe::ParaQDateTime(d).time() : QTime(0, 0));
+        vazio = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
+        if (!vazio)
+            conteudo = t.toString(tipo == tcHor ? QStringLiteral("HH:mm:ss") : QStringLiteral("HHmmss"));
+        break;
+    }
+    case tcDatHor: {
+        const QDateTime dt = valor.dataHora();
+        vazio = !dt.isValid();
+        if (!vazio)
+            conteudo = dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        break;
+    }
+    case tcBoolStr: {
+        const QString t = valor.texto().trimmed().toLower();
+        conteudo = t;
+        vazio = conteudo.isEmpty();
+        break;
+    }
+    case tcDatHorCFe:
+        vazio = true;
+        break;
+    }
+
+    // Size and presence alerts.
+    QString alerta;
+    if (ocorrencias == 1 && vazio && minimo >= 1)
+        alerta = QString::fromUtf8(MSG_NENHUM_VALOR);
+    else if (conteudo.size() < minimo && !conteudo.isEmpty())
+        alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
+    if (conteudo.size() > maximo)
+        alerta = QStringLiteral("Tamanho maior que o máximo permitido");
+    if (!alerta.isEmpty() && alerta != QString::fromUtf8(MSG_NENHUM_VALOR) && !vazio)
+        alerta += QStringLiteral(" [") + valor.texto() + QLatin1Char(']');
+    if (!alerta.isEmpty())
+        wAlerta(id, tag, alerta, descricao);
+
+    if (Opcoes.SomenteValidar)
+        return;
+    if (!atributo.isEmpty())
+        atributo.prepend(QLatin1Char(' '));
+
+    QString saida;
+    if (ocorrencias == 1 && vazio) {
+        saida = Opcoes.TagVaziaNoFormatoResumido
+            ? QLatin1Char('<') + tag + atributo + QStringLiteral("/>")
+            : QLatin1Char('<') + tag + atributo + QStringLiteral("></") + tag + QLatin1Char('>');
+    } else if (!vazio) {
+        QString texto;
+        if (parseTextoXML)
+            texto = FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha);
+        else
+            texto = ehCDATA(conteudo) ? conteudo : EscaparXML(conteudo);
+        saida = QLatin1Char('<') + tag + atributo + QLatin1Char('>') + texto + QStringLiteral("</") + tag
+              + QLatin1Char('>');
+    } else {
+        return;
+    }
+    if (Opcoes.IdentarXML) {
+        identar();
+        ArquivoFormatoXML += saida + QStringLiteral("\r\n");
+    } else {
+        ArquivoFormatoXML += saida;
+    }
+}
+
+void TGerador::wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor,
+                             bool obrigatorio, bool preencheZeros)
+{
+    QString doc = dfe::SomenteDigitos(valor.trimmed());
+    const int l = doc.size();
+    const int ocorrencias = obrigatorio ? 1 : 0;
+    if (l > 11 || l == 0) {
+        if (preencheZeros && (obrigatorio || l > 0) && l != 14)
+            doc = padEsquerda(doc, 14);
+        wCampo(tcStr, id1, QStringLiteral("CNPJ"), 0, 14, ocorrencias, doc, QStringLiteral("CNPJ"));
+        if (!doc.isEmpty() && !dfe::ValidarCNPJ(doc))
+            wAlerta(id1, QStringLiteral("CNPJ"), QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CNPJ"));
+    } else {
+        if (preencheZeros && l != 11)
+            doc = padEsquerda(doc, 11);
+        wCampo(tcStr, id2, QStringLiteral("CPF"), 0, 11, ocorrencias, doc, QStringLiteral("CPF"));
+        if (!dfe::ValidarCPF(doc))
+            wAlerta(id2, QStringLiteral("CPF"), QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CPF"));
+    }
+    if (doc.size() != 0 && doc.size() != 11 && doc.size() != 14)
+        wAlerta(id1 + QLatin1Char('-') + id2, QStringLiteral("CNPJ-CPF"),
+                QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CNPJ/CPF"));
+}
+
+void TGerador::wCampoCNPJ(const QString &id, const QString &valor, bool obrigatorio, int codigoPais)
+{
+    if (codigoPais == 1058) {
+        const QString doc = dfe::SomenteDigitos(valor.trimmed());
+        wCampo(tcEsp, id, QStringLiteral("CNPJ"), 14, 14, obrigatorio ? 1 : 0, doc, QStringLiteral("CNPJ(MF)"));
+        if (!doc.isEmpty() && !dfe::ValidarCNPJ(doc))
+            wAlerta(id, QStringLiteral("CNPJ"), QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CNPJ(MF)"));
+    } else if (obrigatorio) {
+        wCampo(tcStr, id, QStringLiteral("CNPJ"), 0, 0, 1, QString(), QStringLiteral("CNPJ"));
+    }
+}
+
+void TGerador::wAlerta(const QString &id, const QString &tag, const QString &mensagem, const QString &descricao)
+{
+    if (mensagem.trimmed().isEmpty())
+        return;
+    QString formato = Opcoes.FormatoAlerta;
+    formato.replace(QLatin1String("%TAGNIVEL%"), m_tagNivel);
+    formato.replace(QLatin1String("%TAG%"), tag);
+    formato.replace(QLatin1String("%ID%"), id);
+    formato.replace(QLatin1String("%MSG%"), mensagem);
+    formato.replace(QLatin1String("%DESCRICAO%"), descricao.trimmed());
+    ListaDeAlertas.append(formato);
+}
+
+void TGerador::wTexto(const QString &texto) { ArquivoFormatoXML += texto; }
+
+bool TGerador::SalvarArquivo(const QString &caminho, QString *erro) const
+{
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (erro)
+            *erro = f.errorString();
+        return false;
+    }
+    const QByteArray dados = ArquivoFormatoXML.toUtf8();
+    if (f.write(dados) != dados.size() || !f.commit()) {
+        if (erro)
+            *erro = f.errorString();
+        return false;
+    }
+    return true;
+}
