@@ -1,0 +1,57 @@
+#pragma once
+// The host database session. The host suite keeps its tables in the data folder's "orvo.db"
+// (SQLite), or on a PostgreSQL server when the host INI has a section [BancoDeDados] with
+// Driver=QPSQL. One named connection serves the whole run; every query object of hostdb/ uses it.
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+// How to reach the host database.
+struct ConfigBD {
+    // Host data folder, with or without a trailing "/". SQLite: the database is orvo.db inside it.
+    QString pastaDados;
+    // "QSQLITE" (default) or "QPSQL".
+    QString driver = QStringLiteral("QSQLITE");
+    // PostgreSQL only.
+    QString host;
+    int porta = 5432;
+    QString banco;
+    QString usuario;
+    // A file whose first line is the password; refused unless only its owner may read it. The
+    // password never comes from the INI: $RAVENDO_DB_PASSWORD wins over this file, and with
+    // neither the client library's own ~/.pgpass applies.
+    QString arquivoSenha;
+
+    bool ehPostgres() const { return driver.compare(QStringLiteral("QPSQL"), Qt::CaseInsensitive) == 0; }
+};
+
+inline const QString kArquivoBancoHost = QStringLiteral("orvo.db");
+inline const QString kConexaoHost = QStringLiteral("orvo");
+// Environment variable that carries the PostgreSQL password.
+inline const char *const kVariavelSenhaBD = "RAVENDO_DB_PASSWORD";
+
+// Builds the settings from the keys of the host INI's section "BancoDeDados" (key names compared
+// without regard to case: Driver, Host, Porta, Banco, Usuario, ArquivoSenha). An empty section
+// means SQLite in the data folder. A "Senha" key is ignored.
+ConfigBD ConfigBDDaSecao(const QString &pastaDados, const QHash<QString, QString> &secaoBancoDeDados);
+
+// Opens the session (logs "IniciaSessionBD"). A data folder without orvo.db shows the error
+// 'A pasta "..." não contém o banco de dados do software Orvo.'; a failure to open shows the
+// start-up error box and logs it. Returns false with the reason in erro.
+bool IniciaSessionBD(const ConfigBD &config, QString *erro = nullptr);
+// Drops the connection and closes the session. Query objects must be gone.
+void FechaSessaoBD();
+// True while the session is open.
+bool SessaoBDAberta();
+// The session's connection (invalid when closed).
+QSqlDatabase BancoHost();
+// True when the session runs on PostgreSQL.
+bool BancoHostEhPostgres();
+
+// Whether a table exists (name compared without regard to case); "TabLoja.db" is accepted too.
+bool TabelaExiste(const QString &tabela, const QSqlDatabase &db = BancoHost());
+
+// Registers upper() and lower() on an open SQLite connection so that accented letters change case
+// too ("ação" -> "AÇÃO"); SQLite's own functions only change ASCII letters. No-op on other drivers.
+bool RegistraFuncoesTexto(const QSqlDatabase &db);
