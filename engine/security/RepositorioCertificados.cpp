@@ -1,0 +1,158 @@
+#include "engine/security/RepositorioCertificados.h"
+
+#include "engine/model/EMotorDFeException.h"
+#include "engine/security/OpenSSLUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <openssl/pem.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+RepositorioCertificados::RepositorioCertificados(QString pasta) : FPasta(std::move(pasta)) {}
+
+QString RepositorioCertificados::Pasta(TSSLStoreLocation local, const QString &nomeStore)
+{
+    const QString nome = nomeStore.isEmpty() ? QStringLiteral("My") : nomeStore;
+    if (local == TSSLStoreLocation::slLocalMachine)
+        return QStringLiteral("/var/lib/Quintara/certs/") + nome;
+    QString dados = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dados.isEmpty())
+        dados = QDir::homePath() + QStringLiteral("/.local/share");
+    return dados + QStringLiteral("/Quintara/certs/") + nome;
+}
+
+bool RepositorioCertificados::Existe() const
+{
+    return QFileInfo(FPasta).isDir();
+}
+
+QString RepositorioCertificados::NormalizarSerie(const QString &serie)
+{
+    QString r;
+    for (QChar c : serie)
+        if (!c.isSpace())
+            r.append(c);
+    return r.toUpper().trimmed();
+}
+
+void GravarArquivoInteiro(const QString &caminho, const QByteArray &dados, QFileDevice::Permissions permissoes)
+{
+    QTemporaryFile tmp(caminho + QStringLiteral(".XXXXXX"));
+    bool ok = tmp.open() && tmp.write(dados) == dados.size() && tmp.flush() && ::fsync(tmp.handle()) == 0 &&
+              tmp.setPermissions(permissoes);
+    if (ok) {
+        tmp.close();
+        ok = ::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(caminho).constData()) == 0;
+        if (ok)
+            tmp.setAutoRemove(false);
+    }
+    if (!ok)
+        throw EMotorDFeException(QStringLiteral("Erro ao gravar o arquivo ") + caminho);
+}
+
+namespace {
+
+QByteArray PEM(X509 *cert)
+{
+    BIO *bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char *dados = nullptr;
+    const long n = BIO_get_mem_data(bio, &dados);
+    QByteArray r(dados, int(n));
+    BIO_free(bio);
+    return r;
+}
+
+} // namespace
+
+QString RepositorioCertificados::Importar(const QByteArray &dadosPFX, const QByteArray &senha)
+{
+    ossl::ConteudoPFX pfx;
+    switch (ossl::AbrirPFX(dadosPFX, senha, &pfx)) {
+    case ossl::ResultadoPFX::Ok:
+        break;
+    case ossl::ResultadoPFX::DadosInvalidos:
+        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos"));
+    case ossl::ResultadoPFX::SenhaErrada:
+        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: Senha informada está errada"));
+    case ossl::ResultadoPFX::SemChavePrivada:
+        throw EMotorDFeException(
+            QStringLiteral("PFXDataToCertContextWinApi: Falha ao localizar o Certificado com a Chave Privada."));
+    }
+    const QString serie = ossl::NumeroSerie(pfx.cert.get());
+    if (serie.isEmpty())
+        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos"));
+    if (!QDir().mkpath(FPasta))
+        throw EMotorDFeException(QStringLiteral("Erro ao criar a pasta ") + FPasta);
+    QFile::setPermissions(FPasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GravarArquivoInteiro(FPasta + QLatin1Char('/') + serie + QStringLiteral(".p12"), dadosPFX,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    GravarArquivoInteiro(FPasta + QLatin1Char('/') + serie + QStringLiteral(".pem"), PEM(pfx.cert.get()),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther);
+    return serie;
+}
+
+TListaCertificados RepositorioCertificados::Listar() const
+{
+    TListaCertificados lista;
+    const QDir pasta(FPasta);
+    const QStringList arquivos = pasta.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name);
+    for (const QString &nome : arquivos) {
+        QFile f(pasta.filePath(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ossl::X509Ptr cert = ossl::LerCertificado(f.readAll());
+        if (cert)
+            lista.push_back(ossl::LerDados(cert.get()));
+    }
+    return lista;
+}
+
+std::optional<QString> RepositorioCertificados::ArquivoPFX(const QString &numeroSerie) const
+{
+    const QDir pasta(FPasta);
+    const QStringList arquivos = pasta.entryList({QStringLiteral("*.pem")}, QDir::Files, QDir::Name);
+    for (const QString &nome : arquivos) {
+        QFile f(pasta.filePath(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        ossl::X509Ptr cert = ossl::LerCertificado(f.readAll());
+        if (!cert || ossl::NumeroSerie(cert.get()) != numeroSerie)
+            continue;
+        const QString p12 = pasta.filePath(QFileInfo(nome).completeBaseName() + QStringLiteral(".p12"));
+        if (QFileInfo::exists(p12))
+            return p12;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> RepositorioCertificados::LerArquivoSenha(const QString &arquivo, QString *erro)
+{
+    const QByteArray caminho = QFile::encodeName(arquivo);
+    struct stat st {};
+    if (::stat(caminho.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *erro = QStringLiteral("Arquivo de senha não encontrado: ") + arquivo;
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        *erro = QStringLiteral("O arquivo de senha ") + arquivo +
+                QStringLiteral(" deve pertencer ao usuário e ser legível apenas por ele (permissão 0600)");
+        return std::nullopt;
+    }
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *erro = QStringLiteral("Não foi possível ler o arquivo de senha ") + arquivo;
+        return std::nullopt;
+    }
+    QByteArray senha = f.readLine(4096);
+    while (senha.endsWith('\n') || senha.endsWith('\r'))
+        senha.chop(1);
+    return senha;
+}

@@ -1,0 +1,259 @@
+#include "engine/security/XmlLibXml2.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xmlschemas.h>
+
+#include <QStringList>
+
+#include <map>
+#include <mutex>
+
+namespace xmllib {
+
+namespace {
+
+void IniciarBiblioteca()
+{
+    static std::once_flag uma;
+    std::call_once(uma, [] { xmlInitParser(); });
+}
+
+} // namespace
+
+DocPtr Interpretar(const QByteArray &xml, QString *erro)
+{
+    IniciarBiblioteca();
+    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
+    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc || !xmlDocGetRootElement(doc.get())) {
+        if (erro)
+            *erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
+        return nullptr;
+    }
+    // NF-e, event and voiding documents never carry a DOCTYPE, and the schemas do not allow one.
+    if (doc->intSubset || doc->extSubset) {
+        if (erro)
+            *erro = QStringLiteral("Erro: Documento com DOCTYPE não é aceito");
+        return nullptr;
+    }
+    return doc;
+}
+
+namespace {
+
+struct Subconjunto {
+    xmlNode *alvo;
+    xmlNode *excluir;
+};
+
+bool DentroDe(xmlNode *no, xmlNode *topo)
+{
+    for (xmlNode *n = no; n; n = n->parent)
+        if (n == topo)
+            return true;
+    return false;
+}
+
+int Visivel(void *dados, xmlNodePtr no, xmlNodePtr pai)
+{
+    const auto *s = static_cast<const Subconjunto *>(dados);
+    // Namespace and attribute nodes belong to the element they sit on.
+    xmlNode *elemento = no;
+    if (no && (no->type == XML_NAMESPACE_DECL || no->type == XML_ATTRIBUTE_NODE))
+        elemento = pai;
+    if (!elemento)
+        return 0;
+    if (s->excluir && DentroDe(elemento, s->excluir))
+        return 0;
+    if (s->alvo && !DentroDe(elemento, s->alvo))
+        return 0;
+    return 1;
+}
+
+} // namespace
+
+bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+{
+    Subconjunto s{elemento, excluir};
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    if (!buf)
+        return false;
+    const int r = xmlC14NExecute(doc, Visivel, &s, XML_C14N_1_0, nullptr, 0, buf);
+    bool ok = r >= 0;
+    if (ok) {
+        const xmlChar *conteudo = xmlOutputBufferGetContent(buf);
+        *saida = QByteArray(reinterpret_cast<const char *>(conteudo), int(xmlOutputBufferGetSize(buf)));
+    }
+    xmlOutputBufferClose(buf);
+    return ok;
+}
+
+QByteArray Serializar(xmlDoc *doc, bool declaracao)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    int opcoes = XML_SAVE_NO_EMPTY;
+    if (!declaracao)
+        opcoes |= XML_SAVE_NO_DECL;
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", opcoes);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    QByteArray r(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return r;
+}
+
+QByteArray NomeLocal(const xmlNode *no)
+{
+    if (!no || !no->name)
+        return {};
+    QByteArray nome(reinterpret_cast<const char *>(no->name));
+    const int dp = nome.indexOf(':');
+    return dp >= 0 ? nome.mid(dp + 1) : nome;
+}
+
+xmlNode *BuscarElemento(xmlNode *no, const char *nome)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (NomeLocal(n) == nome)
+            return n;
+        if (xmlNode *f = BuscarElemento(n->children, nome))
+            return f;
+    }
+    return nullptr;
+}
+
+xmlNode *BuscarPorAtributo(xmlNode *no, const char *atributo, const QByteArray &valor)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        xmlChar *v = xmlGetProp(n, reinterpret_cast<const xmlChar *>(atributo));
+        const bool igual = v && valor == reinterpret_cast<const char *>(v);
+        xmlFree(v);
+        if (igual)
+            return n;
+        if (xmlNode *f = BuscarPorAtributo(n->children, atributo, valor))
+            return f;
+    }
+    return nullptr;
+}
+
+QByteArray Texto(const xmlNode *no)
+{
+    if (!no)
+        return {};
+    xmlChar *t = xmlNodeGetContent(no);
+    QByteArray r(reinterpret_cast<const char *>(t));
+    xmlFree(t);
+    return r;
+}
+
+xmlNode *Filho(xmlNode *no, const char *nome)
+{
+    if (!no)
+        return nullptr;
+    for (xmlNode *n = no->children; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE && NomeLocal(n) == nome)
+            return n;
+    return nullptr;
+}
+
+namespace {
+
+struct ErrosValidacao {
+    int ultimoCodigo = 0;
+    QString ultimaMensagem;
+    QStringList *detalhes = nullptr;
+};
+
+void ColetarErro(void *dados, const xmlError *erro)
+{
+    auto *e = static_cast<ErrosValidacao *>(dados);
+    if (!erro || !e)
+        return;
+    e->ultimoCodigo = erro->code;
+    e->ultimaMensagem = QString::fromUtf8(erro->message ? erro->message : "").trimmed();
+    if (e->detalhes)
+        e->detalhes->append(QStringLiteral("linha %1: %2").arg(erro->line).arg(e->ultimaMensagem));
+}
+
+void IgnorarErro(void *, const xmlError *) {}
+
+// One parsed schema per file for the whole process; a schema is only read by validation contexts.
+struct CacheSchemas {
+    std::mutex trava;
+    std::map<QString, xmlSchemaPtr> schemas;
+};
+
+CacheSchemas &Cache()
+{
+    static CacheSchemas *c = new CacheSchemas; // kept until the process ends
+    return *c;
+}
+
+xmlSchemaPtr SchemaDe(const QString &arquivo, QString *mensagem)
+{
+    CacheSchemas &c = Cache();
+    std::lock_guard<std::mutex> trava(c.trava);
+    auto it = c.schemas.find(arquivo);
+    if (it != c.schemas.end())
+        return it->second;
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(arquivo.toUtf8().constData());
+    if (!pctx) {
+        *mensagem = QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema");
+        return nullptr;
+    }
+    xmlSchemaSetParserStructuredErrors(pctx, reinterpret_cast<xmlStructuredErrorFunc>(IgnorarErro), nullptr);
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    if (!schema) {
+        *mensagem = QStringLiteral("Erro: Schema inválido");
+        return nullptr;
+    }
+    c.schemas.emplace(arquivo, schema);
+    return schema;
+}
+
+} // namespace
+
+bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes)
+{
+    QString msg;
+    DocPtr doc = Interpretar(xml, &msg);
+    if (!doc) {
+        *mensagem = msg;
+        return false;
+    }
+    xmlSchemaPtr schema = SchemaDe(arquivoSchema, &msg);
+    if (!schema) {
+        *mensagem = msg;
+        return false;
+    }
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    if (!vctx) {
+        *mensagem = QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema");
+        return false;
+    }
+    ErrosValidacao erros;
+    erros.detalhes = detalhes;
+    xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(ColetarErro), &erros);
+    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    xmlSchemaFreeValidCtxt(vctx);
+    if (r == 0) {
+        mensagem->clear();
+        return true;
+    }
+    if (erros.ultimoCodigo != 0 || !erros.ultimaMensagem.isEmpty())
+        *mensagem = QString::number(erros.ultimoCodigo) + QStringLiteral(" - ") + erros.ultimaMensagem;
+    else
+        *mensagem = QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
+    return false;
+}
+
+} // namespace xmllib

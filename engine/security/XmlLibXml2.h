@@ -1,0 +1,50 @@
+#pragma once
+// libxml2 helpers of the signer and the validator: a parser that refuses what outside XML could use
+// against us (network access, entity expansion, DOCTYPE), Canonical XML 1.0 of one element, the
+// serialiser with start and end tags for empty elements, and the per-process cache of parsed schemas.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace xmllib {
+
+struct DocFree { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// Parses UTF-8 XML without network access, without loading or expanding DTDs and entities; a document
+// with a DOCTYPE is refused. Returns null and fills erro (when given) on failure.
+DocPtr Interpretar(const QByteArray &xml, QString *erro = nullptr);
+
+// Canonical XML 1.0 (inclusive, without comments) of the subtree of elemento (the whole document when
+// null), leaving out the subtree of excluir (the enveloped signature) when given. Namespace
+// declarations in scope from the ancestors are rendered on the top element, as XML-Signature requires.
+// Returns false when the library fails.
+bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
+
+// Serialises the document in UTF-8 with every empty element written as a start tag and an end tag;
+// with declaracao false the XML declaration is left out.
+QByteArray Serializar(xmlDoc *doc, bool declaracao);
+
+// First element, depth first from no and its following siblings, whose local name is nome.
+xmlNode *BuscarElemento(xmlNode *no, const char *nome);
+// First element, depth first from no and its following siblings, with attribute atributo equal to valor.
+xmlNode *BuscarPorAtributo(xmlNode *no, const char *atributo, const QByteArray &valor);
+// Local name of an element ("ds:Signature" and "Signature" both give "Signature").
+QByteArray NomeLocal(const xmlNode *no);
+// Text content of an element.
+QByteArray Texto(const xmlNode *no);
+// First child element with this local name.
+xmlNode *Filho(xmlNode *no, const char *nome);
+
+// Validates a document against an XSD file. The parsed schema is kept for the whole process, one per
+// file path. Returns true when valid; otherwise mensagem holds the failure text. Each message of the
+// validator (line and text) is appended to detalhes when given.
+bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem,
+                   QStringList *detalhes = nullptr);
+
+} // namespace xmllib
