@@ -1,7 +1,9 @@
 #include "hostdb/SessaoBD.h"
 
 #include "platform/Mensagens.h"
+#include "platform/Pastas.h"
 #include "platform/RunLog.h"
+#include "platform/TIniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,6 +108,19 @@ ConfigBD ConfigBDDaSecao(const QString &pastaDados, const QHash<QString, QString
     c.usuario = valor("Usuario");
     c.arquivoSenha = valor("ArquivoSenha");
     return c;
+}
+
+ConfigBD ConfigBDDaPasta(const QString &pastaDados)
+{
+    const QString arquivo = LocalizaArquivo(pastaDados, kArquivoIniHost);
+    QHash<QString, QString> secao;
+    if (QFileInfo::exists(arquivo)) {
+        const TIniFile ini(arquivo);
+        const QString nome = QStringLiteral("BancoDeDados");
+        for (const QString &chave : ini.ReadSection(nome))
+            secao.insert(chave, ini.ReadString(nome, chave, QString()));
+    }
+    return ConfigBDDaSecao(pastaDados, secao);
 }
 
 bool RegistraFuncoesTexto(const QSqlDatabase &db)

@@ -36,6 +36,12 @@ inline const char *const kVariavelSenhaBD = "RAVENDO_DB_PASSWORD";
 // means SQLite in the data folder. A "Senha" key is ignored.
 ConfigBD ConfigBDDaSecao(const QString &pastaDados, const QHash<QString, QString> &secaoBancoDeDados);
 
+// Reads the section "BancoDeDados" of the host INI ("ORVO.INI", found in the data folder without
+// regard to case); SQLite in the data folder when the file or the section is missing.
+ConfigBD ConfigBDDaPasta(const QString &pastaDados);
+// Name of the host INI in the data folder.
+inline const QString kArquivoIniHost = QStringLiteral("ORVO.INI");
+
 // Opens the session (logs "IniciaSessionBD"). A data folder without orvo.db shows the error
 // 'A pasta "..." não contém o banco de dados do software Orvo.'; a failure to open shows the
 // start-up error box and logs it. Returns false with the reason in erro.
