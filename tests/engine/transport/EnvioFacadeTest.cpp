@@ -7,14 +7,16 @@
 #include "engine/transport/TDFeHttpWinHttp.h"
 #include "engine/transport/TransporteHttp.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 namespace {
 
-// A facade set up as the engine sets it: WinCrypt preset, TLS 1.2, the test client PFX.
-std::unique_ptr<TDFeSSL> novaFachada()
+// A facade set up as the engine sets it: WinCrypt preset, TLS 1.2, the test emitter's PFX.
+std::unique_ptr<TDFeSSL> novaFachada(const QString &pfx = QStringLiteral("empresa.pfx"))
 {
     RegistrarTransporteHttp();
     TOpcoesTLS opcoes;
@@ -23,8 +25,8 @@ std::unique_ptr<TDFeSSL> novaFachada()
     auto ssl = std::make_unique<TDFeSSL>();
     ssl->SetSSLLib(TSSLLib::libWinCrypt);
     ssl->SSLType = TSSLType::LT_TLSv1_2;
-    ssl->SetArquivoPFX(arquivoPKI(QStringLiteral("client.pfx")));
-    ssl->SetSenha(QByteArrayLiteral("1234"));
+    ssl->SetArquivoPFX(arquivoPKI(pfx));
+    ssl->SetSenha(testsupport::readFile(arquivoPKI(QStringLiteral("senha.txt"))).trimmed());
     ssl->TimeOut = 5000;
     return ssl;
 }
@@ -71,6 +73,15 @@ TEST(EnvioFacade, PostaOEnvelopeComOCertificadoDaFachada)
     EXPECT_EQ(ssl->InternalErrorCode(), 0);
     EXPECT_EQ(tipo, "application/soap+xml; charset=utf-8; charset=utf-8");
     EXPECT_EQ(cn, "EMPRESA TESTE:11222333000181");
+}
+
+TEST(EnvioFacade, PfxLegadoRC2TambemAutenticaOCliente)
+{
+    ServidorTeste s;
+    s.svr().Post("/ws", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
+    ASSERT_TRUE(s.iniciar());
+    auto ssl = novaFachada(QStringLiteral("empresa-legacy.pfx"));
+    EXPECT_EQ(ssl->Enviar(QByteArrayLiteral("<e/>"), s.url(QStringLiteral("/ws")), QString()), QByteArrayLiteral("ok"));
 }
 
 TEST(EnvioFacade, SemUseCertificateHTTPNaoApresentaCertificado)

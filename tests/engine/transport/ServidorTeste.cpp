@@ -1,7 +1,7 @@
 #include "ServidorTeste.h"
 
 #include <QByteArray>
-#include <QDir>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,14 +11,12 @@
 
 #include <chrono>
 
-QString pastaPKI()
-{
-    return QStringLiteral(RAVENDO_BINARY_DIR) + QStringLiteral("/pki-transport");
-}
-
 QString arquivoPKI(const QString &nome)
 {
-    return pastaPKI() + QLatin1Char('/') + nome;
+    const QString extra = QStringLiteral(RAVENDO_BINARY_DIR "/pki-transport/") + nome;
+    if (QFileInfo::exists(extra))
+        return extra;
+    return QStringLiteral(RAVENDO_BINARY_DIR "/pki/") + nome;
 }
 
 ServidorTeste::ServidorTeste(const QString &certificado, bool exigeCliente)

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-// Folder of the test PKI made by the transport_pki fixture.
-QString pastaPKI();
+// A file of the test PKI: the shared one (fixture "pki": ca, server, outra, empresa.pfx, ...) or the
+// transport's own faulty server certificates (fixture "transport_pki").
 QString arquivoPKI(const QString &nome);
 
 class ServidorTeste {

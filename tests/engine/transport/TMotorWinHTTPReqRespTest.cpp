@@ -20,8 +20,8 @@ namespace {
 TCertContext certificadoCliente()
 {
     TCertContext c;
-    QFile fc(arquivoPKI(QStringLiteral("client.crt")));
-    QFile fk(arquivoPKI(QStringLiteral("client.key")));
+    QFile fc(arquivoPKI(QStringLiteral("empresa.crt")));
+    QFile fk(arquivoPKI(QStringLiteral("empresa.key")));
     if (!fc.open(QIODevice::ReadOnly) || !fk.open(QIODevice::ReadOnly))
         return c;
     const QByteArray crt = fc.readAll();
@@ -186,7 +186,7 @@ TEST_P(CertificadoServidor, RecusadoSemLenienciaAceitoERegistradoComEla)
 
 INSTANTIATE_TEST_SUITE_P(
     Leniencias, CertificadoServidor,
-    testing::Values(CasoCertificadoServidor{"CADesconhecida", "server-outra-ca", &TOpcoesTLS::IgnorarCADesconhecida, 12045},
+    testing::Values(CasoCertificadoServidor{"CADesconhecida", "outra", &TOpcoesTLS::IgnorarCADesconhecida, 12045},
                     CasoCertificadoServidor{"Expirado", "server-expirado", &TOpcoesTLS::IgnorarDataInvalida, 12175},
                     CasoCertificadoServidor{"NomeDiferente", "server-nome", &TOpcoesTLS::IgnorarNomeInvalido, 12175},
                     CasoCertificadoServidor{"UsoSoCliente", "server-uso", &TOpcoesTLS::IgnorarUsoInvalido, 12175}),
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TMotorWinHTTPReqResp, UmaLenienciaNaoCobreOutraFalha)
 {
-    ServidorTeste s(QStringLiteral("server-outra-ca"));
+    ServidorTeste s(QStringLiteral("outra"));
     s.svr().Post("/x", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
     ASSERT_TRUE(s.iniciar());
     auto r = novaRequisicao(s.url(QStringLiteral("/x")));

@@ -1,51 +1,33 @@
 #!/bin/sh
-# Test PKI for the transport tests, made at test time into $1: a CA, a client certificate, a good server
-# certificate for 127.0.0.1, and server certificates with one fault each (other CA, expired, wrong name,
-# client-only usage).
+# Server certificates with one fault each, for the transport tests, signed by the test CA of the shared
+# test PKI ($1, made by scripts/make-test-pki.sh) into $2: expired, issued for another name, and meant
+# for TLS clients only.
 set -eu
-DIR=$1
+PKI=$(cd "$1" && pwd)
+DIR=$2
 rm -rf "$DIR"
 mkdir -p "$DIR"
 cd "$DIR"
 
-openssl_q() { openssl "$@" 2>/dev/null; }
-
-mkca() { # name subject
-    openssl_q req -x509 -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.crt" -days 3650 -subj "$2" \
-        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+# name subject extensions
+emitir() {
+    openssl req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$2" 2>/dev/null
+    printf '%s\n' "$3" > "$1.ext"
+    openssl x509 -req -in "$1.csr" -CA "$PKI/ca.crt" -CAkey "$PKI/ca.key" -set_serial "$4" -days 825 -sha256 \
+        -extfile "$1.ext" -out "$1.crt" 2>/dev/null
 }
 
-# leaf name ca subject extensions
-leaf() {
-    openssl_q req -newkey rsa:2048 -nodes -keyout "$1.key" -out "$1.csr" -subj "$3"
-    printf '%s\n' "$4" > "$1.ext"
-    openssl_q x509 -req -in "$1.csr" -CA "$2.crt" -CAkey "$2.key" -CAcreateserial -days 825 -sha256 \
-        -extfile "$1.ext" -out "$1.crt"
-}
-
-mkca ca "/C=BR/O=Ravendo Teste/CN=Ravendo Teste CA"
-mkca outra-ca "/C=BR/O=Outra/CN=Outra CA"
-
-SERVER_EXT="basicConstraints=CA:FALSE
-keyUsage=critical,digitalSignature,keyEncipherment
+emitir server-nome "/C=BR/O=Ravendo Teste/CN=outro.exemplo" "basicConstraints=CA:FALSE
 extendedKeyUsage=serverAuth
-subjectAltName=IP:127.0.0.1,DNS:localhost"
-leaf server ca "/C=BR/O=Ravendo Teste/CN=127.0.0.1" "$SERVER_EXT"
-leaf server-outra-ca outra-ca "/C=BR/O=Outra/CN=127.0.0.1" "$SERVER_EXT"
-leaf server-nome ca "/C=BR/O=Ravendo Teste/CN=outro.exemplo" "basicConstraints=CA:FALSE
-extendedKeyUsage=serverAuth
-subjectAltName=DNS:outro.exemplo"
-leaf server-uso ca "/C=BR/O=Ravendo Teste/CN=127.0.0.1" "basicConstraints=CA:FALSE
+subjectAltName=DNS:outro.exemplo" 0x8001
+emitir server-uso "/C=BR/O=Ravendo Teste/CN=127.0.0.1" "basicConstraints=CA:FALSE
 extendedKeyUsage=clientAuth
-subjectAltName=IP:127.0.0.1"
-leaf client ca "/C=BR/O=EMPRESA TESTE/CN=EMPRESA TESTE:11222333000181" "basicConstraints=CA:FALSE
-keyUsage=critical,digitalSignature,keyEncipherment
-extendedKeyUsage=clientAuth"
+subjectAltName=IP:127.0.0.1" 0x8002
 
-# An expired server certificate needs fixed dates: openssl ca takes them.
+# An expired certificate needs fixed dates, which openssl ca takes.
 mkdir -p ca-db
 : > ca-db/index.txt
-echo 1000 > ca-db/serial
+echo 8003 > ca-db/serial
 cat > ca-db/ca.cnf <<CNF
 [ ca ]
 default_ca = teste
@@ -64,11 +46,8 @@ basicConstraints = CA:FALSE
 extendedKeyUsage = serverAuth
 subjectAltName = IP:127.0.0.1
 CNF
-openssl_q req -newkey rsa:2048 -nodes -keyout server-expirado.key -out server-expirado.csr -subj "/CN=127.0.0.1"
-openssl_q ca -batch -config ca-db/ca.cnf -cert ca.crt -keyfile ca.key -in server-expirado.csr \
-    -out server-expirado.crt -startdate 20200101000000Z -enddate 20210101000000Z -notext
-
-openssl_q pkcs12 -export -inkey client.key -in client.crt -certfile ca.crt -out client.pfx -passout pass:1234
+openssl req -newkey rsa:2048 -nodes -keyout server-expirado.key -out server-expirado.csr -subj "/CN=127.0.0.1" 2>/dev/null
+openssl ca -batch -config ca-db/ca.cnf -cert "$PKI/ca.crt" -keyfile "$PKI/ca.key" -in server-expirado.csr \
+    -out server-expirado.crt -startdate 20200101000000Z -enddate 20210101000000Z -notext 2>/dev/null
 
 rm -f ./*.csr ./*.ext
-echo ok > pronto
