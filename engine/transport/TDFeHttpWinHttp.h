@@ -19,7 +19,7 @@ struct TConfiguracaoHttp {
     TCertContext Certificado; // the facade's loaded certificate and key
     TSSLType SSLType = TSSLType::LT_all;
     int TimeOut = 5000;
-    TOpcoesTLS OpcoesTLS = TOpcoesTLS::Padrao();
+    TOpcoesTLS OpcoesTLS = TOpcoesTLS::Padrao(); // with a facade: the process-wide options at each exchange
 };
 
 class TDFeHttpWinHttp : public TDFeSSLHttpClass {

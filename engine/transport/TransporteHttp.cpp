@@ -25,4 +25,5 @@ void TDFeHttpWinHttp::LerFacade()
                                    : TCertContext();
     Configuracao.SSLType = ssl.SSLType;
     Configuracao.TimeOut = ssl.TimeOut;
+    Configuracao.OpcoesTLS = TOpcoesTLS::Padrao();
 }
