@@ -1,0 +1,53 @@
+// motornfe: the NF-e engine from the command line. The first one or two arguments name the command
+// (see Comandos.h); "motornfe ajuda" lists them.
+#include "Comandos.h"
+
+#include "platform/Excecao.h"
+
+#include <QCoreApplication>
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+
+namespace {
+
+int Ajuda()
+{
+    QString texto = QStringLiteral("Uso: motornfe COMANDO [ARGUMENTOS]\n\nComandos:\n");
+    for (const auto &[nome, comando] : TabelaComandos())
+        texto += QStringLiteral("  motornfe %1\n      %2\n").arg(comando.uso, comando.descricao);
+    Escrever(texto);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_CTYPE, "C.UTF-8");
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QStringLiteral("ajuda") || args.first() == QStringLiteral("--ajuda") ||
+        args.first() == QStringLiteral("--help"))
+        return Ajuda();
+
+    const auto &tabela = TabelaComandos();
+    auto it = tabela.end();
+    int palavras = 0;
+    if (args.size() >= 2)
+        it = tabela.find(args.at(0) + QLatin1Char(' ') + args.at(1)), palavras = 2;
+    if (it == tabela.end())
+        it = tabela.find(args.at(0)), palavras = 1;
+    if (it == tabela.end())
+        return Falha(QStringLiteral("Comando desconhecido: %1 (veja \"motornfe ajuda\")").arg(args.join(QLatin1Char(' '))));
+
+    try {
+        return it->second.executar(args.mid(palavras));
+    } catch (const Excecao &e) {
+        return Falha(e.mensagem());
+    } catch (const std::exception &e) {
+        return Falha(QString::fromUtf8(e.what()));
+    }
+}
