@@ -1,0 +1,11 @@
+#pragma once
+// The message responder of the running program: Qt message boxes owned by the active window.
+
+#include "platform/Mensagens.h"
+
+class RespondedorQt : public RespondedorMensagens {
+public:
+    int responde(const PedidoMensagem &pedido) override;
+    // Line breaks as a message box shows them: "\r\n", "\n\r" and a bare "\r" become "\n".
+    static QString textoParaExibir(const QString &texto);
+};

@@ -1,0 +1,68 @@
+#pragma once
+// Progress window "Aguarde...": a centred label with the current step and a time bar with the
+// elapsed time. The run log shows its texts here (time bar hidden) and the engine's status changes
+// open and close it (time bar shown).
+
+#include "platform/RunLog.h"
+
+#include <QDateTime>
+#include <QDialog>
+
+class QLabel;
+class QStatusBar;
+class QTimer;
+
+// Engine activity, in the engine's order (stIdle = 0). Only the states up to stNFeCCe change the
+// window.
+namespace estadomotor {
+enum : int {
+    stIdle = 0,
+    stNFeStatusServico,
+    stNFeRecepcao,
+    stNFeRetRecepcao,
+    stNFeConsulta,
+    stNFeCancelamento,
+    stNFeInutilizacao,
+    stNFeRecibo,
+    stNFeCadastro,
+    stNFeEmail,
+    stNFeCCe,
+    stNFeEvento,
+};
+}
+
+class TfrmStatus : public QDialog, public StatusLog {
+    Q_OBJECT
+public:
+    explicit TfrmStatus(QWidget *parent = nullptr);
+
+    QLabel *LabelStatus() const { return m_label; }
+    QStatusBar *StatusBarTempo() const { return m_barra; }
+    // Text of the time bar's panel.
+    QString textoTempo() const;
+
+    // From the run log: label text set, time bar hidden, shown in front, hourglass cursor.
+    void exibeStatus(const QString &texto) override;
+    // Engine log line.
+    void MotorNFeGerarLog(const QString &linha);
+    // Engine status change (an estadomotor value).
+    void MotorNFeStatusChange(int estado);
+    // Label text of an engine state; empty for states that leave the window alone.
+    static QString textoDoEstado(int estado);
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+    void hideEvent(QHideEvent *evento) override;
+
+private:
+    void tick();
+    void exibeNaFrente();
+    void encerra();
+
+    QLabel *m_label;
+    QStatusBar *m_barra;
+    QLabel *m_painelTempo;
+    QTimer *m_timer;
+    QDateTime m_inicio;
+};
