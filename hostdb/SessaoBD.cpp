@@ -157,6 +157,23 @@ bool IniciaSessionBD(const ConfigBD &config, QString *erro)
     }
 
     QString mensagem;
+    if (!AbreConexaoBD(config, &mensagem)) {
+        falhaInicio(mensagem, erro);
+        return false;
+    }
+    return true;
+}
+
+bool AbreConexaoBD(const ConfigBD &config, QString *erro)
+{
+    FechaSessaoBD();
+    const QString pasta = semBarraFinal(config.pastaDados);
+    if (!config.ehPostgres() && (pasta.isEmpty() || !QFileInfo(QDir(pasta), kArquivoBancoHost).isFile())) {
+        if (erro)
+            *erro = QStringLiteral("A pasta \"") + pasta + QStringLiteral("\" não contém o banco de dados do software Orvo.");
+        return false;
+    }
+    QString mensagem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(config.ehPostgres() ? QStringLiteral("QPSQL")
                                                                          : QStringLiteral("QSQLITE"),
@@ -194,7 +211,8 @@ bool IniciaSessionBD(const ConfigBD &config, QString *erro)
     }
     if (!mensagem.isEmpty()) {
         FechaSessaoBD();
-        falhaInicio(mensagem, erro);
+        if (erro)
+            *erro = mensagem;
         return false;
     }
     return true;

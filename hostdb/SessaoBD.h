@@ -46,6 +46,9 @@ inline const QString kArquivoIniHost = QStringLiteral("ORVO.INI");
 // 'A pasta "..." não contém o banco de dados do software Orvo.'; a failure to open shows the
 // start-up error box and logs it. Returns false with the reason in erro.
 bool IniciaSessionBD(const ConfigBD &config, QString *erro = nullptr);
+// Opens the same connection without logging or showing anything (for the console updater and
+// tools). False with the database's text in erro.
+bool AbreConexaoBD(const ConfigBD &config, QString *erro = nullptr);
 // Drops the connection and closes the session. Query objects must be gone.
 void FechaSessaoBD();
 // True while the session is open.
