@@ -6,7 +6,9 @@
 #include "platform/Pastas.h"
 #include "platform/Relogio.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -201,7 +203,9 @@ void RegistraLog(const QString &texto, bool exibeStatus)
                           + QStringLiteral("por favor desative e verifique se o erro será resolvido."),
                       QStringLiteral("ERRO"), MB_OK, false);
     }
-    if (exibeStatus && g_status)
+    // The progress window is a widget: only the main thread may touch it.
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (exibeStatus && g_status && app && QThread::currentThread() == app->thread())
         g_status->exibeStatus(texto);
 }
 
