@@ -13,7 +13,8 @@
 #include <ctime>
 #include <mutex>
 
-namespace ossl {
+namespace ossl
+{
 
 void CarregarProvedores()
 {
@@ -44,14 +45,21 @@ QString TextoErro(unsigned long codigo)
 const EVP_MD *Digest(TSSLDgst dgst)
 {
     switch (dgst) {
-    case TSSLDgst::dgstMD2: return nullptr; // not offered by OpenSSL 3
-    case TSSLDgst::dgstMD4: return EVP_get_digestbyname("MD4");
-    case TSSLDgst::dgstMD5: return EVP_md5();
-    case TSSLDgst::dgstRMD160: return nullptr;
+    case TSSLDgst::dgstMD2:
+        return nullptr; // not offered by OpenSSL 3
+    case TSSLDgst::dgstMD4:
+        return EVP_get_digestbyname("MD4");
+    case TSSLDgst::dgstMD5:
+        return EVP_md5();
+    case TSSLDgst::dgstRMD160:
+        return nullptr;
     case TSSLDgst::dgstSHA:
-    case TSSLDgst::dgstSHA1: return EVP_sha1();
-    case TSSLDgst::dgstSHA256: return EVP_sha256();
-    case TSSLDgst::dgstSHA512: return EVP_sha512();
+    case TSSLDgst::dgstSHA1:
+        return EVP_sha1();
+    case TSSLDgst::dgstSHA256:
+        return EVP_sha256();
+    case TSSLDgst::dgstSHA512:
+        return EVP_sha512();
     }
     return nullptr;
 }
@@ -79,7 +87,8 @@ QString NumeroSerie(const X509 *cert)
     return Hexa(der.mid(inicio));
 }
 
-namespace {
+namespace
+{
 
 // X.500 string with the most specific name first ("CN=..., OU=..., O=..., C=BR"), as CryptoAPI shows it.
 QString NomeX500(const X509_NAME *nome)
@@ -143,11 +152,12 @@ QString DocumentoSAN(X509 *cert)
 
 QDateTime DataLocal(const ASN1_TIME *t)
 {
-    struct tm tm {};
+    struct tm tm {
+    };
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1)
         return {};
-    const QDateTime utc(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
-                        QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), QTimeZone::utc());
+    const QDateTime utc(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), QTime(tm.tm_hour, tm.tm_min, tm.tm_sec),
+                        QTimeZone::utc());
     return utc.toLocalTime();
 }
 
@@ -199,8 +209,7 @@ ResultadoPFX AbrirPFX(const QByteArray &dados, const QByteArray &senha, Conteudo
         return ResultadoPFX::DadosInvalidos;
     }
     // A file without a MAC cannot tell a wrong password apart; PKCS12_parse below catches that case.
-    if (PKCS12_mac_present(p12.get()) &&
-        !PKCS12_verify_mac(p12.get(), senha.constData(), int(senha.size()))) {
+    if (PKCS12_mac_present(p12.get()) && !PKCS12_verify_mac(p12.get(), senha.constData(), int(senha.size()))) {
         ERR_clear_error();
         return ResultadoPFX::SenhaErrada;
     }

@@ -13,13 +13,24 @@
 
 #include <memory>
 
-namespace ossl {
+namespace ossl
+{
 
-struct X509Free { void operator()(X509 *p) const { X509_free(p); } };
-struct PKeyFree { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
-struct P12Free { void operator()(PKCS12 *p) const { PKCS12_free(p); } };
-struct StackX509Free { void operator()(STACK_OF(X509) *p) const { sk_X509_pop_free(p, X509_free); } };
-struct MdCtxFree { void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); } };
+struct X509Free {
+    void operator()(X509 *p) const { X509_free(p); }
+};
+struct PKeyFree {
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+struct P12Free {
+    void operator()(PKCS12 *p) const { PKCS12_free(p); }
+};
+struct StackX509Free {
+    void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
+};
 
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 using PKeyPtr = std::unique_ptr<EVP_PKEY, PKeyFree>;

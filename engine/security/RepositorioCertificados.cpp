@@ -56,7 +56,8 @@ void GravarArquivoInteiro(const QString &caminho, const QByteArray &dados, QFile
         throw EMotorDFeException(QStringLiteral("Erro ao gravar o arquivo ") + caminho);
 }
 
-namespace {
+namespace
+{
 
 QByteArray PEM(X509 *cert)
 {
@@ -92,10 +93,10 @@ QString RepositorioCertificados::Importar(const QByteArray &dadosPFX, const QByt
         throw EMotorDFeException(QStringLiteral("Erro ao criar a pasta ") + FPasta);
     QFile::setPermissions(FPasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     GravarArquivoInteiro(FPasta + QLatin1Char('/') + serie + QStringLiteral(".p12"), dadosPFX,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     GravarArquivoInteiro(FPasta + QLatin1Char('/') + serie + QStringLiteral(".pem"), PEM(pfx.cert.get()),
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                      QFileDevice::ReadOther);
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther);
     return serie;
 }
 
@@ -136,7 +137,8 @@ std::optional<QString> RepositorioCertificados::ArquivoPFX(const QString &numero
 std::optional<QByteArray> RepositorioCertificados::LerArquivoSenha(const QString &arquivo, QString *erro)
 {
     const QByteArray caminho = QFile::encodeName(arquivo);
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(caminho.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *erro = QStringLiteral("Arquivo de senha não encontrado: ") + arquivo;
         return std::nullopt;

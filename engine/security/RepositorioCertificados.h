@@ -17,7 +17,8 @@
 // flushed to disk, given its permissions and renamed over the old file. Raises EMotorDFeException.
 void GravarArquivoInteiro(const QString &caminho, const QByteArray &dados, QFileDevice::Permissions permissoes);
 
-class RepositorioCertificados {
+class RepositorioCertificados
+{
 public:
     explicit RepositorioCertificados(QString pasta);
 

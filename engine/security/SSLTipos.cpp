@@ -3,14 +3,22 @@
 QString NomeEnum(TSSLDgst v)
 {
     switch (v) {
-    case TSSLDgst::dgstMD2: return QStringLiteral("dgstMD2");
-    case TSSLDgst::dgstMD4: return QStringLiteral("dgstMD4");
-    case TSSLDgst::dgstMD5: return QStringLiteral("dgstMD5");
-    case TSSLDgst::dgstRMD160: return QStringLiteral("dgstRMD160");
-    case TSSLDgst::dgstSHA: return QStringLiteral("dgstSHA");
-    case TSSLDgst::dgstSHA1: return QStringLiteral("dgstSHA1");
-    case TSSLDgst::dgstSHA256: return QStringLiteral("dgstSHA256");
-    case TSSLDgst::dgstSHA512: return QStringLiteral("dgstSHA512");
+    case TSSLDgst::dgstMD2:
+        return QStringLiteral("dgstMD2");
+    case TSSLDgst::dgstMD4:
+        return QStringLiteral("dgstMD4");
+    case TSSLDgst::dgstMD5:
+        return QStringLiteral("dgstMD5");
+    case TSSLDgst::dgstRMD160:
+        return QStringLiteral("dgstRMD160");
+    case TSSLDgst::dgstSHA:
+        return QStringLiteral("dgstSHA");
+    case TSSLDgst::dgstSHA1:
+        return QStringLiteral("dgstSHA1");
+    case TSSLDgst::dgstSHA256:
+        return QStringLiteral("dgstSHA256");
+    case TSSLDgst::dgstSHA512:
+        return QStringLiteral("dgstSHA512");
     }
     return QString();
 }
@@ -18,11 +26,16 @@ QString NomeEnum(TSSLDgst v)
 QString NomeEnum(TSSLXmlSignLib v)
 {
     switch (v) {
-    case TSSLXmlSignLib::xsNone: return QStringLiteral("xsNone");
-    case TSSLXmlSignLib::xsXmlSec: return QStringLiteral("xsXmlSec");
-    case TSSLXmlSignLib::xsMsXml: return QStringLiteral("xsMsXml");
-    case TSSLXmlSignLib::xsMsXmlCapicom: return QStringLiteral("xsMsXmlCapicom");
-    case TSSLXmlSignLib::xsLibXml2: return QStringLiteral("xsLibXml2");
+    case TSSLXmlSignLib::xsNone:
+        return QStringLiteral("xsNone");
+    case TSSLXmlSignLib::xsXmlSec:
+        return QStringLiteral("xsXmlSec");
+    case TSSLXmlSignLib::xsMsXml:
+        return QStringLiteral("xsMsXml");
+    case TSSLXmlSignLib::xsMsXmlCapicom:
+        return QStringLiteral("xsMsXmlCapicom");
+    case TSSLXmlSignLib::xsLibXml2:
+        return QStringLiteral("xsLibXml2");
     }
     return QString();
 }
@@ -30,9 +43,12 @@ QString NomeEnum(TSSLXmlSignLib v)
 QString NomeEnum(TSSLTipoCertificado v)
 {
     switch (v) {
-    case TSSLTipoCertificado::tpcDesconhecido: return QStringLiteral("tpcDesconhecido");
-    case TSSLTipoCertificado::tpcA1: return QStringLiteral("tpcA1");
-    case TSSLTipoCertificado::tpcA3: return QStringLiteral("tpcA3");
+    case TSSLTipoCertificado::tpcDesconhecido:
+        return QStringLiteral("tpcDesconhecido");
+    case TSSLTipoCertificado::tpcA1:
+        return QStringLiteral("tpcA1");
+    case TSSLTipoCertificado::tpcA3:
+        return QStringLiteral("tpcA3");
     }
     return QString();
 }
@@ -46,7 +62,8 @@ QString SomenteDigitos(const QString &texto)
     return r;
 }
 
-namespace {
+namespace
+{
 
 bool todosIguais(const QString &d)
 {

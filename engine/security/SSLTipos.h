@@ -23,7 +23,8 @@ QString NomeEnum(TSSLTipoCertificado v);
 
 // Data of one certificate. Assigning the subject derives RazaoSocial and CNPJ; assigning the issuer
 // derives Certificadora.
-class TDadosCertificado {
+class TDadosCertificado
+{
 public:
     QString NumeroSerie;
     QString ThumbPrint;

@@ -14,7 +14,8 @@
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
-namespace {
+namespace
+{
 
 struct Ganchos {
     TDFeSSL::TFabricaHttp fabricaHttp;
@@ -45,10 +46,22 @@ QByteArray Mascarar(const QByteArray &valor, const QByteArray &chave)
 
 } // namespace
 
-void TDFeSSL::RegistrarFabricaHttp(TFabricaHttp fabrica) { ganchos().fabricaHttp = std::move(fabrica); }
-void TDFeSSL::RegistrarSeletorCertificado(TSeletorCertificado seletor) { ganchos().seletor = std::move(seletor); }
-void TDFeSSL::RegistrarProvedorSenha(TProvedorSenha provedor) { ganchos().provedorSenha = std::move(provedor); }
-const TDFeSSL::TSeletorCertificado &TDFeSSL::SeletorCertificado() { return ganchos().seletor; }
+void TDFeSSL::RegistrarFabricaHttp(TFabricaHttp fabrica)
+{
+    ganchos().fabricaHttp = std::move(fabrica);
+}
+void TDFeSSL::RegistrarSeletorCertificado(TSeletorCertificado seletor)
+{
+    ganchos().seletor = std::move(seletor);
+}
+void TDFeSSL::RegistrarProvedorSenha(TProvedorSenha provedor)
+{
+    ganchos().provedorSenha = std::move(provedor);
+}
+const TDFeSSL::TSeletorCertificado &TDFeSSL::SeletorCertificado()
+{
+    return ganchos().seletor;
+}
 
 TDFeSSL::TDFeSSL() : FTravaEnvio(std::make_shared<std::mutex>())
 {
@@ -283,7 +296,10 @@ void TDFeSSL::EsquecerSenhaObtida()
 
 // --- certificate ---
 
-bool TDFeSSL::CertificadoLido() const { return FSSLCryptClass->CertificadoLido(); }
+bool TDFeSSL::CertificadoLido() const
+{
+    return FSSLCryptClass->CertificadoLido();
+}
 
 const TDadosCertificado &TDFeSSL::DadosCertificado()
 {
@@ -291,24 +307,69 @@ const TDadosCertificado &TDFeSSL::DadosCertificado()
     return FSSLCryptClass->DadosCertificado();
 }
 
-QString TDFeSSL::CertNumeroSerie() { return DadosCertificado().NumeroSerie; }
-QDateTime TDFeSSL::CertDataVenc() { return DadosCertificado().DataVenc; }
-QString TDFeSSL::CertCertificadora() { return DadosCertificado().Certificadora; }
-QString TDFeSSL::CertIssuerName() { return DadosCertificado().IssuerName(); }
-QString TDFeSSL::CertSubjectName() { return DadosCertificado().SubjectName(); }
-QString TDFeSSL::CertRazaoSocial() { return DadosCertificado().RazaoSocial; }
-QString TDFeSSL::CertCNPJ() { return DadosCertificado().CNPJ; }
-QString TDFeSSL::CertThumbPrint() { return DadosCertificado().ThumbPrint; }
-TSSLTipoCertificado TDFeSSL::CertTipo() { return DadosCertificado().Tipo; }
-QString TDFeSSL::CertDERBase64() { return DadosCertificado().DERBase64; }
+QString TDFeSSL::CertNumeroSerie()
+{
+    return DadosCertificado().NumeroSerie;
+}
+QDateTime TDFeSSL::CertDataVenc()
+{
+    return DadosCertificado().DataVenc;
+}
+QString TDFeSSL::CertCertificadora()
+{
+    return DadosCertificado().Certificadora;
+}
+QString TDFeSSL::CertIssuerName()
+{
+    return DadosCertificado().IssuerName();
+}
+QString TDFeSSL::CertSubjectName()
+{
+    return DadosCertificado().SubjectName();
+}
+QString TDFeSSL::CertRazaoSocial()
+{
+    return DadosCertificado().RazaoSocial;
+}
+QString TDFeSSL::CertCNPJ()
+{
+    return DadosCertificado().CNPJ;
+}
+QString TDFeSSL::CertThumbPrint()
+{
+    return DadosCertificado().ThumbPrint;
+}
+TSSLTipoCertificado TDFeSSL::CertTipo()
+{
+    return DadosCertificado().Tipo;
+}
+QString TDFeSSL::CertDERBase64()
+{
+    return DadosCertificado().DERBase64;
+}
 
-const TListaCertificados &TDFeSSL::ListaCertificados() const { return FSSLCryptClass->ListaCertificados(); }
+const TListaCertificados &TDFeSSL::ListaCertificados() const
+{
+    return FSSLCryptClass->ListaCertificados();
+}
 
-X509 *TDFeSSL::CertificadoX509() const { return FSSLCryptClass->CertificadoX509(); }
-EVP_PKEY *TDFeSSL::ChavePrivada() const { return FSSLCryptClass->ChavePrivada(); }
-STACK_OF(X509) *TDFeSSL::CadeiaCertificados() const { return FSSLCryptClass->CadeiaCertificados(); }
+X509 *TDFeSSL::CertificadoX509() const
+{
+    return FSSLCryptClass->CertificadoX509();
+}
+EVP_PKEY *TDFeSSL::ChavePrivada() const
+{
+    return FSSLCryptClass->ChavePrivada();
+}
+STACK_OF(X509) * TDFeSSL::CadeiaCertificados() const
+{
+    return FSSLCryptClass->CadeiaCertificados();
+}
 
-void TDFeSSL::CarregarCertificado() { FSSLCryptClass->CarregarCertificado(); }
+void TDFeSSL::CarregarCertificado()
+{
+    FSSLCryptClass->CarregarCertificado();
+}
 
 void TDFeSSL::CarregarCertificadoSeNecessario()
 {
@@ -322,8 +383,14 @@ void TDFeSSL::DescarregarCertificado()
         FSSLCryptClass->DescarregarCertificado();
 }
 
-void TDFeSSL::LerCertificadosStore() { FSSLCryptClass->LerCertificadosStore(); }
-QString TDFeSSL::SelecionarCertificado() { return FSSLCryptClass->SelecionarCertificado(); }
+void TDFeSSL::LerCertificadosStore()
+{
+    FSSLCryptClass->LerCertificadosStore();
+}
+QString TDFeSSL::SelecionarCertificado()
+{
+    return FSSLCryptClass->SelecionarCertificado();
+}
 
 bool TDFeSSL::CarregarCertificadoPublico(const QString &DadosX509Base64)
 {
@@ -341,7 +408,8 @@ void TDFeSSL::ValidarCNPJCertificado(const QString &CNPJDocumento)
     if (certificado.size() != 14)
         return;
     if (!CNPJValido(documento))
-        throw EMotorDFeException(QStringLiteral("Erro CNPJ Documento: CNPJ ") + documento + QStringLiteral(" inválido"));
+        throw EMotorDFeException(QStringLiteral("Erro CNPJ Documento: CNPJ ") + documento +
+                                 QStringLiteral(" inválido"));
     if (documento.left(8) != certificado.left(8))
         throw EMotorDFeException(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
 }
@@ -357,8 +425,8 @@ void TDFeSSL::VerificarValidadeCertificado()
 // --- XML ---
 
 QString TDFeSSL::Assinar(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
-                         const QString &SignatureNode, const QString &SelectionNamespaces,
-                         const QString &IdSignature, const QString &IdAttr)
+                         const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
+                         const QString &IdAttr)
 {
     const QString declaracao = TDFeSSLXmlSignLibXml2::DeclaracaoUTF8(ConteudoXML);
     if (AntesDeAssinar) {
@@ -387,8 +455,8 @@ bool TDFeSSL::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, 
                                   const QString &SignatureNode, const QString &SelectionNamespaces,
                                   const QString &IdSignature, const QString &IdAttr)
 {
-    return FSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode,
-                                                 SelectionNamespaces, IdSignature, IdAttr);
+    return FSSLXmlSignClass->VerificarAssinatura(ConteudoXML, MsgErro, infElement, SignatureNode, SelectionNamespaces,
+                                                 IdSignature, IdAttr);
 }
 
 // --- hashes ---
@@ -396,9 +464,12 @@ bool TDFeSSL::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, 
 QByteArray TDFeSSL::FormatarHash(const QByteArray &bruto, TSSLHashOutput modo) const
 {
     switch (modo) {
-    case TSSLHashOutput::outHexa: return bruto.toHex().toUpper();
-    case TSSLHashOutput::outBase64: return bruto.toBase64().trimmed();
-    case TSSLHashOutput::outBinary: return bruto;
+    case TSSLHashOutput::outHexa:
+        return bruto.toHex().toUpper();
+    case TSSLHashOutput::outBase64:
+        return bruto.toBase64().trimmed();
+    case TSSLHashOutput::outBinary:
+        return bruto;
     }
     return bruto;
 }
@@ -419,8 +490,7 @@ QByteArray TDFeSSL::CalcHash(QIODevice *AStream, TSSLDgst Digest, TSSLHashOutput
     return CalcHash(dados, Digest, ModoSaida, Assina);
 }
 
-QByteArray TDFeSSL::CalcHashArquivo(const QString &NomeArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida,
-                                    bool Assina)
+QByteArray TDFeSSL::CalcHashArquivo(const QString &NomeArquivo, TSSLDgst Digest, TSSLHashOutput ModoSaida, bool Assina)
 {
     QFile f(NomeArquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -450,12 +520,21 @@ QByteArray TDFeSSL::CalcHMAC(const QByteArray &BinaryString, const QByteArray &A
 {
     const EVP_MD *md = nullptr;
     switch (Digest) {
-    case TSSLDgst::dgstMD5: md = EVP_md5(); break;
+    case TSSLDgst::dgstMD5:
+        md = EVP_md5();
+        break;
     case TSSLDgst::dgstSHA:
-    case TSSLDgst::dgstSHA1: md = EVP_sha1(); break;
-    case TSSLDgst::dgstSHA256: md = EVP_sha256(); break;
-    case TSSLDgst::dgstSHA512: md = EVP_sha512(); break;
-    default: break;
+    case TSSLDgst::dgstSHA1:
+        md = EVP_sha1();
+        break;
+    case TSSLDgst::dgstSHA256:
+        md = EVP_sha256();
+        break;
+    case TSSLDgst::dgstSHA512:
+        md = EVP_sha512();
+        break;
+    default:
+        break;
     }
     if (!md)
         throw EMotorDFeException(QStringLiteral("Digest ") + NomeEnum(Digest) +
@@ -487,7 +566,10 @@ QByteArray TDFeSSL::HTTPMethod(const QString &AMethod, const QString &AURL)
     return FSSLHttpClass->DataResp;
 }
 
-QByteArray TDFeSSL::HTTPGet(const QString &AURL) { return HTTPMethod(QStringLiteral("GET"), AURL); }
+QByteArray TDFeSSL::HTTPGet(const QString &AURL)
+{
+    return HTTPMethod(QStringLiteral("GET"), AURL);
+}
 
 QByteArray TDFeSSL::HTTPPost(const QByteArray &ADataToSend, const QString &AURL)
 {
@@ -497,8 +579,14 @@ QByteArray TDFeSSL::HTTPPost(const QByteArray &ADataToSend, const QString &AURL)
     return FSSLHttpClass->DataResp;
 }
 
-int TDFeSSL::HTTPResultCode() const { return FSSLHttpClass->HTTPResultCode; }
-int TDFeSSL::InternalErrorCode() const { return FSSLHttpClass->InternalErrorCode; }
+int TDFeSSL::HTTPResultCode() const
+{
+    return FSSLHttpClass->HTTPResultCode;
+}
+int TDFeSSL::InternalErrorCode() const
+{
+    return FSSLHttpClass->InternalErrorCode;
+}
 
 QByteArray TDFeSSL::BaixarSemCertificado(const QString &AURL)
 {

@@ -19,7 +19,8 @@ class QIODevice;
 class TDFeSSLCryptClass;
 class TDFeSSLXmlSignClass;
 
-class TDFeSSL {
+class TDFeSSL
+{
 public:
     // Makes the HTTP back-end for a choice of SSLHttpLib; registered by the transport layer. Without one
     // (or for httpNone) the facade uses the base class, which cannot send.
@@ -31,8 +32,8 @@ public:
     using TProvedorSenha = std::function<QByteArray(const QString &numeroSerie)>;
     // Called before signing with a copy of the text and the element names; a different text returned
     // is taken as the signed result.
-    using TAntesDeAssinar = std::function<QString(const QString &ConteudoXML, const QString &docElement,
-                                                  const QString &infElement)>;
+    using TAntesDeAssinar =
+        std::function<QString(const QString &ConteudoXML, const QString &docElement, const QString &infElement)>;
 
     static void RegistrarFabricaHttp(TFabricaHttp fabrica);
     static void RegistrarSeletorCertificado(TSeletorCertificado seletor);
@@ -113,7 +114,7 @@ public:
     // TLS client certificate); null when nothing is loaded.
     X509 *CertificadoX509() const;
     EVP_PKEY *ChavePrivada() const;
-    STACK_OF(X509) *CadeiaCertificados() const;
+    STACK_OF(X509) * CadeiaCertificados() const;
 
     void CarregarCertificado();
     void CarregarCertificadoSeNecessario();
@@ -143,7 +144,7 @@ public:
                         bool Assina = false);
     QByteArray CalcHashArquivo(const QString &NomeArquivo, TSSLDgst Digest,
                                TSSLHashOutput ModoSaida = TSSLHashOutput::outHexa, bool Assina = false);
-    // Hash is given in raw bytes (a hexadecimal or Base64 text is decoded first when it is one).
+    // Hash is given in raw bytes: a digest, or with Assinado an RSA signature made by the certificate.
     bool ValidarHash(const QByteArray &SourceString, TSSLDgst Digest, const QByteArray &Hash, bool Assinado = false);
     bool ValidarHash(QIODevice *AStream, TSSLDgst Digest, const QByteArray &Hash, bool Assinado = false);
     // HMAC (RFC 2104), raw bytes.

@@ -22,8 +22,8 @@ void TDFeSSLCryptClass::NaoSuportado(const char *operacao) const
 
 void TDFeSSLCryptClass::NaoImplementado(const char *operacao) const
 {
-    throw EMotorDFeException(QLatin1Char('"') + QLatin1String(operacao) +
-                             QStringLiteral("\" não implementado em: ") + className());
+    throw EMotorDFeException(QLatin1Char('"') + QLatin1String(operacao) + QStringLiteral("\" não implementado em: ") +
+                             className());
 }
 
 void TDFeSSLCryptClass::Clear()

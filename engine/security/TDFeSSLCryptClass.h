@@ -12,7 +12,8 @@
 
 class TDFeSSL;
 
-class TDFeSSLCryptClass {
+class TDFeSSLCryptClass
+{
 public:
     explicit TDFeSSLCryptClass(TDFeSSL &AOwner);
     virtual ~TDFeSSLCryptClass();
@@ -51,7 +52,7 @@ public:
     // the back-end; null when none is loaded (no key for a public certificate).
     virtual X509 *CertificadoX509() const { return nullptr; }
     virtual EVP_PKEY *ChavePrivada() const { return nullptr; }
-    virtual STACK_OF(X509) *CadeiaCertificados() const { return nullptr; }
+    virtual STACK_OF(X509) * CadeiaCertificados() const { return nullptr; }
 
 protected:
     virtual void CarregarCertificadoDeArquivoPFX();

@@ -6,7 +6,8 @@
 
 class TDFeSSL;
 
-class TDFeSSLXmlSignClass {
+class TDFeSSLXmlSignClass
+{
 public:
     explicit TDFeSSLXmlSignClass(TDFeSSL &AOwner);
     virtual ~TDFeSSLXmlSignClass();

@@ -11,13 +11,17 @@
 
 #include <openssl/err.h>
 
-namespace {
+namespace
+{
 
 const char *const kDSig = "http://www.w3.org/2000/09/xmldsig#";
 const char *const kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
 const char *const kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
 
-const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+const xmlChar *X(const char *s)
+{
+    return reinterpret_cast<const xmlChar *>(s);
+}
 
 struct Metodos {
     const char *assinatura;
@@ -118,8 +122,8 @@ bool VerificarNo(xmlDoc *doc, xmlNode *sig, const QString &nomeInf, const QByteA
         }
     }
     const QString nome = !nomeInf.isEmpty() ? nomeInf
-                         : referenciado   ? QString::fromUtf8(xmllib::NomeLocal(referenciado))
-                                          : QString::fromUtf8(xmllib::NomeLocal(xmlDocGetRootElement(doc)));
+                         : referenciado     ? QString::fromUtf8(xmllib::NomeLocal(referenciado))
+                                            : QString::fromUtf8(xmllib::NomeLocal(xmlDocGetRootElement(doc)));
 
     // The enveloped-signature transform: the signature itself is never part of what it signs.
     QByteArray canonico;
@@ -152,11 +156,11 @@ bool VerificarNo(xmlDoc *doc, xmlNode *sig, const QString &nomeInf, const QByteA
     }
     const QByteArray valor = QByteArray::fromBase64(SemEspacos(xmllib::Texto(xmllib::Filho(sig, "SignatureValue"))));
     ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
-    const bool ok = ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, publica) == 1 &&
-                    EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(valor.constData()),
-                                     size_t(valor.size()),
-                                     reinterpret_cast<const unsigned char *>(signedInfoC14N.constData()),
-                                     size_t(signedInfoC14N.size())) == 1;
+    const bool ok =
+        ctx && EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, publica) == 1 &&
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(valor.constData()), size_t(valor.size()),
+                         reinterpret_cast<const unsigned char *>(signedInfoC14N.constData()),
+                         size_t(signedInfoC14N.size())) == 1;
     ERR_clear_error();
     if (!ok) {
         *msg = QStringLiteral("SignatureValue não confere. A assinatura de \"%1\" é inválida").arg(nome);
@@ -188,9 +192,9 @@ QString TDFeSSLXmlSignLibXml2::RemoverDeclaracao(const QString &xml)
     return r.remove(re);
 }
 
-QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString &docElement,
-                                       const QString &infElement, const QString &SignatureNode,
-                                       const QString &, const QString &IdSignature, const QString &IdAttr)
+QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+                                       const QString &SignatureNode, const QString &, const QString &IdSignature,
+                                       const QString &IdAttr)
 {
     const bool temDeclaracao = !DeclaracaoUTF8(ConteudoXML).isEmpty();
     QString texto = temDeclaracao ? ConteudoXML : RemoverDeclaracao(ConteudoXML);
@@ -217,7 +221,8 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
     const QByteArray nomeAssinatura = SignatureNode.isEmpty() ? QByteArray("Signature") : SignatureNode.toUtf8();
 
     // Signing again replaces the old signature.
-    if (xmlNode *antiga = LocalizarAssinatura(doc.get(), infNode ? infNode->parent : docNode, infNode, nomeAssinatura)) {
+    if (xmlNode *antiga =
+            LocalizarAssinatura(doc.get(), infNode ? infNode->parent : docNode, infNode, nomeAssinatura)) {
         xmlUnlinkNode(antiga);
         xmlFreeNode(antiga);
     }
@@ -272,9 +277,9 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QString &ConteudoXML, const QString &A
     return xmllib::ValidarSchema(texto.toUtf8(), ArqSchema, &MsgErro);
 }
 
-bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro,
-                                                const QString &infElement, const QString &SignatureNode,
-                                                const QString &, const QString &, const QString &IdAttr)
+bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement,
+                                                const QString &SignatureNode, const QString &, const QString &,
+                                                const QString &IdAttr)
 {
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     xmllib::DocPtr doc = xmllib::Interpretar(texto.toUtf8(), &MsgErro);
@@ -304,7 +309,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QStr
 }
 
 std::vector<TResultadoAssinatura> TDFeSSLXmlSignLibXml2::VerificarTodas(const QString &ConteudoXML,
-                                                                       const QString &IdAttr)
+                                                                        const QString &IdAttr)
 {
     std::vector<TResultadoAssinatura> resultados;
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;

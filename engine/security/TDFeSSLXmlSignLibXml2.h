@@ -15,7 +15,8 @@ struct TResultadoAssinatura {
     QString Mensagem; // empty when valid
 };
 
-class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass {
+class TDFeSSLXmlSignLibXml2 : public TDFeSSLXmlSignClass
+{
 public:
     explicit TDFeSSLXmlSignLibXml2(TDFeSSL &AOwner);
 

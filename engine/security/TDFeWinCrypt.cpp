@@ -22,7 +22,8 @@ QString TDFeWinCrypt::Versao() const
     return QString::fromLatin1(OpenSSL_version(OPENSSL_VERSION));
 }
 
-namespace {
+namespace
+{
 
 // " , erro: $" + the OpenSSL error code in 8 hexadecimal digits.
 [[noreturn]] void FalhaPasso(const QString &passo)
@@ -89,9 +90,9 @@ bool TDFeWinCrypt::ValidarHash(const QByteArray &dados, TSSLDgst dgst, const QBy
     ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr, publica) != 1)
         FalhaPasso(QStringLiteral("CryptImportPublicKeyInfo"));
-    const int r = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(hash.constData()),
-                                   size_t(hash.size()), reinterpret_cast<const unsigned char *>(dados.constData()),
-                                   size_t(dados.size()));
+    const int r =
+        EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(hash.constData()), size_t(hash.size()),
+                         reinterpret_cast<const unsigned char *>(dados.constData()), size_t(dados.size()));
     ERR_clear_error();
     return r == 1;
 }
@@ -178,7 +179,8 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie()
     const QString serie = FpDFeSSL.NumeroSerie();
     const std::optional<QString> arquivo = store.ArquivoPFX(serie);
     if (!arquivo)
-        throw EMotorDFeException(QStringLiteral("Certificado Série: \"") + serie + QStringLiteral("\", não encontrado!"));
+        throw EMotorDFeException(QStringLiteral("Certificado Série: \"") + serie +
+                                 QStringLiteral("\", não encontrado!"));
     QFile f(*arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EMotorDFeException(QStringLiteral("Arquivo: ") + *arquivo + QStringLiteral(" não encontrado"));

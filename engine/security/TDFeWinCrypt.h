@@ -6,7 +6,8 @@
 #include "engine/security/OpenSSLUtil.h"
 #include "engine/security/TDFeSSLCryptClass.h"
 
-class TDFeWinCrypt : public TDFeSSLCryptClass {
+class TDFeWinCrypt : public TDFeSSLCryptClass
+{
 public:
     explicit TDFeWinCrypt(TDFeSSL &AOwner);
     ~TDFeWinCrypt() override;
@@ -24,7 +25,7 @@ public:
 
     X509 *CertificadoX509() const override { return FCert.get(); }
     EVP_PKEY *ChavePrivada() const override { return FChave.get(); }
-    STACK_OF(X509) *CadeiaCertificados() const override { return FCadeia.get(); }
+    STACK_OF(X509) * CadeiaCertificados() const override { return FCadeia.get(); }
 
 protected:
     void CarregarDePFX(const QByteArray &dados) override;

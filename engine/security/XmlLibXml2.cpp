@@ -11,9 +11,11 @@
 #include <map>
 #include <mutex>
 
-namespace xmllib {
+namespace xmllib
+{
 
-namespace {
+namespace
+{
 
 void IniciarBiblioteca()
 {
@@ -43,7 +45,8 @@ DocPtr Interpretar(const QByteArray &xml, QString *erro)
     return doc;
 }
 
-namespace {
+namespace
+{
 
 struct Subconjunto {
     xmlNode *alvo;
@@ -164,7 +167,8 @@ xmlNode *Filho(xmlNode *no, const char *nome)
     return nullptr;
 }
 
-namespace {
+namespace
+{
 
 struct ErrosValidacao {
     int ultimoCodigo = 0;

@@ -11,9 +11,12 @@
 
 #include <memory>
 
-namespace xmllib {
+namespace xmllib
+{
 
-struct DocFree { void operator()(xmlDoc *d) const { xmlFreeDoc(d); } };
+struct DocFree {
+    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+};
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 // Parses UTF-8 XML without network access, without loading or expanding DTDs and entities; a document

@@ -10,7 +10,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 struct TipoDocumento {
     const char *infElement;
@@ -27,8 +28,8 @@ int Assinar(const QStringList &args)
     if (!a)
         return Falha(erro);
     if (a->Posicionais().size() != 1 || a->Opcao(QStringLiteral("--certificado")).isEmpty())
-        return Falha(QStringLiteral(
-            "Uso: motornfe assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F]"));
+        return Falha(
+            QStringLiteral("Uso: motornfe assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F]"));
     const QString arquivo = a->Posicionais().first();
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -76,8 +77,8 @@ int Assinar(const QStringList &args)
     if (!cnpjEmitente.isEmpty())
         ssl.ValidarCNPJCertificado(cnpjEmitente);
 
-    const QString assinado = ssl.Assinar(QString::fromUtf8(bytes), QLatin1String(tipo->docElement),
-                                         QLatin1String(tipo->infElement));
+    const QString assinado =
+        ssl.Assinar(QString::fromUtf8(bytes), QLatin1String(tipo->docElement), QLatin1String(tipo->infElement));
     const QString saida = a->Opcao(QStringLiteral("--saida"));
     if (saida.isEmpty())
         Escrever(assinado);

@@ -6,7 +6,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 QString PastaStoreUsuario()
 {
@@ -26,8 +27,8 @@ int Importar(const QStringList &args)
     if (!f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
     const QByteArray dados = f.readAll();
-    const auto senha = ObterSenha(a->Opcao(QStringLiteral("--senha-arquivo")),
-                                  QStringLiteral("Senha do certificado: "), &erro);
+    const auto senha =
+        ObterSenha(a->Opcao(QStringLiteral("--senha-arquivo")), QStringLiteral("Senha do certificado: "), &erro);
     if (!senha)
         return Falha(erro);
     RepositorioCertificados store(PastaStoreUsuario());

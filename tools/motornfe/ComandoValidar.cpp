@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 // Schema file (without ".xsd") for the document's root element; empty when none applies.
 QString SchemaDoDocumento(xmlDoc *doc)

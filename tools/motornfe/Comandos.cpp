@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 std::map<QString, Comando> &tabela()
 {
@@ -18,7 +19,10 @@ RegistroComando::RegistroComando(const char *nome, const char *uso, const char *
         Comando{QString::fromUtf8(uso), QString::fromUtf8(descricao), std::move(executar)};
 }
 
-const std::map<QString, Comando> &TabelaComandos() { return tabela(); }
+const std::map<QString, Comando> &TabelaComandos()
+{
+    return tabela();
+}
 
 std::optional<Argumentos> Argumentos::Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro)
 {

@@ -8,8 +8,8 @@
 // A name of two words ("certificado listar") is matched against the first two arguments.
 // A command returns the exit code: 0 on success, 1 after printing a Portuguese message on stderr.
 
-#include <QString>
 #include <QMap>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -17,7 +17,8 @@
 #include <optional>
 
 // The arguments after the command's name: positional values and "--name value" options.
-class Argumentos {
+class Argumentos
+{
 public:
     // opcoesComValor: the option names that take a value ("--saida"); any other "--x" is a flag.
     static std::optional<Argumentos> Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro);
@@ -39,7 +40,8 @@ struct Comando {
     FuncaoComando executar;
 };
 
-class RegistroComando {
+class RegistroComando
+{
 public:
     RegistroComando(const char *nome, const char *uso, const char *descricao, FuncaoComando executar);
 };

@@ -17,7 +17,7 @@ std::optional<QByteArray> PerguntarSenha(const QString &prompt)
         ::close(fd);
         return std::nullopt;
     }
-    termios antes {};
+    termios antes{};
     const bool terminal = ::tcgetattr(fd, &antes) == 0;
     if (terminal) {
         termios semEco = antes;

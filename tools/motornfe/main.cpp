@@ -10,7 +10,8 @@
 #include <cstring>
 #include <langinfo.h>
 
-namespace {
+namespace
+{
 
 int Ajuda()
 {
@@ -41,7 +42,8 @@ int main(int argc, char **argv)
     if (it == tabela.end())
         it = tabela.find(args.at(0)), palavras = 1;
     if (it == tabela.end())
-        return Falha(QStringLiteral("Comando desconhecido: %1 (veja \"motornfe ajuda\")").arg(args.join(QLatin1Char(' '))));
+        return Falha(
+            QStringLiteral("Comando desconhecido: %1 (veja \"motornfe ajuda\")").arg(args.join(QLatin1Char(' '))));
 
     try {
         return it->second.executar(args.mid(palavras));

@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kNFe = QStringLiteral(
     "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" "
@@ -46,8 +47,8 @@ bool XmlSecAceita(const QString &assinado, const char *elemento, QByteArray *sai
     const int rc = testsupport::runProgram(
         QStringLiteral("xmlsec1"),
         {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki::Arquivo("ca.crt"),
-         QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QLatin1String(elemento),
-         arquivo},
+         QStringLiteral("--id-attr:Id"),
+         QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QLatin1String(elemento), arquivo},
         &out);
     if (saida)
         *saida = out;
@@ -61,14 +62,15 @@ struct CasoDocumento {
     const char *infElement;
 };
 
-class AssinarDocumento : public ::testing::TestWithParam<CasoDocumento> {};
+class AssinarDocumento : public ::testing::TestWithParam<CasoDocumento>
+{
+};
 
 TEST_P(AssinarDocumento, AssinaturaAceitaPorNosEPeloXmlsec1)
 {
     const CasoDocumento &c = GetParam();
     auto ssl = pki::FacadeEmpresa();
-    const QString assinado =
-        ssl->Assinar(*c.xml, QLatin1String(c.docElement), QLatin1String(c.infElement));
+    const QString assinado = ssl->Assinar(*c.xml, QLatin1String(c.docElement), QLatin1String(c.infElement));
 
     // The Signature is the last child of the document element, right after the signed element.
     const QRegularExpression lugar(QStringLiteral("</%1><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
@@ -92,8 +94,9 @@ TEST_P(AssinarDocumento, AssinaturaAceitaPorNosEPeloXmlsec1)
         alterado.replace(posNFe, 13, QStringLiteral("<cUF>36</cUF>"));
     ASSERT_NE(alterado, assinado);
     EXPECT_FALSE(ssl->VerificarAssinatura(alterado, msg, QLatin1String(c.infElement)));
-    EXPECT_EQ(msg, QStringLiteral("DigestValue não confere. Conteúdo de \"%1\" foi alterado")
-                       .arg(QLatin1String(c.infElement)));
+    EXPECT_EQ(
+        msg,
+        QStringLiteral("DigestValue não confere. Conteúdo de \"%1\" foi alterado").arg(QLatin1String(c.infElement)));
     EXPECT_FALSE(XmlSecAceita(alterado, c.infElement));
 }
 
@@ -109,7 +112,8 @@ TEST(Assinatura, EstruturaEsperadaPelaSefaz)
     const QString assinado = ssl->Assinar(kNFe, QStringLiteral("NFe"), QStringLiteral("infNFe"));
     const QString esperado = QStringLiteral(
         "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></CanonicalizationMethod>"
+        "<CanonicalizationMethod "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></CanonicalizationMethod>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"></SignatureMethod>"
         "<Reference URI=\"#NFe35240111222333000181550010000000011000000010\"><Transforms>"
         "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"></Transform>"
@@ -153,7 +157,9 @@ struct CasoDeclaracao {
     const char *esperado; // start of the signed text
 };
 
-class DeclaracaoXml : public ::testing::TestWithParam<CasoDeclaracao> {};
+class DeclaracaoXml : public ::testing::TestWithParam<CasoDeclaracao>
+{
+};
 
 TEST_P(DeclaracaoXml, MantidaSomenteQuandoUTF8)
 {

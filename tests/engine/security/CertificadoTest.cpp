@@ -13,7 +13,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 QString MensagemDe(const std::function<void()> &f)
 {
@@ -36,7 +37,9 @@ QString ImpressaoDigitalOpenSSL(const QString &crt)
     return QString::fromLatin1(out.mid(out.indexOf('=') + 1).trimmed()).remove(QLatin1Char(':'));
 }
 
-class ArquivoPFX : public ::testing::TestWithParam<const char *> {};
+class ArquivoPFX : public ::testing::TestWithParam<const char *>
+{
+};
 
 TEST_P(ArquivoPFX, CarregaEDadosDoCertificado)
 {
@@ -138,28 +141,31 @@ struct CasoCNPJ {
     const char *mensagem; // empty: accepted
 };
 
-class ValidarCNPJ : public ::testing::TestWithParam<CasoCNPJ> {};
+class ValidarCNPJ : public ::testing::TestWithParam<CasoCNPJ>
+{
+};
 
 TEST_P(ValidarCNPJ, ComparaRaizDoCNPJ)
 {
     auto ssl = pki::FacadeEmpresa();
     const QString msg = MensagemDe([&] { ssl->ValidarCNPJCertificado(QString::fromUtf8(GetParam().documento)); });
-    const QString esperado = *GetParam().mensagem ? QString::fromUtf8(GetParam().mensagem)
-                                                  : QStringLiteral("<sem exceção>");
+    const QString esperado =
+        *GetParam().mensagem ? QString::fromUtf8(GetParam().mensagem) : QStringLiteral("<sem exceção>");
     EXPECT_EQ(msg, esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ValidarCNPJ,
-    ::testing::Values(
-        CasoCNPJ{"mesmo", "11.222.333/0001-81", ""}, CasoCNPJ{"filial", "11222333000262", ""},
-        CasoCNPJ{"outraEmpresa", "99888777000100", "O CNPJ do Documento é diferente do CNPJ do Certificado Digital"},
-        CasoCNPJ{"digitoErrado", "11222333000182", "Erro CNPJ Documento: CNPJ 11222333000182 inválido"},
-        CasoCNPJ{"cpfIgnorado", "12345678909", ""}, CasoCNPJ{"vazio", "", ""}),
+    ::testing::Values(CasoCNPJ{"mesmo", "11.222.333/0001-81", ""}, CasoCNPJ{"filial", "11222333000262", ""},
+                      CasoCNPJ{"outraEmpresa", "99888777000100",
+                               "O CNPJ do Documento é diferente do CNPJ do Certificado Digital"},
+                      CasoCNPJ{"digitoErrado", "11222333000182", "Erro CNPJ Documento: CNPJ 11222333000182 inválido"},
+                      CasoCNPJ{"cpfIgnorado", "12345678909", ""}, CasoCNPJ{"vazio", "", ""}),
     [](const ::testing::TestParamInfo<CasoCNPJ> &i) { return std::string(i.param.nome); });
 
 // The folder store under a private XDG_DATA_HOME.
-class Repositorio : public ::testing::Test {
+class Repositorio : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -179,14 +185,16 @@ protected:
 
 TEST_F(Repositorio, ImportarListarESelecionarPorSerie)
 {
-    RepositorioCertificados store(RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
+    RepositorioCertificados store(
+        RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
     EXPECT_EQ(store.PastaStore(), dir.path() + QStringLiteral("/Quintara/certs/My"));
     EXPECT_EQ(store.Importar(testsupport::readFile(pki::Arquivo("empresa-legacy.pfx")), pki::Senha()),
               QLatin1String(pki::kSerieEmpresa));
     EXPECT_EQ(store.Importar(testsupport::readFile(pki::Arquivo("san.pfx")), pki::Senha()), QStringLiteral("1234"));
     EXPECT_EQ(MensagemDe([&] { store.Importar(testsupport::readFile(pki::Arquivo("empresa.pfx")), "x"); }),
               QStringLiteral("PFXDataToCertContextWinApi: Senha informada está errada"));
-    const QString p12 = store.PastaStore() + QLatin1Char('/') + QLatin1String(pki::kSerieEmpresa) + QStringLiteral(".p12");
+    const QString p12 =
+        store.PastaStore() + QLatin1Char('/') + QLatin1String(pki::kSerieEmpresa) + QStringLiteral(".p12");
     EXPECT_EQ(QFile::permissions(p12) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 
     // Listing needs no password.
@@ -214,7 +222,8 @@ TEST_F(Repositorio, ImportarListarESelecionarPorSerie)
 
 TEST_F(Repositorio, SenhaDoArquivoOuDoProvedor)
 {
-    RepositorioCertificados store(RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
+    RepositorioCertificados store(
+        RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
     store.Importar(testsupport::readFile(pki::Arquivo("empresa.pfx")), pki::Senha());
 
     // A password file others can read is refused.

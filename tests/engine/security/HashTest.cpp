@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct VetorHash {
     const char *nome;
@@ -19,7 +20,9 @@ struct VetorHash {
     const char *hexa;
 };
 
-class Hash : public ::testing::TestWithParam<VetorHash> {};
+class Hash : public ::testing::TestWithParam<VetorHash>
+{
+};
 
 TEST_P(Hash, VetoresPublicados)
 {
@@ -104,7 +107,9 @@ struct VetorHmac {
     const char *hexa;
 };
 
-class Hmac : public ::testing::TestWithParam<VetorHmac> {};
+class Hmac : public ::testing::TestWithParam<VetorHmac>
+{
+};
 
 TEST_P(Hmac, Rfc2202E4231)
 {
@@ -115,14 +120,13 @@ TEST_P(Hmac, Rfc2202E4231)
 
 INSTANTIATE_TEST_SUITE_P(
     Vetores, Hmac,
-    ::testing::Values(
-        VetorHmac{"sha1_caso2", "Jefe", "what do ya want for nothing?", TSSLDgst::dgstSHA1,
-                  "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-        VetorHmac{"sha1_chaveLonga", QByteArray(80, char(0xaa)),
-                  "Test Using Larger Than Block-Size Key - Hash Key First", TSSLDgst::dgstSHA1,
-                  "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
-        VetorHmac{"sha256_caso2", "Jefe", "what do ya want for nothing?", TSSLDgst::dgstSHA256,
-                  "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"}),
+    ::testing::Values(VetorHmac{"sha1_caso2", "Jefe", "what do ya want for nothing?", TSSLDgst::dgstSHA1,
+                                "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
+                      VetorHmac{"sha1_chaveLonga", QByteArray(80, char(0xaa)),
+                                "Test Using Larger Than Block-Size Key - Hash Key First", TSSLDgst::dgstSHA1,
+                                "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+                      VetorHmac{"sha256_caso2", "Jefe", "what do ya want for nothing?", TSSLDgst::dgstSHA256,
+                                "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"}),
     [](const ::testing::TestParamInfo<VetorHmac> &i) { return std::string(i.param.nome); });
 
 } // namespace

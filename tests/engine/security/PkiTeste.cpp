@@ -6,7 +6,8 @@
 
 #include <mutex>
 
-namespace pki {
+namespace pki
+{
 
 QString Pasta()
 {
@@ -19,9 +20,15 @@ QString Pasta()
     return pasta;
 }
 
-QString Arquivo(const char *nome) { return Pasta() + QLatin1Char('/') + QLatin1String(nome); }
+QString Arquivo(const char *nome)
+{
+    return Pasta() + QLatin1Char('/') + QLatin1String(nome);
+}
 
-QByteArray Senha() { return QByteArrayLiteral("senha-teste-123"); }
+QByteArray Senha()
+{
+    return QByteArrayLiteral("senha-teste-123");
+}
 
 std::unique_ptr<TDFeSSL> FacadeEmpresa(const char *arquivoPFX)
 {

@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace pki {
+namespace pki
+{
 
 // Folder of the test PKI.
 QString Pasta();

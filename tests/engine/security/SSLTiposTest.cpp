@@ -1,10 +1,11 @@
 // Deriving the company name, CNPJ and issuer from certificate names, and the CNPJ/CPF checks.
-#include "engine/security/RepositorioCertificados.h"
 #include "engine/security/SSLTipos.h"
+#include "engine/security/RepositorioCertificados.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct CasoSubject {
     const char *nome;
@@ -13,7 +14,9 @@ struct CasoSubject {
     const char *cnpj;
 };
 
-class Subject : public ::testing::TestWithParam<CasoSubject> {};
+class Subject : public ::testing::TestWithParam<CasoSubject>
+{
+};
 
 TEST_P(Subject, DerivaRazaoSocialECNPJ)
 {
@@ -25,13 +28,13 @@ TEST_P(Subject, DerivaRazaoSocialECNPJ)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, Subject,
-    ::testing::Values(
-        CasoSubject{"cnpj", "CN=EMPRESA TESTE LTDA:11222333000181, OU=AR, O=ICP-Brasil, C=BR", "EMPRESA TESTE LTDA",
-                    "11222333000181"},
-        CasoSubject{"cpf", "CN=FULANO DE TAL:12345678909, O=ICP-Brasil", "FULANO DE TAL", "12345678909"},
-        CasoSubject{"digitoInvalido", "CN=EMPRESA:11222333000182, O=ICP-Brasil", "EMPRESA", ""},
-        CasoSubject{"semDoisPontos", "CN=SERVIDOR WEB, O=Empresa", "SERVIDOR WEB", ""},
-        CasoSubject{"somenteCN", "CN=AÇÚCAR E CIA", "AÇÚCAR E CIA", ""}, CasoSubject{"semCN", "O=Empresa", "", ""}),
+    ::testing::Values(CasoSubject{"cnpj", "CN=EMPRESA TESTE LTDA:11222333000181, OU=AR, O=ICP-Brasil, C=BR",
+                                  "EMPRESA TESTE LTDA", "11222333000181"},
+                      CasoSubject{"cpf", "CN=FULANO DE TAL:12345678909, O=ICP-Brasil", "FULANO DE TAL", "12345678909"},
+                      CasoSubject{"digitoInvalido", "CN=EMPRESA:11222333000182, O=ICP-Brasil", "EMPRESA", ""},
+                      CasoSubject{"semDoisPontos", "CN=SERVIDOR WEB, O=Empresa", "SERVIDOR WEB", ""},
+                      CasoSubject{"somenteCN", "CN=AÇÚCAR E CIA", "AÇÚCAR E CIA", ""},
+                      CasoSubject{"semCN", "O=Empresa", "", ""}),
     [](const ::testing::TestParamInfo<CasoSubject> &i) { return std::string(i.param.nome); });
 
 TEST(Issuer, CertificadoraAteRFBOuVirgula)

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QByteArray kEvento =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -25,9 +26,13 @@ const QByteArray kNFeOutroEmitente =
     "Id=\"NFe35240199888777000100550010000000011000000010\"><emit><CNPJ>99888777000100</CNPJ></emit>"
     "</infNFe></NFe>";
 
-QString Pki(const char *nome) { return QStringLiteral(RAVENDO_BINARY_DIR "/pki/") + QLatin1String(nome); }
+QString Pki(const char *nome)
+{
+    return QStringLiteral(RAVENDO_BINARY_DIR "/pki/") + QLatin1String(nome);
+}
 
-class MotorNFe : public ::testing::Test {
+class MotorNFe : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -133,7 +138,9 @@ struct CasoFalha {
     const char *mensagem;
 };
 
-class FalhasMotorNFe : public MotorNFe, public ::testing::WithParamInterface<CasoFalha> {};
+class FalhasMotorNFe : public MotorNFe, public ::testing::WithParamInterface<CasoFalha>
+{
+};
 
 TEST_P(FalhasMotorNFe, MensagemESaida1)
 {
@@ -153,8 +160,9 @@ TEST_P(FalhasMotorNFe, MensagemESaida1)
 
 QStringList Assinar(const QString &pasta, const char *arquivo, const char *serie)
 {
-    return {QStringLiteral("assinar"), pasta + QLatin1Char('/') + QLatin1String(arquivo), QStringLiteral("--certificado"),
-            QLatin1String(serie), QStringLiteral("--senha-arquivo"), Pki("senha.txt")};
+    return {QStringLiteral("assinar"),         pasta + QLatin1Char('/') + QLatin1String(arquivo),
+            QStringLiteral("--certificado"),   QLatin1String(serie),
+            QStringLiteral("--senha-arquivo"), Pki("senha.txt")};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoFalha{"serieInexistente", [](const QString &p) { return Assinar(p, "evento.xml", "ABCD"); },
                   "Certificado Série: \"ABCD\", não encontrado!"},
-        CasoFalha{"certificadoVencido",
-                  [](const QString &p) { return Assinar(p, "evento.xml", "7001"); },
+        CasoFalha{"certificadoVencido", [](const QString &p) { return Assinar(p, "evento.xml", "7001"); },
                   "Data de Validade do Certificado já expirou: "},
         CasoFalha{"cnpjDeOutroEmitente",
                   [](const QString &p) { return Assinar(p, "nfe-outro.xml", "008A1B2C3D4E5F6071"); },
@@ -172,32 +179,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "Nenhum elemento a assinar"},
         CasoFalha{"senhaErrada",
                   [](const QString &p) {
-                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"),
-                                         Pki("empresa.pfx"), QStringLiteral("--senha-arquivo"),
-                                         p + QStringLiteral("/senha-errada.txt")};
+                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"), Pki("empresa.pfx"),
+                                         QStringLiteral("--senha-arquivo"), p + QStringLiteral("/senha-errada.txt")};
                   },
                   "PFXDataToCertContextWinApi: Senha informada está errada"},
         CasoFalha{"arquivoDeSenhaAberto",
                   [](const QString &p) {
-                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"),
-                                         Pki("empresa.pfx"), QStringLiteral("--senha-arquivo"),
-                                         p + QStringLiteral("/senha-aberta.txt")};
+                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"), Pki("empresa.pfx"),
+                                         QStringLiteral("--senha-arquivo"), p + QStringLiteral("/senha-aberta.txt")};
                   },
                   "permissão 0600"},
         CasoFalha{"senhaNaLinhaDeComando",
                   [](const QString &) {
-                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"),
-                                         Pki("empresa.pfx"), QStringLiteral("--senha"), QStringLiteral("x")};
+                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"), Pki("empresa.pfx"),
+                                         QStringLiteral("--senha"), QStringLiteral("x")};
                   },
                   "Opção desconhecida: --senha"},
         CasoFalha{"semChavePrivada",
                   [](const QString &) {
-                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"),
-                                         Pki("semchave.pfx"), QStringLiteral("--senha-arquivo"), Pki("senha.txt")};
+                      return QStringList{QStringLiteral("certificado"), QStringLiteral("importar"), Pki("semchave.pfx"),
+                                         QStringLiteral("--senha-arquivo"), Pki("senha.txt")};
                   },
                   "Falha ao localizar o Certificado com a Chave Privada."},
         CasoFalha{"validarSemSchema",
-                  [](const QString &p) { return QStringList{QStringLiteral("validar"), p + QStringLiteral("/outro.xml")}; },
+                  [](const QString &p) {
+                      return QStringList{QStringLiteral("validar"), p + QStringLiteral("/outro.xml")};
+                  },
                   "Não há schema para o elemento <outro>"},
         CasoFalha{"verificarSemAssinatura",
                   [](const QString &p) {
