@@ -74,7 +74,7 @@ void blocoEfetivo(TICMS &i)
 void desoneracao(TICMS &i)
 {
     i.vICMSDeson = m("3.00");
-    i.motDesICMS = mdiSuframa;
+    i.motDesICMS = mdiOutros;
 }
 
 Variante cst(const char *nome, TCSTIcms c, std::function<void(TICMS &)> valores)
@@ -262,7 +262,7 @@ std::vector<Variante> montar()
                      di->tpViaTransp = tvMaritima;
                      di->vAFRMM = m("12.34");
                      di->tpIntermedio = tiContaOrdem;
-                     di->CNPJ = QStringLiteral("44555666000199");
+                     di->CNPJ = QStringLiteral("44555666000181");
                      di->UFTerceiro = QStringLiteral("RJ");
                      di->cExportador = QStringLiteral("EXP01");
                      TAdiCollectionItem *adi = di->adi.New();
@@ -389,7 +389,7 @@ std::vector<Variante> montar()
                      r->qLote = m("1.500");
                      r->dFab = data(2024, 1, 1);
                      r->dVal = data(2025, 1, 1);
-                     r->cAgreg = QStringLiteral("AGR");
+                     r->cAgreg = QStringLiteral("123");
                      n.Det[0].infAdProd = QStringLiteral("Informação do item");
                  }});
     v.push_back({"medicamento", [](TNFe &n) {
@@ -530,7 +530,7 @@ std::vector<Variante> montar()
                      a.repEmi = QStringLiteral("REP");
                      a.dPag = data(2024, 3, 9);
                      for (TLocal *l : {static_cast<TLocal *>(&n.Retirada), static_cast<TLocal *>(&n.Entrega)}) {
-                         l->CNPJCPF = QStringLiteral("44555666000199");
+                         l->CNPJCPF = QStringLiteral("44555666000181");
                          l->xNome = QStringLiteral("DEPOSITO");
                          l->xLgr = QStringLiteral("RUA DO DEPOSITO");
                          l->nro = QStringLiteral("10");
@@ -546,7 +546,7 @@ std::vector<Variante> montar()
                          l->Email = QStringLiteral("deposito@example.com");
                          l->IE = QStringLiteral("244111222333");
                      }
-                     n.autXML.New()->CNPJCPF = QStringLiteral("99888777000166");
+                     n.autXML.New()->CNPJCPF = QStringLiteral("99888777000100");
                      n.autXML.New()->CNPJCPF = QStringLiteral("11144477735");
                  }});
 
@@ -554,7 +554,7 @@ std::vector<Variante> montar()
     v.push_back({"transporte_completo", [](TNFe &n) {
                      TTransp &t = n.Transp;
                      t.modFrete = mfContaTerceiros;
-                     t.Transporta.CNPJCPF = QStringLiteral("44555666000199");
+                     t.Transporta.CNPJCPF = QStringLiteral("44555666000181");
                      t.Transporta.xNome = QStringLiteral("TRANSPORTES XYZ");
                      t.Transporta.IE = QStringLiteral("ISENTO");
                      t.Transporta.xEnder = QStringLiteral("RUA C, 3");
@@ -714,7 +714,7 @@ void PreencherNotaBase(TNFe &nfe)
     emit.CRT = crtRegimeNormal;
 
     TDest &dest = nfe.Dest;
-    dest.CNPJCPF = QStringLiteral("44555666000199");
+    dest.CNPJCPF = QStringLiteral("44555666000181");
     dest.xNome = QStringLiteral("CLIENTE TESTE SA");
     dest.EnderDest.xLgr = QStringLiteral("AV BRASIL");
     dest.EnderDest.nro = QStringLiteral("S/N");
