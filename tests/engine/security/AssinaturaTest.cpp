@@ -301,3 +301,26 @@ TEST(Validacao, FalhasDoArquivoDeSchema)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Assinatura, NotaAssinadaContinuaValidaDentroDoNfeProc)
+{
+    auto ssl = pki::FacadeEmpresa();
+    const QString assinado = ssl->Assinar(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + kNFe,
+                                          QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    const QString proc = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc "
+                                        "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") +
+                         TDFeSSLXmlSignLibXml2::RemoverDeclaracao(assinado) +
+                         QStringLiteral("<protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt></protNFe>"
+                                        "</nfeProc>");
+    QString msg;
+    EXPECT_TRUE(ssl->VerificarAssinatura(proc, msg, QStringLiteral("infNFe"))) << msg.toStdString();
+    const auto resultados = TDFeSSLXmlSignLibXml2::VerificarTodas(proc);
+    ASSERT_EQ(resultados.size(), 1u);
+    EXPECT_TRUE(resultados[0].Valida) << resultados[0].Mensagem.toStdString();
+    EXPECT_TRUE(XmlSecAceita(proc, "infNFe"));
+}
+
+} // namespace
