@@ -2,6 +2,7 @@
 
 #include "engine/xml/DataHoraDFe.h"
 #include "engine/xml/ValidacoesDFe.h"
+#include "platform/Cp1252.h"
 
 #include <QSaveFile>
 
@@ -11,30 +12,6 @@
 #include <limits>
 
 namespace {
-
-// Unicode code points of the Windows-1252 bytes 0x80..0x9F (0 where the code page has none).
-constexpr char32_t kCp1252Alto[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Byte of the Windows-1252 code page for a code point; '?' when the code page has none.
-unsigned char paraCp1252(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<unsigned char>(c);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252Alto[i] == c && c != 0)
-            return static_cast<unsigned char>(0x80 + i);
-    return '?';
-}
-
-char32_t deCp1252(unsigned char b)
-{
-    if (b >= 0x80 && b <= 0x9F)
-        return kCp1252Alto[b - 0x80] ? kCp1252Alto[b - 0x80] : char32_t('?');
-    return b;
-}
 
 // Plain letter for a Latin-1 byte from 192 up (accent removal).
 char semAcento(unsigned char b)
@@ -227,23 +204,23 @@ QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarA
 {
     // 1-2. Through the ANSI code page (Windows-1252), with accents replaced by plain letters when
     //      asked. Control characters that XML 1.0 cannot carry become spaces in both paths.
+    const QByteArray ansi = ParaCp1252(texto);
     QString r;
-    r.reserve(texto.size());
-    for (char32_t cp : texto.toUcs4()) {
-        const unsigned char b = paraCp1252(cp);
-        if (retirarAcentos) {
-            char c = b >= 192 ? semAcento(b) : char(b);
-            const unsigned char u = static_cast<unsigned char>(c);
+    r.reserve(ansi.size());
+    if (retirarAcentos) {
+        for (const char byte : ansi) {
+            const auto b = static_cast<unsigned char>(byte);
+            char c = b >= 192 ? semAcento(b) : byte;
+            const auto u = static_cast<unsigned char>(c);
             if (!(u == '\n' || u == '\r' || (u >= 32 && u <= 126)))
                 c = ' ';
             r += QLatin1Char(c);
-        } else {
-            const char32_t v = deCp1252(b);
-            if (v < 0x20 && v != '\t' && v != '\n' && v != '\r')
-                r += QLatin1Char(' ');
-            else
-                r += QChar(char16_t(v));
         }
+    } else {
+        for (QChar c : DeCp1252(ansi))
+            r += (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                ? QLatin1Char(' ')
+                : c;
     }
     r = EscaparXML(r);
     // 3. Runs of spaces become one.
