@@ -1,6 +1,7 @@
 #include "engine/xml/ValidacoesDFe.h"
 
 #include "platform/Relogio.h"
+#include "platform/Validacao.h"
 
 #include <algorithm>
 #include <array>
@@ -61,28 +62,6 @@ bool soDigitos(const QString &s)
 
 int dig(QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ? c.unicode() - '0' : 0; }
 
-// CNPJ check digit: weights 2..9 from the right, restarting at 2.
-int digitoCNPJ(const QString &base)
-{
-    int soma = 0, peso = 2;
-    for (int i = base.size() - 1; i >= 0; --i) {
-        soma += dig(base[i]) * peso;
-        peso = peso == 9 ? 2 : peso + 1;
-    }
-    const int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
-// CPF check digit: weights from length+1 down to 2, from the left.
-int digitoCPF(const QString &base)
-{
-    int soma = 0, peso = base.size() + 1;
-    for (QChar c : base)
-        soma += dig(c) * peso--;
-    const int r = soma % 11;
-    return r < 2 ? 0 : 11 - r;
-}
-
 bool anoProximo(int yy, int tolerancia)
 {
     const int atual = ::Agora().date().year() % 100;
@@ -103,24 +82,18 @@ QString SomenteDigitos(const QString &texto)
     return r;
 }
 
+// The check digits are the program's own validators (platform/Validacao.h); the writer also refuses a
+// number made of one repeated digit, such as the fourteen zeros of an empty required CNPJ.
 bool ValidarCNPJ(const QString &cnpj)
 {
     const QString d = SomenteDigitos(cnpj);
-    if (d.size() != 14 || todosIguais(d))
-        return false;
-    const int d1 = digitoCNPJ(d.left(12));
-    const int d2 = digitoCNPJ(d.left(12) + QString::number(d1));
-    return dig(d[12]) == d1 && dig(d[13]) == d2;
+    return d.size() == 14 && !todosIguais(d) && ValidaCNPJ(d);
 }
 
 bool ValidarCPF(const QString &cpf)
 {
     const QString d = SomenteDigitos(cpf);
-    if (d.size() != 11 || todosIguais(d))
-        return false;
-    const int d1 = digitoCPF(d.left(9));
-    const int d2 = digitoCPF(d.left(9) + QString::number(d1));
-    return dig(d[9]) == d1 && dig(d[10]) == d2;
+    return d.size() == 11 && !todosIguais(d) && ValidaCPF(d);
 }
 
 QString UFparaCodigo(int codigoUF)
