@@ -1,0 +1,382 @@
+#include "engine/core/TNotasFiscais.h"
+
+#include "engine/core/CodigosStatus.h"
+#include "engine/core/TMotorDFe.h"
+#include "engine/core/TextoXml.h"
+#include "engine/model/EMotorDFeException.h"
+#include "engine/security/XmlLibXml2.h"
+#include "platform/Cp1252.h"
+#include "platform/Pastas.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QStringDecoder>
+
+namespace {
+
+QString somenteDigitos(const QString &t)
+{
+    QString r;
+    for (const QChar c : t)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            r += c;
+    return r;
+}
+
+int codigoModelo(TModeloDF m)
+{
+    return m == moNFCe ? 65 : 55;
+}
+
+} // namespace
+
+QString TextoDeArquivoXML(const QByteArray &bytes)
+{
+    QByteArray dados = bytes;
+    if (dados.startsWith("\xEF\xBB\xBF"))
+        dados.remove(0, 3);
+    if (XmlEhUTF8(QString::fromLatin1(dados.left(50))))
+        return QString::fromUtf8(dados);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString texto = utf8.decode(dados);
+    if (!utf8.hasError())
+        return texto;
+    return DeCp1252(dados);
+}
+
+// ---------------------------------------------------------------- NotaFiscal
+
+NotaFiscal::NotaFiscal(TNotasFiscais &colecao) : FColecao(colecao), FNFeW(&NFe), FNFeR(&NFe)
+{
+    TMotorDFe &m = colecao.Motor();
+    const TConfiguracoesNFe &c = m.Configuracoes();
+    NFe.Ide.modelo = codigoModelo(c.Geral.ModeloDF);
+    NFe.infNFe.SetVersao(VersaoDFToDbl(c.Geral.VersaoDF));
+    NFe.Ide.tpNF = tnSaida;
+    NFe.Ide.indPag = ipVista;
+    NFe.Ide.verProc = QStringLiteral("MotorNFe");
+    NFe.Ide.tpAmb = c.WebServices.Ambiente;
+    NFe.Ide.tpEmis = c.Geral.FormaEmissao;
+    if (m.DANFE())
+        NFe.Ide.tpImp = m.DANFE()->TipoDANFE();
+    NFe.Emit.EnderEmit.xPais = QStringLiteral("BRASIL");
+    NFe.Emit.EnderEmit.cPais = 1058;
+    NFe.Emit.EnderEmit.nro = QStringLiteral("SEM NUMERO");
+    NFe.Dest.EnderDest.xPais = QStringLiteral("BRASIL");
+    NFe.Dest.EnderDest.cPais = 1058;
+}
+
+TMotorDFe &NotaFiscal::motor() const
+{
+    return FColecao.Motor();
+}
+
+void NotaFiscal::SetXMLOriginal(const QString &xml)
+{
+    FXMLOriginal = ConverteXMLtoUTF8(xml);
+    FXMLAssinado = XmlEstaAssinado(FXMLOriginal) ? FXMLOriginal : QString();
+}
+
+QString NotaFiscal::XMLAssinado()
+{
+    if (FXMLAssinado.isEmpty())
+        Assinar();
+    return FXMLAssinado;
+}
+
+bool NotaFiscal::Confirmada() const { return CstatConfirmada(NFe.procNFe.cStat); }
+bool NotaFiscal::Processada() const { return CstatProcessado(NFe.procNFe.cStat); }
+bool NotaFiscal::Cancelada() const { return CstatCancelada(NFe.procNFe.cStat); }
+
+QString NotaFiscal::NumID() const
+{
+    return somenteDigitos(NFe.infNFe.ID);
+}
+
+QString NotaFiscal::GerarXML()
+{
+    const QString idAnterior = NFe.infNFe.ID;
+    const TConfiguracoesNFe &c = motor().Configuracoes();
+    TGeradorOpcoes &o = FNFeW.Gerador.Opcoes;
+    o.FormatoAlerta = c.Geral.FormatoAlerta();
+    o.RetirarAcentos = c.Geral.RetirarAcentos;
+    o.RetirarEspacos = c.Geral.RetirarEspacos;
+    o.IdentarXML = c.Geral.IdentarXML;
+    FNFeW.Opcoes.NormatizarMunicipios = c.Arquivos.NormatizarMunicipios;
+    FNFeW.Opcoes.PathArquivoMunicipios = c.Arquivos.PathArquivoMunicipios;
+    FNFeW.Opcoes.CamposFatObrigatorios = c.Geral.CamposFatObrigatorios;
+    FNFeW.Opcoes.ForcarGerarTagRejeicao938 = c.Geral.ForcarGerarTagRejeicao938;
+    FNFeW.Opcoes.GerarTXTSimultaneamente = false;
+    FNFeW.TimeZoneConf = c.WebServices.TimeZoneConf;
+    FNFeW.IdCSRT = c.RespTec.IdCSRT;
+    FNFeW.CSRT = c.RespTec.CSRT;
+
+    FNFeW.GerarXml();
+
+    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    if (!NomeArq.isEmpty() && NFe.infNFe.ID != idAnterior)
+        NomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(NomeArq).path());
+    Alertas.clear();
+    for (const QString &a : FNFeW.Gerador.ListaDeAlertas)
+        Alertas += a + QStringLiteral("\r\n");
+    return FXMLOriginal;
+}
+
+void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
+{
+    QString erro;
+    xmllib::DocPtr doc = xmllib::Interpretar(assinado.toUtf8(), &erro);
+    if (!doc)
+        throw EMotorNFeException(erro);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    xmlNode *assinatura = xmllib::BuscarElemento(raiz, "Signature");
+    if (!assinatura)
+        return;
+    TSignature &s = NFe.signature;
+    if (xmlNode *ref = xmllib::BuscarElemento(assinatura, "Reference")) {
+        xmlChar *uri = xmlGetProp(ref, reinterpret_cast<const xmlChar *>("URI"));
+        s.URI = uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString();
+        xmlFree(uri);
+    }
+    s.DigestValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "DigestValue")));
+    s.SignatureValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "SignatureValue")));
+    s.X509Certificate = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "X509Certificate")));
+}
+
+void NotaFiscal::Assinar()
+{
+    TMotorDFe &m = motor();
+    TConfiguracoesNFe &c = m.Configuracoes();
+    if (!m.SSL().AntesDeAssinar)
+        m.SSL().ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
+    const QString xml = GerarXML();
+    const QString assinado = m.SSL().Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    FXMLOriginal = ConverteXMLtoUTF8(assinado);
+    FXMLAssinado = FXMLOriginal;
+    lerAssinaturaNoModelo(FXMLAssinado);
+    if (c.Arquivos.Salvar && !c.Arquivos.SalvarApenasNFeProcessadas) {
+        const QString nome = NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq;
+        m.Gravar(nome, FXMLAssinado);
+    }
+}
+
+void NotaFiscal::Validar()
+{
+    TMotorDFe &m = motor();
+    const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
+    const QString nfe = ExtrairNFe(xml);
+    bool ok = false;
+    QString mensagem;
+    if (nfe.isEmpty()) {
+        mensagem = QStringLiteral("NFe não encontrada no XML");
+    } else {
+        // Both the batch (Recepcao) and the authorisation layouts validate the note with the "Nfe" schema.
+        const QString schema = m.GerarNomeArqSchema(QStringLiteral("Nfe"), NFe.infNFe.Versao());
+        ok = m.SSL().Validar(nfe, schema, mensagem);
+    }
+    if (ok)
+        return;
+    ErroValidacao = QStringLiteral("Falha na validação dos dados da nota: ") + QString::number(NFe.Ide.nNF) +
+                    QStringLiteral("\r\n") + Alertas;
+    ErroValidacaoCompleto = ErroValidacao + QStringLiteral("\r\n") + mensagem;
+    throw EMotorNFeException(m.Configuracoes().Geral.ExibirErroSchema ? ErroValidacaoCompleto : ErroValidacao);
+}
+
+bool NotaFiscal::VerificarAssinatura()
+{
+    const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
+    const QString nfe = ExtrairNFe(xml);
+    QString mensagem;
+    bool ok = false;
+    if (nfe.isEmpty())
+        mensagem = QStringLiteral("NFe não encontrada no XML");
+    else
+        ok = motor().SSL().VerificarAssinatura(nfe, mensagem, QStringLiteral("infNFe"));
+    if (!ok)
+        ErroValidacao = QStringLiteral("Falha na validação da assinatura da nota: ") + QString::number(NFe.Ide.nNF) +
+                        QStringLiteral("\r\n") + mensagem;
+    return ok;
+}
+
+bool NotaFiscal::LerXML(const QString &xml)
+{
+    SetXMLOriginal(xml);
+    // The reader is an XML parser: it decodes entities and matches elements by local name itself, so
+    // the text goes to it as it is. It appends to lists, so it starts from a fresh model.
+    NFe = TNFe();
+    FNFeR.Arquivo = FXMLOriginal;
+    return FNFeR.LerXml();
+}
+
+bool NotaFiscal::GravarXML(const QString &NomeArquivo, const QString &PathArquivo)
+{
+    if (FXMLOriginal.isEmpty())
+        GerarXML();
+    NomeArq = CalcularNomeArquivoCompleto(NomeArquivo, PathArquivo);
+    return motor().Gravar(NomeArq, FXMLOriginal);
+}
+
+QString NotaFiscal::CalcularNomeArquivo() const
+{
+    const QString id = NumID();
+    if (id.isEmpty())
+        throw EMotorNFeException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
+    return id + QStringLiteral("-nfe.xml");
+}
+
+QString NotaFiscal::CalcularNomeArquivoCompleto(QString NomeArquivo, QString PathArquivo)
+{
+    if (NomeArquivo.isEmpty())
+        NomeArquivo = CalcularNomeArquivo();
+    if (NomeArquivo.contains(QLatin1Char('/')))
+        return NomeArquivo;
+    if (PathArquivo.trimmed().isEmpty())
+        PathArquivo = motor().Configuracoes().Arquivos.GetPathNFe(NFe.Ide.dEmi, NFe.Emit.CNPJCPF, NFe.Emit.IE,
+                                                                 NFe.Ide.modelo);
+    else
+        PathArquivo = IncluiBarra(PathArquivo.trimmed());
+    return PathArquivo + NomeArquivo;
+}
+
+void NotaFiscal::Imprimir()
+{
+    TDANFEBase *danfe = motor().DANFE();
+    if (!danfe)
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    danfe->ImprimirDANFE(FColecao, this);
+}
+
+void NotaFiscal::ImprimirPDF()
+{
+    TDANFEBase *danfe = motor().DANFE();
+    if (!danfe)
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    danfe->ImprimirDANFEPDF(FColecao, this);
+}
+
+// ---------------------------------------------------------------- TNotasFiscais
+
+TNotasFiscais::TNotasFiscais(TMotorDFe *owner) : FMotor(owner)
+{
+    if (!owner)
+        throw EMotorNFeException(QStringLiteral("AOwner deve ser do tipo TMotorNFe"));
+}
+
+NotaFiscal *TNotasFiscais::novaNota(int posicao)
+{
+    auto nota = std::make_unique<NotaFiscal>(*this);
+    NotaFiscal *p = nota.get();
+    posicao = std::clamp(posicao, 0, Count());
+    FItens.insert(FItens.begin() + posicao, std::move(nota));
+    return p;
+}
+
+NotaFiscal *TNotasFiscais::Add()
+{
+    return novaNota(Count());
+}
+
+NotaFiscal *TNotasFiscais::Insert(int indice)
+{
+    return novaNota(indice);
+}
+
+void TNotasFiscais::GerarNFe()
+{
+    for (auto &n : FItens)
+        n->GerarXML();
+}
+
+void TNotasFiscais::Assinar()
+{
+    for (auto &n : FItens)
+        n->Assinar();
+}
+
+void TNotasFiscais::Validar()
+{
+    for (auto &n : FItens)
+        n->Validar();
+}
+
+bool TNotasFiscais::VerificarAssinatura(QString &Erros)
+{
+    Erros.clear();
+    if (FItens.empty()) {
+        Erros = QStringLiteral("Nenhuma ") + FMotor->NomeModeloDFe() + QStringLiteral(" carregada");
+        return false;
+    }
+    bool ok = true;
+    for (auto &n : FItens)
+        if (!n->VerificarAssinatura()) {
+            ok = false;
+            Erros += n->ErroValidacao + QStringLiteral("\r\n");
+        }
+    return ok;
+}
+
+bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
+{
+    QString resto = ConverteXMLtoNativeString(AXMLString);
+    while (resto.contains(QLatin1String("</NFe>"))) {
+        QString fim = QStringLiteral("</nfeProc>");
+        if (!resto.contains(fim))
+            fim = resto.contains(QLatin1String("</procNFe>")) ? QStringLiteral("</procNFe>") : QStringLiteral("</NFe>");
+        const int pos = resto.indexOf(fim) + fim.size();
+        const QString documento = resto.left(pos);
+        resto = resto.mid(pos).trimmed();
+        NotaFiscal *n = Add();
+        n->LerXML(documento);
+        if (AGerarNFe)
+            n->GerarXML();
+    }
+    return Count() > 0;
+}
+
+bool TNotasFiscais::LoadFromStream(QIODevice *AStream, bool AGerarNFe)
+{
+    AStream->seek(0);
+    return LoadFromString(TextoDeArquivoXML(AStream->readAll()), AGerarNFe);
+}
+
+bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
+{
+    QFile f(CaminhoArquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EMotorNFeException(QStringLiteral("Arquivo: ") + CaminhoArquivo + QStringLiteral(" não encontrado"));
+    const int antes = Count();
+    const bool ok = LoadFromString(TextoDeArquivoXML(f.readAll()), AGerarNFe);
+    for (int i = antes; i < Count(); ++i)
+        FItens[size_t(i)]->NomeArq = CaminhoArquivo;
+    return ok;
+}
+
+bool TNotasFiscais::GravarXML(const QString &PathNomeArquivo)
+{
+    for (auto &n : FItens) {
+        QString nome, pasta;
+        if (!PathNomeArquivo.isEmpty()) {
+            const QFileInfo info(PathNomeArquivo);
+            nome = info.fileName();
+            pasta = PathNomeArquivo.contains(QLatin1Char('/')) ? info.path() : QString();
+        }
+        if (!n->GravarXML(nome, pasta))
+            return false;
+    }
+    return true;
+}
+
+void TNotasFiscais::Imprimir()
+{
+    if (!FMotor->DANFE())
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    FMotor->DANFE()->ImprimirDANFE(*this);
+}
+
+void TNotasFiscais::ImprimirPDF()
+{
+    if (!FMotor->DANFE())
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    FMotor->DANFE()->ImprimirDANFEPDF(*this);
+}
