@@ -6,6 +6,7 @@
 #include "engine/model/TNFe.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct Variante {
     std::string nome;                     // test row name
     std::function<void(TNFe &)> preparar; // changes applied over the base note
 };
+
+// Test rows print as their name.
+inline void PrintTo(const Variante &v, std::ostream *os) { *os << v.nome; }
 
 // Every variant: one per ICMS CST (normal regime) and CSOSN (Simples Nacional), the IPI, II, PIS,
 // COFINS, ST, ISSQN and interstate groups, the product detail groups, parties, transport, billing,
