@@ -60,11 +60,11 @@ function(ravendo_test)
       RAVENDO_BINARY_DIR="${CMAKE_BINARY_DIR}"
       RAVENDO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   ravendo_common(${A_NAME})
-  set(props TIMEOUT 300)
+  # One CTest case per executable: the process is started once, so what a test binary caches (parsed
+  # schemas, the Qt application) is shared by all of its cases. gtest prints each failing case.
+  add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1200)
   if(A_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED ${A_FIXTURES})
+    set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
-  gtest_discover_tests(${A_NAME} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ${props})
 endfunction()
