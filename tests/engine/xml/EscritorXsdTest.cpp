@@ -51,19 +51,39 @@ NotaGerada gerar(const std::string &nome, const std::function<void(TNFe &)> &pre
     return n;
 }
 
+struct Definicao {
+    std::string nome;
+    std::function<void(TNFe &)> preparar;
+};
+
+// The notes checked here (cheap to list: nothing is generated until a test asks).
+const std::vector<Definicao> &Definicoes()
+{
+    static const std::vector<Definicao> defs = [] {
+        std::vector<Definicao> v;
+        for (const auto *lista : {&notasteste::Variantes(), &notasteste::VariantesCobertura()})
+            for (const notasteste::Variante &var : *lista)
+                v.push_back({var.nome, [prep = var.preparar](TNFe &n) {
+                                 notasteste::PreencherNotaBase(n);
+                                 prep(n);
+                             }});
+        for (int itens : {1, 50, 990})
+            v.push_back({"itens_" + std::to_string(itens),
+                         [itens](TNFe &n) { notasteste::PreencherNotaComItens(n, itens); }});
+        return v;
+    }();
+    return defs;
+}
+
+NotaGerada gerarDefinicao(int i) { return gerar(Definicoes()[i].nome, Definicoes()[i].preparar); }
+
+// Every note generated and signed (for the checks that run the external tools once over all).
 const std::vector<NotaGerada> &Notas()
 {
     static const std::vector<NotaGerada> notas = [] {
         std::vector<NotaGerada> v;
-        for (const auto *lista : {&notasteste::Variantes(), &notasteste::VariantesCobertura()})
-            for (const notasteste::Variante &var : *lista)
-                v.push_back(gerar(var.nome, [&](TNFe &n) {
-                    notasteste::PreencherNotaBase(n);
-                    var.preparar(n);
-                }));
-        for (int itens : {1, 50, 990})
-            v.push_back(gerar("itens_" + std::to_string(itens),
-                              [itens](TNFe &n) { notasteste::PreencherNotaComItens(n, itens); }));
+        for (int i = 0; i < int(Definicoes().size()); ++i)
+            v.push_back(gerarDefinicao(i));
         return v;
     }();
     return notas;
@@ -71,7 +91,7 @@ const std::vector<NotaGerada> &Notas()
 
 std::vector<int> Indices()
 {
-    std::vector<int> v(Notas().size());
+    std::vector<int> v(Definicoes().size());
     for (int i = 0; i < int(v.size()); ++i)
         v[i] = i;
     return v;
@@ -81,7 +101,7 @@ class NotaNoSchema : public ::testing::TestWithParam<int> {};
 
 TEST_P(NotaNoSchema, ValidaComLibxml2)
 {
-    const NotaGerada &n = Notas()[GetParam()];
+    const NotaGerada n = gerarDefinicao(GetParam());
     QString erro;
     const bool valida = escritor::ValidarXsd(n.final, n.schema, &erro);
     if (kForaDoSchema.count(n.nome))
@@ -94,7 +114,7 @@ TEST_P(NotaNoSchema, ValidaComLibxml2)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notas, NotaNoSchema, ::testing::ValuesIn(Indices()),
-                         [](const ::testing::TestParamInfo<int> &i) { return Notas()[i.param].nome; });
+                         [](const ::testing::TestParamInfo<int> &i) { return Definicoes()[i.param].nome; });
 
 TEST(NotasNoXmllint, TodasValidamComOValidadorDeReferencia)
 {
@@ -129,9 +149,10 @@ TEST(NotasNoXmllint, TodasValidamComOValidadorDeReferencia)
 
 TEST(NotasNoXmllint, NotaForaDoSchemaERecusada)
 {
-    for (const NotaGerada &n : Notas()) {
-        if (n.nome != "cst_45")
+    for (int i = 0; i < int(Definicoes().size()); ++i) {
+        if (Definicoes()[i].nome != "cst_45")
             continue;
+        const NotaGerada n = gerarDefinicao(i);
         QTemporaryDir dir;
         const QString arq = dir.filePath(QStringLiteral("cst45.xml"));
         ASSERT_TRUE(testsupport::writeFile(arq, n.final.toUtf8()));
@@ -171,7 +192,7 @@ TEST(NotasAssinadas, Xmlsec1ConfirmaAAssinatura)
 
 TEST(NotasAssinadas, AlteracaoDepoisDaAssinaturaEDetectada)
 {
-    const NotaGerada &n = Notas().front();
+    const NotaGerada n = gerarDefinicao(0);
     QString alterada = n.final;
     alterada.replace(QLatin1String("<vNF>100.00</vNF>"), QLatin1String("<vNF>100.01</vNF>"));
     ASSERT_NE(alterada, n.final);
@@ -189,7 +210,7 @@ TEST(NotasAssinadas, AlteracaoDepoisDaAssinaturaEDetectada)
 
 TEST(NotaBase, SaiSemAlertas)
 {
-    const NotaGerada &n = Notas().front();
+    const NotaGerada n = gerarDefinicao(0);
     ASSERT_EQ(n.nome, "base");
     EXPECT_TRUE(n.alertas.isEmpty()) << n.alertas.join(QLatin1Char('\n')).toStdString();
 }
