@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 
 enum TTipoCampo {
@@ -56,8 +57,10 @@ public:
     ValorCampo() = default;
     ValorCampo(const QString &v) : m_v(v) {}
     ValorCampo(QLatin1String v) : m_v(QString(v)) {}
-    ValorCampo(int v) : m_v(std::int64_t(v)) {}
-    ValorCampo(std::int64_t v) : m_v(v) {}
+    template <typename I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+    ValorCampo(I v) : m_v(std::int64_t(v))
+    {
+    }
     ValorCampo(double v) : m_v(v) {}
     ValorCampo(Currency v) : m_v(v) {}
     ValorCampo(bool v) : m_v(v) {}

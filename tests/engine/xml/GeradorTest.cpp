@@ -255,3 +255,14 @@ TEST(Gerador, SalvaArquivoInteiro)
 }
 
 } // namespace
+
+namespace {
+TEST(ValorCampo, InteirosDeQualquerLargura)
+{
+    TGerador g;
+    g.wCampo(tcInt, QStringLiteral("X"), QStringLiteral("a"), 1, 12, 1, qint64(123456789012LL));
+    g.wCampo(tcInt, QStringLiteral("X"), QStringLiteral("b"), 1, 3, 1, short(7));
+    g.wCampo(tcInt, QStringLiteral("X"), QStringLiteral("c"), 1, 3, 1, 8u);
+    EXPECT_EQ(g.ArquivoFormatoXML, QStringLiteral("<a>123456789012</a><b>7</b><c>8</c>"));
+}
+} // namespace
