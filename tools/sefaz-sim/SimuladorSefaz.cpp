@@ -65,6 +65,7 @@ QString Motivo(int cStat)
     case 110: return QStringLiteral("Uso Denegado");
     case 128: return QStringLiteral("Lote de Evento Processado");
     case 135: return QStringLiteral("Evento registrado e vinculado a NF-e");
+    case 204: return QStringLiteral("Rejeição: Duplicidade de NF-e");
     case 205: return QStringLiteral("Rejeição: NF-e está denegada na base de dados da SEFAZ");
     case 206: return QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
     case 213: return QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
@@ -647,6 +648,7 @@ QByteArray SimuladorSefaz::ProcessarNFe(xmlNode *nfe, const std::map<QString, bo
         n.protNFe = protNFe;
         m_estado.notas[chave] = n;
     }
+    Registrar(QStringLiteral("  NF-e %1: cStat=%2").arg(chave).arg(cStat));
     *cStatSaida = cStat;
     return protNFe;
 }
@@ -880,6 +882,7 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
         e.procEventoNFe = Serializar(pe.Documento());
         nota->eventos.push_back(e);
     }
+    Registrar(QStringLiteral("  evento %1 seq %2 da NF-e %3: cStat=%4").arg(tpEvento, nSeqTexto, chave).arg(cStat));
     *cStatSaida = cStat;
     return retEvento;
 }

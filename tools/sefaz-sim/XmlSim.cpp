@@ -91,8 +91,9 @@ xmllib::DocPtr CopiarParaDocumento(const xmlNode *elemento)
 {
     xmllib::DocPtr doc(xmlNewDoc(X("1.0")));
     xmlNode *copia = xmlDocCopyNode(const_cast<xmlNode *>(elemento), doc.get(), 1);
+    // The copy declares on its root the namespaces it uses from outside; nothing else is added, so the
+    // canonical form of a signed part stays as it was signed.
     xmlDocSetRootElement(doc.get(), copia);
-    xmlReconciliateNs(doc.get(), copia);
     return doc;
 }
 
@@ -156,7 +157,6 @@ void ConstrutorXml::AnexarCopia(xmlNode *pai, const xmlNode *elemento)
 {
     xmlNode *copia = xmlDocCopyNode(const_cast<xmlNode *>(elemento), m_doc.get(), 1);
     xmlAddChild(pai, copia);
-    xmlReconciliateNs(m_doc.get(), copia);
 }
 
 QByteArray ConstrutorXml::Xml() const

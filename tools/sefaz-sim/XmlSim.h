@@ -39,7 +39,7 @@ QString Atributo(const xmlNode *no, const char *nome);
 // Whether the element or one of its ancestors has this local name.
 bool DentroDe(const xmlNode *no, const char *nome);
 
-// A new document whose root is a deep copy of the element (namespaces reconciled).
+// A new document whose root is a deep copy of the element.
 xmllib::DocPtr CopiarParaDocumento(const xmlNode *elemento);
 // The document as UTF-8 without the XML declaration.
 QByteArray Serializar(xmlDoc *doc);
