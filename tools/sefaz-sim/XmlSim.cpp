@@ -208,18 +208,21 @@ void ColetarErro(void *ctx, const xmlError *e)
 
 } // namespace
 
+std::mutex SchemasSim::s_trava;
+std::map<QString, std::unique_ptr<xmlSchema, SchemasSim::SchemaFree>> SchemasSim::s_cache;
+
 TResultadoSchema SchemasSim::Validar(xmlDoc *doc, const QString &arquivo)
 {
     TResultadoSchema r;
-    std::lock_guard<std::mutex> g(m_trava);
-    auto &schema = m_cache[arquivo];
+    std::lock_guard<std::mutex> g(s_trava);
+    auto &schema = s_cache[arquivo];
     if (!schema) {
         const QByteArray caminho = (m_pasta + QLatin1Char('/') + arquivo).toUtf8();
         xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(caminho.constData());
         schema.reset(pctx ? xmlSchemaParse(pctx) : nullptr);
         xmlSchemaFreeParserCtxt(pctx);
         if (!schema) {
-            m_cache.erase(arquivo);
+            s_cache.erase(arquivo);
             r.mensagem = QStringLiteral("schema não carregado: ") + arquivo;
             return r;
         }

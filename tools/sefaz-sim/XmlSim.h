@@ -79,7 +79,8 @@ struct TResultadoSchema {
 };
 
 // The schemas the simulator checks messages with. The files come from the program's embedded copies,
-// written into a private folder when the simulator starts.
+// written into a private folder when the simulator starts; since they are always those copies, each
+// schema is parsed once per process (by file name) and shared by every simulator and request.
 class SchemasSim
 {
 public:
@@ -94,8 +95,8 @@ private:
         void operator()(xmlSchema *s) const { xmlSchemaFree(s); }
     };
     QString m_pasta;
-    std::mutex m_trava;
-    std::map<QString, std::unique_ptr<xmlSchema, SchemaFree>> m_cache;
+    static std::mutex s_trava;
+    static std::map<QString, std::unique_ptr<xmlSchema, SchemaFree>> s_cache;
 };
 
 } // namespace sefazsim
