@@ -1,0 +1,311 @@
+// The engine against the SEFAZ simulator, run in-process over TLS with the test PKI: status, synchronous
+// and asynchronous authorisation with the stored nfeProc, a bad signature, the protocol query before and
+// after a cancellation, a correction letter, a voiding, and a lost answer recovered by the query.
+
+#include "engine/core/TextoXml.h"
+#include "engine/model/EMotorDFeException.h"
+#include "engine/sefaz/TMotorNFe.h"
+#include "engine/security/XmlLibXml2.h"
+#include "engine/transport/TMotorWinReqResp.h"
+#include "engine/xml/DataHoraDFe.h"
+#include "tools/sefaz-sim/ServidorSefaz.h"
+#include "tools/sefaz-sim/SimuladorSefaz.h"
+
+#include "PkiTeste.h"
+#include "tests/engine/xml/NotasTeste.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString schema(const char *nome)
+{
+    return testsupport::resourcesDir() + QStringLiteral("/schemas/") + QLatin1String(nome);
+}
+
+class ServicoSimulador : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<QTemporaryDir> pastaSim;
+    static inline std::unique_ptr<sefazsim::SimuladorSefaz> sim;
+    static inline std::unique_ptr<sefazsim::ServidorSefaz> servidor;
+    static inline QString tabela;
+    static inline int proximoNumero = 0;
+
+    static void SetUpTestSuite()
+    {
+        pastaSim = std::make_unique<QTemporaryDir>();
+        sefazsim::TConfigSim config;
+        config.pastaSchemas = pastaSim->filePath(QStringLiteral("schemas"));
+        sim = std::make_unique<sefazsim::SimuladorSefaz>(config);
+        QString erro;
+        ASSERT_TRUE(sim->Iniciar(&erro)) << erro.toStdString();
+        sefazsim::TConfigServidor cs;
+        cs.certificado = pki::Arquivo("server.crt");
+        cs.chave = pki::Arquivo("server.key");
+        cs.ca = pki::Arquivo("ca.crt");
+        servidor = std::make_unique<sefazsim::ServidorSefaz>(*sim, cs);
+        ASSERT_TRUE(servidor->Iniciar(&erro)) << erro.toStdString();
+        tabela = pastaSim->filePath(QStringLiteral("servicos.ini"));
+        ASSERT_TRUE(servidor->GravarTabelaServicos(tabela, &erro)) << erro.toStdString();
+        TOpcoesTLS tls = TOpcoesTLS::Padrao();
+        tls.ArquivosCA << pki::Arquivo("ca.crt");
+        TOpcoesTLS::DefinirPadrao(tls);
+        // Numbers differ per run so that a persisted simulator state never sees a duplicate.
+        proximoNumero = int(QDateTime::currentSecsSinceEpoch() % 100000) * 10;
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (servidor)
+            servidor->Parar();
+        servidor.reset();
+        sim.reset();
+        pastaSim.reset();
+    }
+
+    QTemporaryDir dir;
+
+    void configurar(TMotorNFe &m)
+    {
+        TConfiguracoesNFe &c = m.Configuracoes();
+        c.Geral.SetSSLLib(TSSLLib::libWinCrypt);
+        c.Certificados.SetArquivoPFX(pki::Arquivo("empresa.pfx"));
+        c.Certificados.SetSenha(pki::Senha());
+        c.WebServices.SetUF(QStringLiteral("SP"));
+        c.WebServices.Ambiente = taHomologacao;
+        c.WebServices.SetSSLType(TSSLType::LT_TLSv1_2);
+        c.WebServices.SetTimeOut(10000);
+        c.Arquivos.SetPathSalvar(dir.path());
+        c.Arquivos.SetPathNFe(dir.path() + QStringLiteral("/nfe"));
+        c.Arquivos.SetPathEvento(dir.path() + QStringLiteral("/eventos"));
+        c.Arquivos.SetPathInu(dir.path() + QStringLiteral("/inu"));
+        c.Arquivos.SetPathSchemas(testsupport::resourcesDir() + QStringLiteral("/schemas"));
+        c.Arquivos.SetIniServicos(tabela);
+    }
+
+    // A signed note of today with a fresh number.
+    NotaFiscal *novaNota(TMotorNFe &m)
+    {
+        NotaFiscal *n = m.NotasFiscais.Add();
+        notasteste::PreencherNotaBase(n->NFe);
+        n->NFe.Ide.nNF = ++proximoNumero;
+        n->NFe.Ide.cNF = 0;
+        n->NFe.Ide.dEmi = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-120));
+        n->NFe.Ide.dSaiEnt = 0;
+        n->Assinar();
+        n->Validar();
+        return n;
+    }
+
+    // Authorises one note synchronously and returns its key.
+    QString autorizar()
+    {
+        TMotorNFe m;
+        configurar(m);
+        NotaFiscal *n = novaNota(m);
+        EXPECT_TRUE(m.WebServices.Envia(1, true));
+        EXPECT_EQ(m.WebServices.Enviar.cStat, 100);
+        return n->NumID();
+    }
+
+    static QString mensagemDe(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const EMotorDFeException &e) {
+            return e.mensagem();
+        }
+        return QStringLiteral("(nenhuma exceção)");
+    }
+
+    static void validarSchema(const QString &arquivo, const char *xsd)
+    {
+        QString mensagem;
+        EXPECT_TRUE(xmllib::ValidarSchema(testsupport::readFile(arquivo), schema(xsd), &mensagem))
+            << arquivo.toStdString() << ": " << mensagem.toStdString();
+    }
+};
+
+TEST_F(ServicoSimulador, StatusInOperation)
+{
+    TMotorNFe m;
+    configurar(m);
+    ASSERT_TRUE(m.WebServices.StatusServico.Executar()) << m.WebServices.StatusServico.Msg.toStdString();
+    EXPECT_EQ(m.WebServices.StatusServico.cStat, 107);
+    EXPECT_EQ(m.WebServices.StatusServico.cUF, 35);
+}
+
+TEST_F(ServicoSimulador, SynchronousAuthorisationStoresAValidNfeProc)
+{
+    TMotorNFe m;
+    configurar(m);
+    NotaFiscal *n = novaNota(m);
+    ASSERT_TRUE(m.WebServices.Envia(7, true));
+    const TNFeRecepcao &e = m.WebServices.Enviar;
+    EXPECT_EQ(e.cStat, 100);
+    EXPECT_EQ(e.Protocolo.size(), 15);
+    EXPECT_TRUE(n->Confirmada());
+    EXPECT_EQ(n->NFe.procNFe.nProt, e.Protocolo);
+    const QString arquivo = dir.path() + QStringLiteral("/nfe/") + n->NumID() + QStringLiteral("-nfe.xml");
+    const QString texto = QString::fromUtf8(testsupport::readFile(arquivo));
+    EXPECT_TRUE(texto.contains(QStringLiteral("<nfeProc"))) << texto.left(200).toStdString();
+    validarSchema(arquivo, "procNFe_v4.00.xsd");
+    // The stored processed note still carries a valid signature.
+    TMotorNFe outro;
+    configurar(outro);
+    ASSERT_TRUE(outro.NotasFiscais.LoadFromFile(arquivo, false));
+    QString erros;
+    EXPECT_TRUE(outro.NotasFiscais.VerificarAssinatura(erros)) << erros.toStdString();
+    EXPECT_EQ(outro.NotasFiscais[0].cStat(), 100);
+    // Request and answer files of the batch.
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("7-env-lot.xml"))));
+}
+
+TEST_F(ServicoSimulador, AsynchronousBatchIsPolledUntilProcessed)
+{
+    TMotorNFe m;
+    configurar(m);
+    m.Configuracoes().WebServices.SetIntervaloTentativas(1000);
+    NotaFiscal *n = novaNota(m);
+    std::vector<TStatusMotorNFe> estados;
+    m.OnStatusChange = [&](TMotorDFe &x) { estados.push_back(x.Status()); };
+    ASSERT_TRUE(m.WebServices.Envia(8, false));
+    EXPECT_EQ(m.WebServices.Enviar.cStat, 103);
+    const QString recibo = m.WebServices.Enviar.Recibo;
+    EXPECT_EQ(recibo.size(), 15);
+    EXPECT_EQ(m.WebServices.Retorno.cStat, 100);
+    EXPECT_EQ(m.WebServices.Retorno.ChaveNFe, n->NumID());
+    EXPECT_TRUE(n->Confirmada());
+    EXPECT_TRUE(std::find(estados.begin(), estados.end(), stNFeRetRecepcao) != estados.end());
+    EXPECT_EQ(m.Status(), stIdle);
+    EXPECT_TRUE(QFile::exists(dir.filePath(recibo + QStringLiteral("-ped-rec.xml"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(recibo + QStringLiteral("-pro-rec.xml"))));
+    validarSchema(dir.path() + QStringLiteral("/nfe/") + n->NumID() + QStringLiteral("-nfe.xml"), "procNFe_v4.00.xsd");
+}
+
+TEST_F(ServicoSimulador, BadSignatureIsRefusedAndNothingIsStoredAsAuthorised)
+{
+    TMotorNFe m;
+    configurar(m);
+    NotaFiscal *n = novaNota(m);
+    n->SetXMLOriginal(QString(n->XMLAssinadoAtual()).replace(QStringLiteral("PARAFUSO"), QStringLiteral("PREGO")));
+    const QString msg = mensagemDe([&] { m.WebServices.Envia(9, true); });
+    EXPECT_EQ(m.WebServices.Enviar.cStat, 297) << msg.toStdString();
+    EXPECT_FALSE(msg.isEmpty());
+    EXPECT_FALSE(n->Confirmada());
+    const QString arquivo = dir.path() + QStringLiteral("/nfe/") + n->NumID() + QStringLiteral("-nfe.xml");
+    EXPECT_FALSE(testsupport::readFile(arquivo).contains("<nfeProc"));
+}
+
+TEST_F(ServicoSimulador, QueryThenCancellationThenQueryAgain)
+{
+    const QString chave = autorizar();
+    {
+        TMotorNFe m;
+        configurar(m);
+        ASSERT_TRUE(m.Consultar(chave));
+        EXPECT_EQ(m.WebServices.Consulta.cStat, 100);
+        EXPECT_EQ(m.WebServices.Consulta.Protocolo.size(), 15);
+    }
+    QString protocoloCancelamento;
+    {
+        TMotorNFe m;
+        configurar(m);
+        ASSERT_TRUE(m.NotasFiscais.LoadFromFile(dir.path() + QStringLiteral("/nfe/") + chave +
+                                                QStringLiteral("-nfe.xml"), false));
+        TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
+        e->InfEvento.chNFe = chave;
+        e->InfEvento.tpEvento = teCancelamento;
+        e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
+        e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");
+        ASSERT_TRUE(m.EnviarEvento(1));
+        EXPECT_EQ(m.WebServices.EnvEvento.cStat, 128);
+        const TRetInfEvento &r = m.EventoNFe.Evento[0].RetInfEvento;
+        EXPECT_EQ(r.cStat, 135) << r.xMotivo.toStdString();
+        protocoloCancelamento = r.nProt;
+        ASSERT_FALSE(r.NomeArquivo.isEmpty());
+        EXPECT_EQ(QFileInfo(r.NomeArquivo).fileName(),
+                  QStringLiteral("110111") + chave + QStringLiteral("01-procEventoNFe.xml"));
+        const QByteArray proc = testsupport::readFile(r.NomeArquivo);
+        EXPECT_TRUE(proc.contains("<procEventoNFe")) << proc.left(200).toStdString();
+        EXPECT_TRUE(proc.contains("<retEvento"));
+    }
+    TMotorNFe m;
+    configurar(m);
+    ASSERT_TRUE(m.Consultar(chave));
+    EXPECT_EQ(m.WebServices.Consulta.cStat, 101);
+    EXPECT_EQ(m.WebServices.Consulta.Protocolo, protocoloCancelamento);
+}
+
+TEST_F(ServicoSimulador, CorrectionLettersWithIncreasingSequence)
+{
+    const QString chave = autorizar();
+    for (int seq = 1; seq <= 2; ++seq) {
+        TMotorNFe m;
+        configurar(m);
+        TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
+        e->InfEvento.chNFe = chave;
+        e->InfEvento.CNPJ = QLatin1String(pki::kCNPJ);
+        e->InfEvento.tpEvento = teCCe;
+        e->InfEvento.nSeqEvento = seq;
+        e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
+        e->InfEvento.detEvento.xCorrecao = QStringLiteral("Correcao numero %1 do endereco de entrega").arg(seq);
+        ASSERT_TRUE(m.EnviarEvento(seq));
+        EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135) << m.EventoNFe.Evento[0].RetInfEvento.xMotivo.toStdString();
+        EXPECT_TRUE(QFile::exists(m.EventoNFe.Evento[0].RetInfEvento.NomeArquivo));
+    }
+}
+
+TEST_F(ServicoSimulador, VoidingGrantedIsStoredAsProcInutNFe)
+{
+    TMotorNFe m;
+    configurar(m);
+    const int inicio = ++proximoNumero;
+    const int fim = (proximoNumero += 3);
+    ASSERT_TRUE(m.Inutilizar(QLatin1String(pki::kCNPJ), QStringLiteral("Numeracao pulada por falha no sistema"), fim,
+                             inicio, 1, QDate::currentDate().year()));
+    const TNFeInutilizacao &i = m.WebServices.Inutilizacao;
+    EXPECT_EQ(i.cStat, 102);
+    EXPECT_EQ(i.Protocolo.size(), 15);
+    ASSERT_TRUE(QFile::exists(i.NomeArquivo)) << i.NomeArquivo.toStdString();
+    EXPECT_TRUE(i.NomeArquivo.endsWith(QStringLiteral("-procInutNFe.xml")));
+    validarSchema(i.NomeArquivo, "procInutNFe_v4.00.xsd");
+}
+
+TEST_F(ServicoSimulador, ALostAnswerIsRecoveredByTheQuery)
+{
+    TMotorNFe m;
+    configurar(m);
+    NotaFiscal *n = novaNota(m);
+    sefazsim::TFalhasSim falha;
+    falha.descartar = true;
+    sim->DefinirFalhas(falha, 1);
+    EXPECT_THROW(m.WebServices.Envia(10, true), EMotorDFeException);
+    EXPECT_FALSE(n->Confirmada());
+    // The note was authorised all the same: the query by key gives its protocol and the nfeProc.
+    ASSERT_TRUE(m.Consultar());
+    EXPECT_EQ(m.WebServices.Consulta.cStat, 100);
+    EXPECT_TRUE(n->Confirmada());
+    EXPECT_TRUE(n->XMLOriginal().contains(QStringLiteral("<nfeProc")));
+    validarSchema(dir.path() + QStringLiteral("/nfe/") + n->NumID() + QStringLiteral("-nfe.xml"), "procNFe_v4.00.xsd");
+}
+
+TEST_F(ServicoSimulador, MalformedAnswerGivesTheServiceText)
+{
+    TMotorNFe m;
+    configurar(m);
+    sefazsim::TFalhasSim falha;
+    falha.malformado = true;
+    sim->DefinirFalhas(falha, 1);
+    const QString msg = mensagemDe([&] { m.WebServices.StatusServico.Executar(); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral(
+        "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n")))
+        << msg.toStdString();
+}
+
+} // namespace
