@@ -9,6 +9,7 @@
 #include "platform/InstanciaUnica.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TIniFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
