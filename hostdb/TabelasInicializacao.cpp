@@ -112,8 +112,10 @@ bool CopiaTabelaSemente(const QString &arquivoSemente, const QString &tabela, co
     if (!db.transaction())
         return falha(erro, db.lastError().text());
     try {
-        for (const QString &comando : comandosDaTabela(tabela))
-            ConsultaSQL(db).texto(comando).executa();
+        if (!TabelaExiste(tabela, db)) {
+            for (const QString &comando : comandosDaTabela(tabela))
+                ConsultaSQL(db).texto(comando).executa();
+        }
         ConsultaSQL(db).texto(QStringLiteral("DELETE FROM ") + tabela).executa();
         QStringList parametros;
         for (int i = 0; i < colunas.size(); ++i)
