@@ -1,0 +1,144 @@
+#pragma once
+// The choice of the order to issue (main-menu button 1: an earlier sale found by the order search, the
+// last sale without a note, or a new sale at the point of sale), the order search screen
+// TfrmPesquisaPedido, and the entry of the issue EmitirNFe: service check, the order's items checked,
+// then step 1 of the issue, which is plugged in through DefineEtapa1 like the other screens this
+// workflow hands work to.
+
+#include "hostdb/TabelasNFe.h"
+
+#include <QDialog>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSqlQueryModel;
+class QTableView;
+
+// --- Screens and programs this workflow hands work to (installed by the program) --------------------
+
+// Step 1 of the issue, modal, for the order in Sessao.ControleEst3a.
+void DefineEtapa1(std::function<void()> etapa1);
+// The DANFE printing screen for a note (TabNotaEM key).
+void DefineImpressaoDANFe(std::function<void(int controleNotaEM)> impressao);
+// The sale screen of the point of sale.
+void DefineTelaVenda(std::function<void()> venda);
+// The option dialog of button 1: 1, 2 or 3, or 0 for "&Voltar" (default: TfrmOpcaoEmissao).
+void DefineDialogoOpcaoEmissao(std::function<int()> dialogo);
+// The order search: the chosen TabEst3a key or -1 (default: TfrmPesquisaPedido::Execute).
+void DefinePesquisaPedido(std::function<int()> pesquisa);
+
+// How the host program is started to register products.
+struct TChamadaHost {
+    QString programa;
+    QStringList argumentos;
+    QProcessEnvironment ambiente;
+};
+// Starts the host program (default: detached); false when it could not start.
+void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio);
+// The host program's product registration for the logged-in user. The password never goes on the
+// command line (any local user can read it there): with [Orvo] SenhaCadastro=ambiente in the run
+// configuration it goes in the environment variable ORVO_SENHA, otherwise the host program asks for
+// it. The program is [Orvo] Programa of the run configuration, by default "orvo" in the host's install
+// folder.
+TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senha);
+
+// --- The order choice ------------------------------------------------------------------------------
+
+// Button 1 of the main menu. `botao` (may be null) is disabled while the option dialog is open.
+// True when the main menu must close (the host program was started to register products).
+bool EscolhePedidoEmissao(QWidget *botao = nullptr);
+
+// Option 2's question for the last sale without a note.
+QString TextoConfirmaUltimaVenda(const VendaSemNota &venda, bool multiLoja);
+
+// The issue of the order in Sessao.ControleEst3a: service check, items, then step 1.
+void EmitirNFe();
+// The issue of the sale just completed at the point of sale.
+void EmitirDFe(int controleEst3a);
+// The order's items ("select * from tabest3b where lkest3a=" + order); a failure is shown and logged
+// and gives no items.
+QList<QSqlRecord> AbreEst3b(int controleEst3a);
+// The first failing item's messages: no items, an item without sale value and/or quantity. Empty when
+// every item can be issued.
+QStringList ProblemasItens(const QList<QSqlRecord> &itens);
+
+// --- The option dialog -------------------------------------------------------------------------------
+
+class TfrmOpcaoEmissao : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmOpcaoEmissao(QWidget *parent = nullptr);
+    // 1, 2 or 3 (0 when none is ticked).
+    int Opcao() const;
+    QRadioButton *Radio(int opcao) const { return m_opcoes[opcao - 1]; }
+    QPushButton *btContinuar() const { return m_continuar; }
+    void btContinuarClick();
+
+private:
+    QRadioButton *m_opcoes[3];
+    QPushButton *m_continuar;
+};
+
+// --- The order search screen ---------------------------------------------------------------------------
+
+// The stored search mode (preferences INI "Pesquisa"/"PesquisaPor"); 4 or more (or below 0) is 0.
+int ModoPesquisaArmazenado();
+// The search value of a mode from the text typed, or nothing with the mode's message shown (kind and
+// text as the screen shows them). *limpar tells whether the input is to be cleared.
+std::optional<QVariant> ValorPesquisa(ModoPesquisaPedido modo, const QString &texto, bool *limpar = nullptr);
+
+class TfrmPesquisaPedido : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmPesquisaPedido(QWidget *parent = nullptr);
+    ~TfrmPesquisaPedido() override;
+
+    // Shows the screen modally; the chosen order key, or -1 when cancelled.
+    static int Execute();
+
+    QComboBox *cbPesquisarPor() const { return m_modo; }
+    QLineEdit *Entrada(ModoPesquisaPedido modo) const { return m_entradas[int(modo)]; }
+    QLabel *lbPrompt() const { return m_prompt; }
+    QPushButton *btPesquisar() const { return m_pesquisar; }
+    QPushButton *btHoje() const { return m_hoje; }
+    QPushButton *btSelecionar() const { return m_selecionar; }
+    QTableView *Grade() const { return m_grade; }
+    QSqlQueryModel *Modelo() const { return m_modelo; }
+    // Key of the chosen row (-1 before a choice).
+    int Escolhido() const { return m_escolhido; }
+
+    void cbPesquisarPorChange(int modo);
+    void btPesquisarClick();
+    void btHojeClick();
+    void btSelecionarClick();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    bool eventFilter(QObject *alvo, QEvent *evento) override;
+
+private:
+    ModoPesquisaPedido modoAtual() const;
+
+    QComboBox *m_modo;
+    QLineEdit *m_entradas[4];
+    QLabel *m_prompt;
+    QPushButton *m_hoje;
+    QPushButton *m_pesquisar;
+    QTableView *m_grade;
+    QSqlQueryModel *m_modelo;
+    QPushButton *m_selecionar;
+    QPushButton *m_cancelar;
+    int m_escolhido = -1;
+};

@@ -1,0 +1,201 @@
+#include "issuing/wsCompanhia.h"
+
+#include "engine/model/EMotorDFeException.h"
+#include "engine/transport/TMotorWinHTTPReqResp.h"
+#include "platform/ConfiguracaoExecucao.h"
+#include "platform/RunLog.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+#include <QUrl>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <memory>
+
+namespace {
+
+const char *const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+const char *const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+
+const xmlChar *X(const QByteArray &b)
+{
+    return reinterpret_cast<const xmlChar *>(b.constData());
+}
+
+struct LiberaDoc {
+    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
+};
+using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
+
+QString textoNo(xmlNode *no)
+{
+    xmlChar *c = xmlNodeGetContent(no);
+    const QString t = c ? QString::fromUtf8(reinterpret_cast<const char *>(c)) : QString();
+    xmlFree(c);
+    return t;
+}
+
+// First element below (or at) `no` whose local name is `nome`.
+xmlNode *procura(xmlNode *no, const QByteArray &nome)
+{
+    for (xmlNode *n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (nome == reinterpret_cast<const char *>(n->name))
+            return n;
+        if (xmlNode *achado = procura(n->children, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+// The reason phrase of the last status line of the answer headers.
+QString frase(const QStringList &cabecalhos, int codigo)
+{
+    QString r;
+    for (const QString &linha : cabecalhos)
+        if (linha.startsWith(QLatin1String("HTTP/")))
+            r = linha.section(QLatin1Char(' '), 2).trimmed();
+    return r.isEmpty() ? QStringLiteral("HTTP %1").arg(codigo) : r;
+}
+
+void configuraTLS(TMotorWinReqResp &req, const QString &arquivoCA)
+{
+    req.SSLType = TSSLType::LT_TLSv1_2;
+    if (!arquivoCA.isEmpty())
+        req.OpcoesTLS.ArquivosCA << arquivoCA;
+}
+
+} // namespace
+
+ConfigServicosCompanhia ConfigServicosCompanhia::Ler()
+{
+    const QString s = QStringLiteral("ServicosCompanhia");
+    ConfigServicosCompanhia c;
+    c.Servidor = ValorConfiguracao(s, QStringLiteral("Servidor"), QString());
+    while (c.Servidor.endsWith(QLatin1Char('/')))
+        c.Servidor.chop(1);
+    c.ServidorRejeicao = ValorConfiguracao(s, QStringLiteral("ServidorRejeicao"), QString());
+    while (c.ServidorRejeicao.endsWith(QLatin1Char('/')))
+        c.ServidorRejeicao.chop(1);
+    c.Namespace = ValorConfiguracao(s, QStringLiteral("Namespace"), QString());
+    c.TokenDFe = ValorConfiguracao(s, QStringLiteral("TokenDFe"), QString());
+    c.TokenPessoas = ValorConfiguracao(s, QStringLiteral("TokenPessoas"), QString());
+    c.TokenEmpresas = ValorConfiguracao(s, QStringLiteral("TokenEmpresas"), QString());
+    c.TokenProdutos = ValorConfiguracao(s, QStringLiteral("TokenProdutos"), QString());
+    c.ArquivoCA = ValorConfiguracao(s, QStringLiteral("ArquivoCA"), QString());
+    bool ok = false;
+    const int t = ValorConfiguracao(s, QStringLiteral("TimeOut"), QString()).toInt(&ok);
+    if (ok && t > 0)
+        c.TimeOut = t;
+    return c;
+}
+
+void RegistraServicoNaoConfigurado(const QString &servico)
+{
+    static QMutex trava;
+    static QSet<QString> avisados;
+    QMutexLocker l(&trava);
+    if (avisados.contains(servico))
+        return;
+    avisados.insert(servico);
+    RegistraLog(servico + QStringLiteral(" não configurado na seção [ServicosCompanhia] de ") +
+                ArquivoConfiguracaoExecucao() + QStringLiteral(": nada será enviado."));
+}
+
+QByteArray ClienteSoapCompanhia::Envelope(VersaoSoap versao, const QString &ns, const QString &operacao,
+                                          const QList<ParametroSoap> &parametros)
+{
+    Doc doc(xmlNewDoc(X("1.0")));
+    xmlNode *envelope = xmlNewNode(nullptr, X("Envelope"));
+    xmlDocSetRootElement(doc.get(), envelope);
+    xmlNs *soap = xmlNewNs(envelope, X(QByteArray(versao == Soap12 ? kSoap12 : kSoap11)),
+                           X(QByteArray(versao == Soap12 ? "soap12" : "soap")));
+    xmlSetNs(envelope, soap);
+    xmlNode *corpo = xmlNewChild(envelope, soap, X("Body"), nullptr);
+    xmlNode *op = xmlNewChild(corpo, nullptr, X(operacao.toUtf8()), nullptr);
+    xmlSetNs(op, xmlNewNs(op, X(ns.toUtf8()), nullptr));
+    for (const ParametroSoap &p : parametros)
+        xmlNewTextChild(op, op->ns, X(p.nome.toUtf8()), X(p.valor.toUtf8())); // the text is escaped
+
+    xmlChar *buffer = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(doc.get(), &buffer, &tamanho, "UTF-8");
+    const QByteArray r(reinterpret_cast<const char *>(buffer), tamanho);
+    xmlFree(buffer);
+    return r;
+}
+
+QString ClienteSoapCompanhia::Resultado(const QByteArray &resposta, const QString &operacao)
+{
+    Doc doc(xmlReadMemory(resposta.constData(), int(resposta.size()), nullptr, "UTF-8",
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc)
+        throw EMotorDFeException(QStringLiteral("Resposta inválida do serviço ") + operacao + QStringLiteral(": ") +
+                                 QString::fromUtf8(resposta.left(200)));
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    if (xmlNode *falha = procura(raiz, "Fault")) {
+        xmlNode *texto = procura(falha->children, "faultstring");
+        if (!texto)
+            texto = procura(falha->children, "Text"); // SOAP 1.2 Reason/Text
+        throw EMotorDFeException((texto ? textoNo(texto) : textoNo(falha)).trimmed());
+    }
+    xmlNode *resultado = procura(raiz, (operacao + QStringLiteral("Result")).toUtf8());
+    if (!resultado)
+        throw EMotorDFeException(QStringLiteral("A resposta do serviço ") + operacao +
+                                 QStringLiteral(" não contém o resultado."));
+    return textoNo(resultado);
+}
+
+QString ClienteSoapCompanhia::Chama(const QString &caminho, VersaoSoap versao, const QString &operacao,
+                                    const QList<ParametroSoap> &parametros)
+{
+    TMotorWinHTTPReqResp req;
+    configuraTLS(req, m_config.ArquivoCA);
+    req.TimeOut = m_config.TimeOut;
+    req.SetURL(m_config.Servidor + caminho);
+    QString acao = m_config.Namespace;
+    if (!acao.endsWith(QLatin1Char('/')))
+        acao += QLatin1Char('/');
+    acao += operacao;
+    if (versao == Soap12) {
+        req.MimeType = QStringLiteral("application/soap+xml; action=\"") + acao + QLatin1Char('"');
+    } else {
+        req.MimeType = QStringLiteral("text/xml");
+        req.SOAPAction = acao;
+    }
+    QByteArray resposta;
+    req.Execute(Envelope(versao, m_config.Namespace, operacao, parametros), resposta);
+    // An ASMX service answers a fault with status 500 and the fault in the body.
+    if (req.HttpResultCode < 200 || req.HttpResultCode > 299) {
+        if (resposta.contains("Fault"))
+            Resultado(resposta, operacao);
+        throw EMotorWinReqResp(QStringLiteral("Erro HTTP: %1 - ").arg(req.HttpResultCode) +
+                                   frase(req.HeaderResp, req.HttpResultCode),
+                               0, req.HttpResultCode);
+    }
+    return Resultado(resposta, operacao);
+}
+
+QByteArray PostaFormulario(const QString &url, const QList<ParametroSoap> &campos, int timeOutMs, const QString &arquivoCA)
+{
+    QByteArray corpo;
+    for (const ParametroSoap &c : campos) {
+        if (!corpo.isEmpty())
+            corpo += '&';
+        corpo += QUrl::toPercentEncoding(c.nome) + '=' + QUrl::toPercentEncoding(c.valor);
+    }
+    TMotorWinHTTPReqResp req;
+    configuraTLS(req, arquivoCA);
+    req.TimeOut = timeOutMs;
+    req.MimeType = QStringLiteral("application/x-www-form-urlencoded");
+    req.SetURL(url);
+    QByteArray resposta;
+    req.Execute(corpo, resposta);
+    if (req.HttpResultCode < 200 || req.HttpResultCode > 299)
+        throw EMotorWinReqResp(frase(req.HeaderResp, req.HttpResultCode), 0, req.HttpResultCode);
+    return resposta;
+}
