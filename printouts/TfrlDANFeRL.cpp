@@ -61,7 +61,8 @@ QImage TfrlDANFeRL::Logo() const
     if (logo.isEmpty())
         return QImage();
     QImage imagem;
-    if (QFileInfo(logo).isFile())
+    // Image data in the text may hold NUL characters, which no file name has.
+    if (!logo.contains(QChar(0)) && QFileInfo(logo).isFile())
         imagem.load(logo);
     else
         imagem.loadFromData(logo.toLatin1());

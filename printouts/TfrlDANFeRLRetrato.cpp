@@ -482,7 +482,9 @@ double TfrlDANFeRLRetrato::desenharCabecalho(Pintor &pt, double y, int pagina)
              Fonte(Familia(), 8), centro());
 
     // Key box: status text behind the barcode, the key, the consultation lines.
-    const QRectF areaBarras(xr + 16, y + 4, wr - 32, 36); // quiet zones of 10 modules and more
+    // Quiet zones of 10 modules and more; the symbol is not stretched beyond about 1.2 px per module.
+    const double larguraBarras = std::min(wr - 32, 336.0);
+    const QRectF areaBarras(xr + (wr - larguraBarras) / 2, y + 4, larguraBarras, 36);
     if (fixo)
         pt.Moldura(QRectF(xr, y, wr, 44));
     if (!c.status.isEmpty())
@@ -495,7 +497,7 @@ double TfrlDANFeRLRetrato::desenharCabecalho(Pintor &pt, double y, int pagina)
     if (fixo)
         pt.Moldura(QRectF(xr, y + 72, wr, h - 72));
     if (!c.chaveContingencia.isEmpty()) {
-        pt.CodigoBarras(QRectF(xr + 16, y + 76, wr - 32, h - 80), c.chaveContingencia);
+        pt.CodigoBarras(QRectF(xr + (wr - larguraBarras) / 2, y + 76, larguraBarras, h - 80), c.chaveContingencia);
     } else if (c.mostraConsulta) {
         const QFont fc = Fonte(Familia(), 7, false);
         double yc = y + 78;

@@ -67,8 +67,11 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
     }
     texto(pt, largura, QStringLiteral("CHAVE DE ACESSO"), negrito, Qt::AlignHCenter);
     const QString chave = c.chave;
-    FElementos.push_back({40, [chave, largura](Pintor &p, double y) { p.CodigoBarras(QRectF(4, y + 2, largura - 8, 36), chave); }});
-    texto(pt, largura, c.chaveFormatada, normal, Qt::AlignHCenter);
+    FElementos.push_back({40, [chave, largura](Pintor &p, double y) { p.CodigoBarras(QRectF(12, y + 2, largura - 24, 36), chave); }});
+    const QString chaveFormatada = c.chaveFormatada;
+    FElementos.push_back({12, [chaveFormatada, largura, negrito](Pintor &p, double y) {
+                              p.TextoReduzindo(QRectF(0, y, largura, 12), chaveFormatada, negrito, 2);
+                          }});
     if (c.mostraProtocolo)
         texto(pt, largura, QStringLiteral("Protocolo de Autorização:\n") + c.protocoloValor, normal, Qt::AlignHCenter);
     linha(largura);

@@ -5,6 +5,7 @@
 #include "engine/xml/TNFeW.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -59,6 +60,12 @@ QString GerarPDF(TMotorNFeDANFeRL &danfe, const TNFe &nfe, const QString &pasta,
     QString erro;
     if (!danfe.GravarPDF(nfe, arquivo, &erro))
         return QString();
+    // To look at what the tests draw: RAVENDO_AMOSTRAS_DANFE=folder keeps a copy of every PDF.
+    const QString amostras = qEnvironmentVariable("RAVENDO_AMOSTRAS_DANFE");
+    if (!amostras.isEmpty()) {
+        QFile::remove(amostras + QLatin1Char('/') + nome);
+        QFile::copy(arquivo, amostras + QLatin1Char('/') + nome);
+    }
     return arquivo;
 }
 
@@ -105,6 +112,12 @@ QString CodigosDeBarrasNaFaixa(const QString &arquivo, int topo, int altura, int
     saida(QStringLiteral("pdftoppm"), args);
     return saida(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), base + QStringLiteral(".png")})
         .trimmed();
+}
+
+QByteArray LerArquivo(const QString &arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 int Ocorrencias(const QString &texto, const QString &procurado)

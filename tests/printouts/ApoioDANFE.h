@@ -34,6 +34,8 @@ QString InfoPDF(const QString &arquivo, bool meta = false);
 QString CodigosDeBarras(const QString &arquivo, int pagina = 1);
 // The same on a band of the page: from `topo` down `altura` pixels of the 300-dpi rendering.
 QString CodigosDeBarrasNaFaixa(const QString &arquivo, int topo, int altura, int pagina = 1);
+// Whole content of a file.
+QByteArray LerArquivo(const QString &arquivo);
 // How many times a text occurs.
 int Ocorrencias(const QString &texto, const QString &procurado);
 
