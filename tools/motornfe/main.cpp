@@ -5,10 +5,12 @@
 #include "platform/Excecao.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
+#include <memory>
 
 namespace
 {
@@ -26,7 +28,15 @@ int Ajuda()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The commands that draw (danfe) need fonts, hence a GUI application; without a display it runs on
+    // the offscreen platform. Every other command keeps a plain core application.
+    const bool grafico = argc > 1 && std::strcmp(argv[1], "danfe") == 0;
+    if (grafico && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> aplicacao =
+        grafico ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *aplicacao;
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");
     QStringList args = app.arguments().mid(1);

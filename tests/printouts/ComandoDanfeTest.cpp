@@ -1,0 +1,101 @@
+// motornfe danfe, run as a user would: PDF of a stored note in each form, printer errors, usage.
+#include "ApoioDANFE.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Execucao {
+    int codigo = -1;
+    QString saida, erro;
+};
+
+Execucao motornfe(const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command chooses offscreen by itself
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), QStringList{QStringLiteral("danfe")} + args);
+    Execucao e;
+    if (!p.waitForFinished(120000))
+        return e;
+    e.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.saida = QString::fromUtf8(p.readAllStandardOutput());
+    e.erro = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+class ComandoDanfe : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString xml;
+    void SetUp() override
+    {
+        xml = dir.path() + QStringLiteral("/nota-procNFe.xml");
+        QFile f(xml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(apoio::XmlNota().toUtf8());
+    }
+};
+
+TEST_F(ComandoDanfe, PdfRetratoNoArquivoPedido)
+{
+    const QString pdf = dir.path() + QStringLiteral("/saida.pdf");
+    const Execucao e = motornfe({xml, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
+    EXPECT_EQ(e.saida.trimmed(), pdf);
+    const QString t = apoio::TextoPDF(pdf);
+    EXPECT_TRUE(t.contains(QStringLiteral("3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404")));
+    EXPECT_TRUE(t.contains(QStringLiteral("135240000012345 10/03/2024 14:05:00")));
+    EXPECT_EQ(apoio::CodigosDeBarras(pdf), QStringLiteral("35240311222333000181550010000001231102030404"));
+}
+
+TEST_F(ComandoDanfe, PastaDeSaidaNomeiaPelaChaveEFormasPaisagemESimplificada)
+{
+    const QString pasta = dir.path() + QStringLiteral("/pdfs/");
+    Execucao e = motornfe({xml, QStringLiteral("--pdf"), pasta, QStringLiteral("--paisagem")});
+    ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
+    const QString pdf = pasta + QStringLiteral("35240311222333000181550010000001231102030404-nfe.pdf");
+    EXPECT_EQ(e.saida.trimmed(), pdf);
+    EXPECT_TRUE(apoio::InfoPDF(pdf).contains(QStringLiteral("842 x 595")));
+
+    e = motornfe({xml, QStringLiteral("--simplificado"), QStringLiteral("--pdf"), pasta});
+    ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
+    EXPECT_TRUE(apoio::TextoPDF(pdf).contains(QStringLiteral("DANFE Simplificado da NF-e")));
+}
+
+TEST_F(ComandoDanfe, FalhasComMensagemECodigo1)
+{
+    Execucao e = motornfe({xml, QStringLiteral("--impressora"), QStringLiteral("NaoExiste")});
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("Impressora \"NaoExiste\" não encontrada"))) << e.erro.toStdString();
+
+    e = motornfe({dir.path() + QStringLiteral("/falta.xml"), QStringLiteral("--pdf"), dir.path() + QStringLiteral("/x.pdf")});
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("não encontrado")));
+
+    e = motornfe({xml});
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("Uso: motornfe danfe")));
+
+    e = motornfe({xml, QStringLiteral("--pdf"), dir.path() + QStringLiteral("/x.pdf"), QStringLiteral("--paisagem"),
+                  QStringLiteral("--simplificado")});
+    EXPECT_EQ(e.codigo, 1);
+
+    QFile f(dir.path() + QStringLiteral("/outro.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<retConsStatServ/>");
+    f.close();
+    e = motornfe({f.fileName(), QStringLiteral("--pdf"), dir.path() + QStringLiteral("/x.pdf")});
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("não contém uma NF-e"))) << e.erro.toStdString();
+}
+
+} // namespace
