@@ -4,6 +4,7 @@
 #include "app/uCursor.h"
 #include "app/uInicial.h"
 #include "app/uLogin.h"
+#include "app/uOperador.h"
 #include "app/uTipos.h"
 #include "hostdb/ConsultasPedido.h"
 #include "issuing/uMotorNFe.h"
@@ -170,7 +171,7 @@ bool EscolhePedidoEmissao(QWidget *botao)
     int opcao = 0;
     if (g_dialogoOpcao) {
         opcao = g_dialogoOpcao();
-    } else {
+    } else if (PodeExibirTela(QStringLiteral("Emitir NF-e"))) {
         TfrmOpcaoEmissao dialogo(botao ? botao->window() : nullptr);
         if (dialogo.exec() == QDialog::Accepted)
             opcao = dialogo.Opcao();
@@ -472,6 +473,8 @@ TfrmPesquisaPedido::~TfrmPesquisaPedido() { m_modelo->clear(); }
 
 int TfrmPesquisaPedido::Execute()
 {
+    if (!PodeExibirTela(QStringLiteral("Pesquisa para emissão de NF-e")))
+        return -1;
     TfrmPesquisaPedido form(QApplication::activeWindow());
     if (form.exec() != QDialog::Accepted)
         return -1;

@@ -2,8 +2,15 @@
 // user key: external-call mode (issue that order and end). RAVENDO_RESPONDEDOR selects a scripted
 // message responder for unattended runs (see app/uRespondedorRoteiro.h).
 #include "app/RespondedorQt.h"
+#include "app/uConfiguracoes.h"
+#include "app/uInicial.h"
+#include "app/uOperador.h"
 #include "app/uPrograma.h"
 #include "app/uRespondedorRoteiro.h"
+#include "app/uSeletorCertificado.h"
+#include "app/uTipos.h"
+#include "issuing/uMotorNFe.h"
+#include "issuing/uPesquisaPedido.h"
 
 #include <QApplication>
 
@@ -11,6 +18,30 @@
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
+
+namespace {
+
+// The screens and workflows of the other folders, plugged into the program main and the main menu.
+void InstalaTelas()
+{
+    GanchosPrograma ganchos;
+    ganchos.CriaFormularios = [] { CriaFormInicial(); };
+    ganchos.ExecutaMenuPrincipal = [] { return ExecutaMenuPrincipal(); };
+    ganchos.VerificaServicoEmissao = [] { return VerificaServico(); };
+    ganchos.EmitirNFe = [](int controleEst3a) { EmitirDFe(controleEst3a); };
+    DefineGanchosPrograma(std::move(ganchos));
+
+    TAcoesMenu acoes;
+    acoes.EmitirNFe = [](QWidget *botao) { return EscolhePedidoEmissao(botao); };
+    acoes.VerificaServico = [] { return VerificaServico(); };
+    acoes.DefinePastaXML = [] { DefinePastaXML(); };
+    DefineAcoesMenu(std::move(acoes));
+
+    InstalaTelaConfiguracoes();
+    InstalaSeletorCertificado();
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,12 +57,16 @@ int main(int argc, char **argv)
         return 2;
     }
     RespondedorQt respondedorQt;
+    // A script answers boxes, not windows: the screens then count as cancelled.
+    DefineExecucaoAssistida(!roteiro);
     if (roteiro)
         DefineRespondedor(roteiro.get());
     else
         DefineRespondedor(&respondedorQt);
 
+    InstalaTelas();
     const int codigo = ExecutaPrograma(app.arguments().mid(1));
+    LiberaFormInicial();
     DefineRespondedor(nullptr);
     return codigo;
 }

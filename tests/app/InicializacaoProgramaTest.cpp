@@ -25,14 +25,15 @@ protected:
     AmbienteDemo m_demo;
 };
 
-TEST_F(Programa, InteractiveStartEndsCleanlyWithoutAMainMenu)
+TEST_F(Programa, UnattendedInteractiveStartEndsCleanlyAtTheLogin)
 {
     const ExecucaoPrograma r = ExecutaRavendo({});
     EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
     EXPECT_TRUE(r.mensagens.isEmpty());
     EXPECT_EQ(QDir(m_demo.schemas()).entryList(QDir::Files).size(), 28);
     EXPECT_TRUE(NaOrdem(m_demo.textoLog(), {QStringLiteral("=== Inicializando aplicação ===\n"), QStringLiteral(" - IniciaSessionBD\n"),
-                                            QStringLiteral(" - Menu principal indisponível nesta versão; encerrando.\n"),
+                                            QStringLiteral(" - Execução sem operador: a tela \"Nota Fiscal Eletrônica - Login\" "
+                                                           "não é exibida e conta como cancelada.\n"),
                                             QStringLiteral(" - Apagou pasta ")}));
     EXPECT_TRUE(pastasTemporarias().isEmpty()) << pastasTemporarias().join(QLatin1Char(' ')).toStdString();
 }
@@ -77,17 +78,22 @@ TEST_P(ParametrosExternos, SelectExternalCallMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ParametrosExternos,
-    ::testing::Values(CasoParametros{"PedidoEUsuario", {QStringLiteral("123"), QStringLiteral("7")}, 0, QString()},
+    ::testing::Values(CasoParametros{"PedidoEUsuario", {QStringLiteral("123"), QStringLiteral("7")}, 0,
+                                     QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?")},
                       CasoParametros{"PedidoNaoNumerico", {QStringLiteral("abc"), QStringLiteral("7")}, 1, QStringLiteral("Parâmetro inválido!")},
                       CasoParametros{"SoUmParametro", {QStringLiteral("123")}, 1, QStringLiteral("Parâmetro inválido!")}),
     [](const ::testing::TestParamInfo<CasoParametros> &info) { return std::string(info.param.nome); });
 
-TEST_F(Programa, ExternalCallWithValidSettingsReachesTheIssueHook)
+TEST_F(Programa, ExternalCallWithValidSettingsReachesTheServiceCheck)
 {
+    // The demo emitter is valid: no configure-first boxes. The service check finds no connection (the
+    // connectivity host is a closed port) and the script declines to go on.
     const ExecucaoPrograma r = ExecutaRavendo({QStringLiteral("123"), QStringLiteral("7")});
     EXPECT_EQ(r.codigo, 0);
-    EXPECT_TRUE(r.mensagens.isEmpty()); // the demo emitter is valid: no configure-first boxes
-    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - Emissão por chamada externa indisponível nesta versão; encerrando.\n")));
+    ASSERT_EQ(r.mensagens.size(), 1);
+    EXPECT_EQ(r.mensagens.first().value(QStringLiteral("texto")).toString(),
+              QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?"));
+    EXPECT_EQ(r.mensagens.first().value(QStringLiteral("resposta")).toInt(), 7);
 }
 
 TEST_F(Programa, ASecondInstanceIsRefusedAndWritesNoLog)
@@ -146,8 +152,8 @@ TEST_F(Programa, AKilledFirstInstanceDoesNotBlockTheNext)
 
 TEST_F(Programa, AScriptAnswersTheBoxesInTurn)
 {
-    // The settings screen does not exist in this program yet: with an invalid emitter the external
-    // call shows the configure-first warning, then the refusal, and ends.
+    // With an invalid emitter the external call shows the configure-first warning; the settings screen
+    // cannot be filled in an unattended run, so it counts as cancelled: the refusal follows and the run ends.
     TIniFile ini(m_demo.dados() + QStringLiteral("/ORVO.INI"));
     ASSERT_TRUE(ini.WriteString(QStringLiteral("Geral"), QStringLiteral("Telefone"), QStringLiteral("123")));
     const QString roteiro = m_demo.raiz() + QStringLiteral("/respostas.txt");

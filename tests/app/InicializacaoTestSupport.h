@@ -62,6 +62,11 @@ public:
         m_pronto = rc == 0;
         m_erro = QString::fromUtf8(saida);
         QDir().mkpath(tmp());
+        // The run configuration keeps the program off the internet: time servers and the connectivity
+        // host are closed local ports.
+        testsupport::writeFile(configuracao(), "[Internet]\nServidorHora1=127.0.0.1:9\nServidorHora2=127.0.0.1:9\n"
+                                               "HostConectividade=127.0.0.1\nPortaConectividade=9\n");
+        m_env.define("RAVENDO_CONF", configuracao());
         m_env.define("RAVENDO_REGISTRY", registro());
         m_env.define("RAVENDO_HOME", home());
         m_env.define("RAVENDO_PROGDATA", m_raiz.path() + QStringLiteral("/progdata"));
@@ -73,6 +78,7 @@ public:
     QString raiz() const { return m_raiz.path(); }
     QString dados() const { return m_raiz.path() + QStringLiteral("/dados"); }
     QString registro() const { return dados() + QStringLiteral("/registry.ini"); }
+    QString configuracao() const { return m_raiz.path() + QStringLiteral("/ravendo.conf"); }
     QString home() const { return dados() + QStringLiteral("/home"); }
     QString tmp() const { return m_raiz.path() + QStringLiteral("/tmp"); }
     QString progData() const { return m_raiz.path() + QStringLiteral("/progdata/Quintara/Ravendo.exe/"); }
