@@ -1,8 +1,8 @@
 // motornfe validar ARQUIVO: checks a document against the NF-e schema its root element calls for.
 #include "Comandos.h"
+#include "SchemasEmbutidos.h"
 
 #include "engine/security/XmlLibXml2.h"
-#include "resources/Recursos.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,23 +43,6 @@ QString SchemaDoDocumento(xmlDoc *doc)
     return it == tabela.end() ? QString() : QString::fromLatin1(it->second);
 }
 
-// Writes the schemas the program carries into a folder.
-bool GravarSchemas(const QString &pasta)
-{
-    const auto &nomes = recursos::NomesSchemas();
-    for (size_t i = 0; i < nomes.size(); ++i) {
-        const std::string chave = (i + 1 < 10 ? "NFe0" : "NFe") + std::to_string(i + 1);
-        const auto dados = recursos::Recurso(chave);
-        if (!dados)
-            return false;
-        QFile f(pasta + QLatin1Char('/') + QString::fromLatin1(nomes[i].data(), int(nomes[i].size())) +
-                QStringLiteral(".xsd"));
-        if (!f.open(QIODevice::WriteOnly) || f.write(dados->data(), qint64(dados->size())) != qint64(dados->size()))
-            return false;
-    }
-    return true;
-}
-
 int Validar(const QStringList &args)
 {
     QString erro;
@@ -85,7 +68,7 @@ int Validar(const QStringList &args)
     QTemporaryDir temporaria;
     QString pasta = a->Opcao(QStringLiteral("--schemas"));
     if (pasta.isEmpty()) {
-        if (!temporaria.isValid() || !GravarSchemas(temporaria.path()))
+        if (!temporaria.isValid() || !GravarSchemasEmbutidos(temporaria.path()))
             return Falha(QStringLiteral("Não foi possível gravar os schemas numa pasta temporária"));
         pasta = temporaria.path();
     }

@@ -24,7 +24,8 @@ const std::map<QString, Comando> &TabelaComandos()
     return tabela();
 }
 
-std::optional<Argumentos> Argumentos::Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro)
+std::optional<Argumentos> Argumentos::Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro,
+                                          const QStringList &marcadores)
 {
     Argumentos a;
     for (int i = 0; i < args.size(); ++i) {
@@ -39,6 +40,8 @@ std::optional<Argumentos> Argumentos::Ler(const QStringList &args, const QString
                 return std::nullopt;
             }
             a.FOpcoes.insert(arg, args.at(++i));
+        } else if (marcadores.contains(arg)) {
+            a.FOpcoes.insert(arg, QString());
         } else {
             *erro = QStringLiteral("Opção desconhecida: %1").arg(arg);
             return std::nullopt;

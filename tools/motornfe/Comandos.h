@@ -20,8 +20,10 @@
 class Argumentos
 {
 public:
-    // opcoesComValor: the option names that take a value ("--saida"); any other "--x" is a flag.
-    static std::optional<Argumentos> Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro);
+    // opcoesComValor: the option names that take a value ("--saida"); marcadores: the options that stand
+    // alone ("--assincrono"). Any other "--x" is refused.
+    static std::optional<Argumentos> Ler(const QStringList &args, const QStringList &opcoesComValor, QString *erro,
+                                         const QStringList &marcadores = {});
 
     const QStringList &Posicionais() const { return FPosicionais; }
     QString Opcao(const QString &nome) const { return FOpcoes.value(nome); }
