@@ -5,6 +5,8 @@
 #include "engine/xml/TNFeW.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,8 +65,11 @@ QString GerarPDF(TMotorNFeDANFeRL &danfe, const TNFe &nfe, const QString &pasta,
     // To look at what the tests draw: RAVENDO_AMOSTRAS_DANFE=folder keeps a copy of every PDF.
     const QString amostras = qEnvironmentVariable("RAVENDO_AMOSTRAS_DANFE");
     if (!amostras.isEmpty()) {
-        QFile::remove(amostras + QLatin1Char('/') + nome);
-        QFile::copy(arquivo, amostras + QLatin1Char('/') + nome);
+        const QString copia = amostras + QLatin1Char('/') +
+                              QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                              QLatin1Char('-') + nome;
+        QFile::remove(copia);
+        QFile::copy(arquivo, copia);
     }
     return arquivo;
 }
