@@ -1,28 +1,39 @@
 #include "platform/Currency.h"
 
+#include <charconv>
+
 QString Currency::toString(int decimals) const
 {
     if (decimals < 0)
         decimals = 0;
     if (decimals > 4)
         decimals = 4;
-    std::int64_t div = 1;
+    std::uint64_t div = 1;
     for (int i = decimals; i < 4; ++i)
         div *= 10;
-    std::int64_t v = m_raw;
-    const bool neg = v < 0;
-    if (neg)
-        v = -v;
-    v = (v + div / 2) / div; // half away from zero
-    std::int64_t unit = 1;
+    // Unsigned magnitude: the most negative value has no positive counterpart in int64.
+    const bool neg = m_raw < 0;
+    std::uint64_t v = neg ? 0 - std::uint64_t(m_raw) : std::uint64_t(m_raw);
+    v = v / div + (v % div >= (div + 1) / 2 && div > 1 ? 1 : 0); // half away from zero
+    std::uint64_t unit = 1;
     for (int i = 0; i < decimals; ++i)
         unit *= 10;
-    QString s = QString::number(v / unit);
-    if (decimals > 0)
-        s += QLatin1Char('.') + QStringLiteral("%1").arg(v % unit, decimals, 10, QLatin1Char('0'));
+    // Written into a local buffer: this runs for every amount of every document written.
+    char buf[48];
+    char *p = buf;
     if (neg && v != 0)
-        s.prepend(QLatin1Char('-'));
-    return s;
+        *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, v / unit).ptr;
+    if (decimals > 0) {
+        *p++ = '.';
+        std::uint64_t f = v % unit;
+        for (int i = decimals - 1; i >= 0; --i) {
+            p[i] = char('0' + f % 10);
+            f /= 10;
+        }
+        p += decimals;
+    }
+    return QString::fromLatin1(buf, qsizetype(p - buf));
 }
 
 bool Currency::tryParse(const QString &text, Currency *out)

@@ -125,10 +125,20 @@ QString NotaFiscal::GerarXML()
 
 void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
 {
+    // The signer has just parsed the whole note; here only its signature element is read. The
+    // element declares its own namespace, so it parses on its own. When it cannot be cut out that
+    // way (a prefixed name, another layout), the whole text is parsed.
     QString erro;
-    xmllib::DocPtr doc = xmllib::Interpretar(assinado.toUtf8(), &erro);
-    if (!doc)
-        throw EMotorNFeException(erro);
+    xmllib::DocPtr doc;
+    const qsizetype inicio = assinado.indexOf(QLatin1String("<Signature"));
+    const qsizetype fim = inicio < 0 ? -1 : assinado.indexOf(QLatin1String("</Signature>"), inicio);
+    if (fim > inicio)
+        doc = xmllib::Interpretar(QStringView(assinado).mid(inicio, fim + 12 - inicio).toUtf8());
+    if (!doc) {
+        doc = xmllib::Interpretar(assinado.toUtf8(), &erro);
+        if (!doc)
+            throw EMotorNFeException(erro);
+    }
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     xmlNode *assinatura = xmllib::BuscarElemento(raiz, "Signature");
     if (!assinatura)

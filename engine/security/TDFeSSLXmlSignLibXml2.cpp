@@ -263,7 +263,7 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
     xmlNodeAddContent(x509Certificate, X(crypt->DadosCertificado().DERBase64.toLatin1().constData()));
 
     QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao);
-    saida.replace('\r', "").replace('\n', "");
+    saida.removeIf([](char c) { return c == '\r' || c == '\n'; });
     return QString::fromUtf8(saida);
 }
 

@@ -199,9 +199,35 @@ QString EscaparXML(const QString &texto)
     return r;
 }
 
+namespace {
+
+// True when filtering would hand the text back as it is: printable ASCII only, nothing to escape, no
+// run of spaces to fold (when folding) and nothing to trim. Most values of a note are like this.
+bool filtroNaoMuda(const QString &texto, bool retirarEspacos)
+{
+    if (texto.isEmpty())
+        return true;
+    if (texto.front() == QLatin1Char(' ') || texto.back() == QLatin1Char(' '))
+        return false;
+    char16_t anterior = 0;
+    for (const QChar q : texto) {
+        const char16_t c = q.unicode();
+        if (c < 0x20 || c > 0x7E || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+            return false;
+        if (retirarEspacos && c == ' ' && anterior == ' ')
+            return false;
+        anterior = c;
+    }
+    return true;
+}
+
+} // namespace
+
 QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos,
                         const QString &quebraLinha)
 {
+    if (filtroNaoMuda(texto, retirarEspacos))
+        return texto;
     // 1-2. Through the ANSI code page (Windows-1252), with accents replaced by plain letters when
     //      asked. Control characters that XML 1.0 cannot carry become spaces in both paths.
     const QByteArray ansi = ParaCp1252(texto);
@@ -268,10 +294,8 @@ void TGerador::identar()
 
 static bool comecaComAlgum(const QString &texto, const QString &lista)
 {
-    if (lista.isEmpty())
-        return false;
-    const QStringList itens = lista.split(QLatin1Char('|'), Qt::SkipEmptyParts);
-    for (const QString &p : itens)
+    // Called for every group written: the list is walked in place, without splitting it into copies.
+    for (const QStringView p : QStringView(lista).tokenize(QLatin1Char('|'), Qt::SkipEmptyParts))
         if (texto.startsWith(p))
             return true;
     return false;

@@ -99,6 +99,8 @@ bool TNFeW::GerarXml()
         NFe->Ide.cNF = -2;
 
     Gerador.LimparArquivo();
+    // About 800 characters per item: one allocation instead of a chain of growing copies.
+    Gerador.ArquivoFormatoXML.reserve(4096 + 1024 * qsizetype(NFe->Det.Count()));
     const bool comProtocolo = !NFe->procNFe.nProt.trimmed().isEmpty();
     if (comProtocolo)
         Gerador.wGrupo(QStringLiteral("nfeProc ") + NFe->infNFe.VersaoStr() + QStringLiteral(" xmlns=\"")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 struct ParseCase {
     const char *name;
     const char *text;
@@ -39,6 +41,14 @@ TEST(Currency, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
     EXPECT_EQ(Currency::fromRaw(5).toString(4), QStringLiteral("0.0005"));
     EXPECT_EQ(Currency::fromRaw(-4).toString(2), QStringLiteral("0.00"));
     EXPECT_EQ(Currency::fromInt(7).toString(0), QStringLiteral("7"));
+    EXPECT_EQ(Currency::fromRaw(-5000).toString(0), QStringLiteral("-1"));
+    EXPECT_EQ(Currency::fromRaw(99995).toString(3), QStringLiteral("10.000"));
+    EXPECT_EQ(Currency::fromRaw(-99994).toString(3), QStringLiteral("-9.999"));
+    // The extremes of the range format without overflow.
+    EXPECT_EQ(Currency::fromRaw(std::numeric_limits<std::int64_t>::max()).toString(4),
+              QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ(Currency::fromRaw(std::numeric_limits<std::int64_t>::min()).toString(2),
+              QStringLiteral("-922337203685477.58"));
     EXPECT_EQ(Currency::fromDouble(0.1 + 0.2).raw(), 3000);
     EXPECT_EQ(Currency::fromDouble(-2.00005).raw(), -20001);
 }

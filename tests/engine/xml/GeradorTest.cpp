@@ -178,7 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFiltro{"ControleViraEspaco", "a\x08" "b\x01" "c", true, "a b c"},
         CasoFiltro{"ControleViraEspacoSemRetirarAcentos", "a\x08" "b", false, "a b"},
         CasoFiltro{"TabulacaoViraEspaco", "a\tb", true, "a b"},
-        CasoFiltro{"BrancoNaoTemQuebra", "  ", true, ""}));
+        CasoFiltro{"BrancoNaoTemQuebra", "  ", true, ""},
+        // Plain printable ASCII is handed back as it is; any trait that needs work leaves that path.
+        CasoFiltro{"AsciiSimplesInalterado", "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%", true,
+                   "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%"},
+        CasoFiltro{"EspacosNasPontas", " PARAFUSO ", true, "PARAFUSO"},
+        CasoFiltro{"EspacoDuploNoMeio", "PARAFUSO  M6", true, "PARAFUSO M6"},
+        CasoFiltro{"EspacoDuploSemRetirarAcentos", "A  B", false, "A B"},
+        CasoFiltro{"MaiorQueNoFim", "A>", true, "A&gt;"},
+        CasoFiltro{"DelViraEspaco", "a\x7f" "b", true, "a b"}));
 
 TEST(Gerador, CPFCom10DigitosRecebeZero)
 {
