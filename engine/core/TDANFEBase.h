@@ -20,6 +20,14 @@ public:
     virtual void ImprimirDANFE(TNotasFiscais &notas, NotaFiscal *nota = nullptr) = 0;
     virtual void ImprimirDANFEPDF(TNotasFiscais &notas, NotaFiscal *nota = nullptr) = 0;
 
+    // The printouts of the linked engine's events and voiding request, printed or as PDF files, each
+    // with an optional note. A report that does not provide them fails with the operation's name +
+    // " não implementado em: " + the class.
+    virtual void ImprimirEVENTO(NotaFiscal *nota = nullptr);
+    virtual void ImprimirEVENTOPDF(NotaFiscal *nota = nullptr);
+    virtual void ImprimirINUTILIZACAO(NotaFiscal *nota = nullptr);
+    virtual void ImprimirINUTILIZACAOPDF(NotaFiscal *nota = nullptr);
+
     // The engine this report is linked to (set by TMotorDFe::SetDANFE).
     TMotorDFe *Motor() const { return FMotor; }
 

@@ -142,3 +142,34 @@ bool TMotorNFe::Enviar(int ALote, bool ASincrono)
 {
     return WebServices.Envia(ALote, ASincrono);
 }
+
+namespace {
+
+TDANFEBase &relatorio(TMotorNFe &motor)
+{
+    if (!motor.DANFE())
+        throw EMotorNFeException(QStringLiteral("Componente DANFE não associado."));
+    return *motor.DANFE();
+}
+
+} // namespace
+
+void TMotorNFe::ImprimirEvento()
+{
+    relatorio(*this).ImprimirEVENTO(nullptr);
+}
+
+void TMotorNFe::ImprimirEventoPDF()
+{
+    relatorio(*this).ImprimirEVENTOPDF(nullptr);
+}
+
+void TMotorNFe::ImprimirInutilizacao()
+{
+    relatorio(*this).ImprimirINUTILIZACAO(nullptr);
+}
+
+void TMotorNFe::ImprimirInutilizacaoPDF()
+{
+    relatorio(*this).ImprimirINUTILIZACAOPDF(nullptr);
+}

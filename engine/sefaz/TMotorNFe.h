@@ -53,6 +53,14 @@ public:
     // Sends the document set as one batch.
     bool Enviar(int ALote, bool ASincrono = false);
 
+    // The printouts of EventoNFe (one per event) and of InutNFe through the linked report: printed, or
+    // written as PDF files (names in the report's ArquivoPDF). Without a report they fail with
+    // "Componente DANFE não associado.".
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+
 private:
     std::unique_ptr<TTabelaServicos> FTabela;
 };
