@@ -186,25 +186,24 @@ QString TMotorNFeDANFeRL::NomeArquivoPDF(const TNFe &nfe) const
 int TMotorNFeDANFeRL::Renderizar(QPagedPaintDevice &dispositivo, const QList<const TNFe *> &notas,
                                  double correcaoLarguraPDF)
 {
-    // The device is open (a painter is active on it) at the first page, already in the first form's layout.
-    QPainter *painter = dispositivo.paintingActive() ? nullptr : nullptr;
-    (void)painter;
-    int paginas = 0;
-    QPainter p;
-    const bool abrir = !dispositivo.paintingActive();
-    if (abrir && !p.begin(&dispositivo))
+    if (notas.isEmpty())
         return 0;
+    std::unique_ptr<TfrlDANFeRL> form = TfrlDANFeRL::Criar(*this, *notas.first());
+    dispositivo.setPageLayout(form->LayoutPagina());
+    QPainter p;
+    if (!p.begin(&dispositivo))
+        return 0;
+    int paginas = 0;
     for (int i = 0; i < notas.size(); ++i) {
-        std::unique_ptr<TfrlDANFeRL> form = TfrlDANFeRL::Criar(*this, *notas.at(i));
-        form->CorrecaoLarguraPDF = correcaoLarguraPDF;
         if (i > 0) {
+            form = TfrlDANFeRL::Criar(*this, *notas.at(i));
             dispositivo.setPageLayout(form->LayoutPagina());
             dispositivo.newPage();
         }
+        form->CorrecaoLarguraPDF = correcaoLarguraPDF;
         paginas += form->Renderizar(p, dispositivo);
     }
-    if (abrir)
-        p.end();
+    p.end();
     return paginas;
 }
 

@@ -84,8 +84,9 @@ public:
     // engine's folder rules are applied. Always ends with "/".
     QString PastaPDF(const TNFe *nfe = nullptr) const;
 
-    // Draws the DANFE of the documents on a device that is already open (a printer or a PDF writer),
-    // one after the other, each with its own page numbering. Returns the number of pages drawn.
+    // Draws the DANFE of the documents on a device (a printer or a PDF writer) that no painter holds,
+    // one after the other, each in its form's page layout and with its own page numbering. Returns the
+    // number of pages drawn (0 when the device could not be opened).
     int Renderizar(QPagedPaintDevice &dispositivo, const QList<const TNFe *> &notas, double correcaoLarguraPDF = 0);
 
     // Writes the PDF of one document to a file (whole). False with the reason in *erro.

@@ -1,0 +1,76 @@
+#pragma once
+// A report form of the event and voiding printouts: an A4 portrait page layout, a title for the print
+// job and the drawing of its pages on an open device. The component's print and PDF jobs
+// (TMotorNFeDANFeRL::ImprimirEVENTO...) run a form the same way whatever it draws.
+
+#include "printouts/PinturaRelatorio.h"
+
+#include <QList>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+class TMotorNFeDANFeRL;
+
+namespace danfe {
+
+class FormaRelatorio {
+public:
+    explicit FormaRelatorio(const TMotorNFeDANFeRL &dono) : FDono(dono) {}
+    virtual ~FormaRelatorio() = default;
+    FormaRelatorio(const FormaRelatorio &) = delete;
+    FormaRelatorio &operator=(const FormaRelatorio &) = delete;
+
+    // A4 portrait without margins: the forms draw inside the component's margins themselves.
+    QPageLayout LayoutPagina() const;
+    // Name of the print job.
+    virtual QString Titulo() const = 0;
+    // Draws every page. The device is at a fresh page of LayoutPagina(); the form calls newPage()
+    // between its own pages. Returns the number of pages drawn.
+    virtual int Renderizar(QPainter &painter, QPagedPaintDevice &dispositivo) = 0;
+
+    // A block drawn by the last rendering: its name, page (1-based) and area in report pixels from the
+    // page's top-left corner. Tests check with it that blocks stay on the page and apart.
+    struct BlocoDesenhado {
+        QString nome;
+        int pagina = 1;
+        QRectF area;
+    };
+    const QList<BlocoDesenhado> &Blocos() const { return FBlocos; }
+
+protected:
+    // Device resolution times the rescale of AlterarEscalaPadrao (screen pixels per inch to NovaEscala).
+    double DpiEfetivo(QPagedPaintDevice &dispositivo) const;
+    // Printable area in report pixels: the page less the component's margins.
+    QRectF AreaUtil() const;
+    void RegistrarBloco(const QString &nome, int pagina, const QRectF &area);
+
+    const TMotorNFeDANFeRL &FDono;
+    QList<BlocoDesenhado> FBlocos;
+};
+
+// Report pixels of a boxed field row and block parts shared by the two forms.
+struct CaixaCampo {
+    QString titulo, valor;
+    double largura = 0; // 0 shares what the fixed widths leave
+    Qt::Alignment alinhamento = Qt::AlignLeft;
+};
+
+// Fonts of the two forms: captions, data fields, block titles, the printout's title, header lines,
+// memos and the foot.
+struct FontesForma {
+    QFont legenda, dado, bloco, titulo, cabecalho, memo, rodape;
+};
+// With Times New Roman or Arial every text in that family; Courier New one point smaller. Data fields
+// and memos bold exactly when `negrito` is set.
+FontesForma MontarFontes(FamiliaFonte familia, bool negrito);
+
+// A boxed field: frame, caption at the top, value below it; both fitted to the box.
+void DesenharCampo(Pintor &pt, const QRectF &r, const CaixaCampo &c, const FontesForma &f);
+// A row of boxed fields filling `largura` from x.
+void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
+                         const FontesForma &f);
+
+} // namespace danfe
