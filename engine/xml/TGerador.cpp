@@ -292,7 +292,7 @@ void TGerador::identar()
         ArquivoFormatoXML += QString(Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao, QLatin1Char(' '));
 }
 
-static bool comecaComAlgum(const QString &texto, const QString &lista)
+static bool comecaComAlgum(QStringView texto, const QString &lista)
 {
     // Called for every group written: the list is walked in place, without splitting it into copies.
     for (const QStringView p : QStringView(lista).tokenize(QLatin1Char('|'), Qt::SkipEmptyParts))
@@ -304,54 +304,69 @@ static bool comecaComAlgum(const QString &texto, const QString &lista)
 void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
 {
     const bool fecha = tag.startsWith(QLatin1Char('/'));
-    const QString semBarra = fecha ? tag.mid(1) : tag;
-    const QString texto = fecha ? QLatin1Char('/') + Prefixo + semBarra : Prefixo + semBarra;
+    const QStringView semBarra = fecha ? QStringView(tag).mid(1) : QStringView(tag);
     IDNivel = id.toUpper();
 
     if (!comecaComAlgum(semBarra, TagsIgnorarNivel)) {
         if (!fecha) {
-            m_tagNivel += QLatin1Char('<') + semBarra + QLatin1Char('>');
+            m_tagNivel += QLatin1Char('<');
+            m_tagNivel += semBarra;
+            m_tagNivel += QLatin1Char('>');
         } else {
-            const QString nome = semBarra.section(QLatin1Char(' '), 0, 0);
+            const QStringView nome = semBarra.left(semBarra.indexOf(QLatin1Char(' ')));
             if (nome == QLatin1String("det")) {
-                const int p = m_tagNivel.indexOf(QLatin1String("<det"));
+                const qsizetype p = m_tagNivel.indexOf(QLatin1String("<det"));
                 if (p >= 0)
                     m_tagNivel.truncate(p);
             } else {
-                const QString exata = QLatin1Char('<') + nome + QLatin1Char('>');
-                int p = m_tagNivel.indexOf(exata);
+                const QString exata = QLatin1Char('<') + nome.toString() + QLatin1Char('>');
+                qsizetype p = m_tagNivel.indexOf(exata);
                 if (p >= 0) {
                     m_tagNivel.remove(p, exata.size());
-                } else if ((p = m_tagNivel.indexOf(QLatin1Char('<') + nome + QLatin1Char(' '))) >= 0) {
-                    const int fim = m_tagNivel.indexOf(QLatin1Char('>'), p);
+                } else if ((p = m_tagNivel.indexOf(QLatin1Char('<') + nome.toString() + QLatin1Char(' '))) >= 0) {
+                    const qsizetype fim = m_tagNivel.indexOf(QLatin1Char('>'), p);
                     m_tagNivel.remove(p, fim < 0 ? m_tagNivel.size() - p : fim - p + 1);
                 }
             }
         }
     }
 
+    const auto escreverTag = [&] {
+        ArquivoFormatoXML += QLatin1Char('<');
+        if (fecha)
+            ArquivoFormatoXML += QLatin1Char('/');
+        ArquivoFormatoXML += Prefixo;
+        ArquivoFormatoXML += semBarra;
+        ArquivoFormatoXML += QLatin1Char('>');
+    };
     if (Opcoes.IdentarXML && identarGrupo) {
         const bool ignorar = comecaComAlgum(semBarra, TagsIgnorarIdentacao);
         if (fecha || ignorar)
             Opcoes.NivelIdentacao = std::max(0, Opcoes.NivelIdentacao - 1);
         identar();
-        ArquivoFormatoXML += QLatin1Char('<') + texto + QStringLiteral(">\r\n");
+        escreverTag();
+        ArquivoFormatoXML += QLatin1String("\r\n");
         if (!fecha && !ignorar)
             ++Opcoes.NivelIdentacao;
     } else {
-        ArquivoFormatoXML += QLatin1Char('<') + texto + QLatin1Char('>');
+        escreverTag();
     }
 }
 
-void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &tagBruta, int minimo,
-                      int maximo, int ocorrencias, const ValorCampo &valor, const QString &descricao,
-                      bool parseTextoXML, const QString &atributoBruto)
+template <typename Tag, typename Rotulos>
+void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maximo, int ocorrencias,
+                             const ValorCampo &valor, bool parseTextoXML, QStringView atributo,
+                             const Rotulos &rotulos)
 {
     if (ocorrencias < 0)
         return;
-    const QString id = idBruto.trimmed();
-    const QString tag = Prefixo + tagBruta.trimmed();
-    QString atributo = atributoBruto.trimmed();
+    // The id, tag and description are made into text only for an alert.
+    const auto alertar = [&](const QString &mensagem) {
+        const auto [id, descricao] = rotulos();
+        QString tag = Prefixo;
+        tag += nomeTag;
+        wAlerta(id, tag, mensagem, descricao);
+    };
 
     QString conteudo;
     bool vazio = false;
@@ -384,7 +399,7 @@ void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &ta
                    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
                });
         if (!soNumeros)
-            wAlerta(id, tag, QString::fromUtf8(MSG_CONTEUDO_INVALIDO), descricao);
+            alertar(QString::fromUtf8(MSG_CONTEUDO_INVALIDO));
         break;
     }
     case tcDe2:
@@ -476,35 +491,65 @@ void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &ta
     if (!alerta.isEmpty() && alerta != QString::fromUtf8(MSG_NENHUM_VALOR) && !vazio)
         alerta += QStringLiteral(" [") + valor.texto() + QLatin1Char(']');
     if (!alerta.isEmpty())
-        wAlerta(id, tag, alerta, descricao);
+        alertar(alerta);
 
     if (Opcoes.SomenteValidar)
         return;
-    if (!atributo.isEmpty())
-        atributo.prepend(QLatin1Char(' '));
-
-    QString saida;
-    if (ocorrencias == 1 && vazio) {
-        saida = Opcoes.TagVaziaNoFormatoResumido
-            ? QLatin1Char('<') + tag + atributo + QStringLiteral("/>")
-            : QLatin1Char('<') + tag + atributo + QStringLiteral("></") + tag + QLatin1Char('>');
-    } else if (!vazio) {
-        QString texto;
-        if (parseTextoXML)
-            texto = FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha);
-        else
-            texto = ehCDATA(conteudo) ? conteudo : EscaparXML(conteudo);
-        saida = QLatin1Char('<') + tag + atributo + QLatin1Char('>') + texto + QStringLiteral("</") + tag
-              + QLatin1Char('>');
-    } else {
+    if (vazio && ocorrencias != 1)
         return;
-    }
-    if (Opcoes.IdentarXML) {
+
+    // Written piece by piece straight into the document.
+    if (Opcoes.IdentarXML)
         identar();
-        ArquivoFormatoXML += saida + QStringLiteral("\r\n");
-    } else {
-        ArquivoFormatoXML += saida;
+    ArquivoFormatoXML += QLatin1Char('<');
+    ArquivoFormatoXML += Prefixo;
+    ArquivoFormatoXML += nomeTag;
+    if (!atributo.isEmpty()) {
+        ArquivoFormatoXML += QLatin1Char(' ');
+        ArquivoFormatoXML += atributo;
     }
+    if (vazio) {
+        if (Opcoes.TagVaziaNoFormatoResumido) {
+            ArquivoFormatoXML += QLatin1String("/>");
+        } else {
+            ArquivoFormatoXML += QLatin1String("></");
+            ArquivoFormatoXML += Prefixo;
+            ArquivoFormatoXML += nomeTag;
+            ArquivoFormatoXML += QLatin1Char('>');
+        }
+    } else {
+        ArquivoFormatoXML += QLatin1Char('>');
+        if (parseTextoXML)
+            ArquivoFormatoXML +=
+                FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha);
+        else
+            ArquivoFormatoXML += ehCDATA(conteudo) ? conteudo : EscaparXML(conteudo);
+        ArquivoFormatoXML += QLatin1String("</");
+        ArquivoFormatoXML += Prefixo;
+        ArquivoFormatoXML += nomeTag;
+        ArquivoFormatoXML += QLatin1Char('>');
+    }
+    if (Opcoes.IdentarXML)
+        ArquivoFormatoXML += QLatin1String("\r\n");
+}
+
+void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &tagBruta, int minimo,
+                      int maximo, int ocorrencias, const ValorCampo &valor, const QString &descricao,
+                      bool parseTextoXML, const QString &atributoBruto)
+{
+    escreverCampo(tipo, QStringView(tagBruta).trimmed(), minimo, maximo, ocorrencias, valor, parseTextoXML,
+                  QStringView(atributoBruto).trimmed(),
+                  [&] { return std::pair<QString, QString>(idBruto.trimmed(), descricao); });
+}
+
+void TGerador::wCampo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
+                      const ValorCampo &valor, const char *descricao, bool parseTextoXML)
+{
+    escreverCampo(tipo, QLatin1String(tag).trimmed(), minimo, maximo, ocorrencias, valor, parseTextoXML,
+                  QStringView(), [&] {
+                      return std::pair<QString, QString>(QLatin1String(id).trimmed().toString(),
+                                                         QString::fromUtf8(descricao));
+                  });
 }
 
 void TGerador::wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor,

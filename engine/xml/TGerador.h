@@ -104,6 +104,10 @@ public:
     void wCampo(TTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo,
                 int ocorrencias, const ValorCampo &valor, const QString &descricao = {},
                 bool parseTextoXML = true, const QString &atributo = {});
+    // The same for names known at compile time: id and tag in Latin-1, the description in UTF-8. They
+    // become text only when an alert quotes them.
+    void wCampo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
+                const ValorCampo &valor, const char *descricao, bool parseTextoXML = true);
     // CNPJ or CPF chosen by the number of digits; zero-filled to 14 or 11 digits when asked.
     void wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor,
                        bool obrigatorio = true, bool preencheZeros = true);
@@ -127,6 +131,11 @@ public:
 
 private:
     void identar();
+    // Body of both wCampo: Tag is a QStringView or a QLatin1String; rotulos() gives the id and the
+    // description for an alert.
+    template <typename Tag, typename Rotulos>
+    void escreverCampo(TTipoCampo tipo, Tag tag, int minimo, int maximo, int ocorrencias, const ValorCampo &valor,
+                       bool parseTextoXML, QStringView atributo, const Rotulos &rotulos);
     QString m_tagNivel;
 };
 

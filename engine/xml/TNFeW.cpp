@@ -34,7 +34,7 @@ TNFeW::TNFeW(TNFe *nfe) : NFe(nfe)
 void TNFeW::campo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
                   const ValorCampo &valor, const char *descricao, bool parse)
 {
-    Gerador.wCampo(tipo, L(id), L(tag), minimo, maximo, ocorrencias, valor, U(descricao), parse);
+    Gerador.wCampo(tipo, id, tag, minimo, maximo, ocorrencias, valor, descricao, parse);
 }
 
 void TNFeW::grupo(const QString &tag, const char *id) { Gerador.wGrupo(tag, L(id)); }
