@@ -1,11 +1,15 @@
 #include "printouts/FormaRelatorio.h"
 
+#include "engine/model/EMotorDFeException.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
 #include <QGuiApplication>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 
@@ -85,6 +89,56 @@ void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double 
         DesenharCampo(pt, QRectF(cx, y, w, altura), c, f);
         cx += w;
     }
+}
+
+void AjustarImpressora(const TMotorDFeReport &o, QPrinter &printer)
+{
+    const QString nome = o.Impressora.trimmed();
+    if (!nome.isEmpty() && nome != printer.printerName()) {
+        if (!QPrinterInfo::availablePrinterNames().contains(nome))
+            throw EMotorNFeException(QStringLiteral("Impressora \"") + nome + QStringLiteral("\" não encontrada"));
+        printer.setPrinterName(nome);
+    }
+    const QPrinterInfo info(printer);
+    for (QPrinter::DuplexMode modo : info.supportedDuplexModes())
+        if (modo != QPrinter::DuplexNone) {
+            printer.setDuplex(QPrinter::DuplexNone);
+            break;
+        }
+    if (o.NumCopias() > 0 && o.NumCopias() != printer.copyCount())
+        printer.setCopyCount(o.NumCopias());
+}
+
+QByteArray MetadadosPdf(const QString &titulo, const QString &palavrasChave)
+{
+    QByteArray xmp;
+    QXmlStreamWriter w(&xmp);
+    w.writeProcessingInstruction(QStringLiteral("xpacket"),
+                                 QStringLiteral("begin=\"") + QChar(0xFEFF) +
+                                     QStringLiteral("\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+    w.writeStartElement(QStringLiteral("x:xmpmeta"));
+    w.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("adobe:ns:meta/"));
+    w.writeStartElement(QStringLiteral("rdf:RDF"));
+    w.writeAttribute(QStringLiteral("xmlns:rdf"), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#"));
+    w.writeStartElement(QStringLiteral("rdf:Description"));
+    w.writeAttribute(QStringLiteral("rdf:about"), QString());
+    w.writeAttribute(QStringLiteral("xmlns:dc"), QStringLiteral("http://purl.org/dc/elements/1.1/"));
+    w.writeAttribute(QStringLiteral("xmlns:pdf"), QStringLiteral("http://ns.adobe.com/pdf/1.3/"));
+    w.writeStartElement(QStringLiteral("dc:title"));
+    w.writeStartElement(QStringLiteral("rdf:Alt"));
+    w.writeStartElement(QStringLiteral("rdf:li"));
+    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
+    w.writeCharacters(titulo);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeTextElement(QStringLiteral("pdf:Keywords"), palavrasChave);
+    w.writeTextElement(QStringLiteral("pdf:Producer"), QStringLiteral("Ravendo"));
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end=\"w\""));
+    return xmp;
 }
 
 } // namespace danfe

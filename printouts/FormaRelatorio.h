@@ -12,6 +12,8 @@
 
 class QPagedPaintDevice;
 class QPainter;
+class QPrinter;
+class TMotorDFeReport;
 class TMotorNFeDANFeRL;
 
 namespace danfe {
@@ -72,5 +74,12 @@ void DesenharCampo(Pintor &pt, const QRectF &r, const CaixaCampo &c, const Fonte
 // A row of boxed fields filling `largura` from x.
 void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
                          const FontesForma &f);
+
+// Adjusts a print job to the component's options: the printer by name (an unknown name fails with an
+// engine exception), duplex off when the printer has it, the number of copies when above 0.
+void AjustarImpressora(const TMotorDFeReport &opcoes, QPrinter &printer);
+
+// XMP packet with a PDF's title and keywords (QPdfWriter has no setter for the Info keywords).
+QByteArray MetadadosPdf(const QString &titulo, const QString &palavrasChave);
 
 } // namespace danfe

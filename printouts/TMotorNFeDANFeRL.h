@@ -15,6 +15,8 @@ class QPrinter;
 class QPagedPaintDevice;
 class TNFe;
 class TNotasFiscais;
+class TinutNFe;
+struct TInfEventoCollectionItem;
 
 enum TNomeFonte { nfTimesNewRoman, nfCourierNew, nfArial };
 
@@ -96,6 +98,24 @@ public:
     // documents); a preview is not shown while it is set.
     using TImpressaoSubstituta = std::function<void(QPrinter &, const QList<const TNFe *> &)>;
     static void DefineImpressaoSubstituta(TImpressaoSubstituta f);
+
+    // The event and voiding printouts (TMotorNFeDANFeRLEventos.cpp). Events: one print job, or one PDF
+    // file, per event of the engine's event set, each with the given note, else with the note of the
+    // document set whose key is the event's (none when no note matches). Voiding: the engine's voiding
+    // request, with the given note. ArquivoPDF lists the files written.
+    void ImprimirEVENTO(NotaFiscal *nota = nullptr) override;
+    void ImprimirEVENTOPDF(NotaFiscal *nota = nullptr) override;
+    void ImprimirINUTILIZACAO(NotaFiscal *nota = nullptr) override;
+    void ImprimirINUTILIZACAOPDF(NotaFiscal *nota = nullptr) override;
+    // PDF folder + NomeDocumento, or + the event identifier's digits + "-procEventoNFe.pdf" (the voiding
+    // identifier's digits + "-procInutNFe.pdf").
+    QString NomeArquivoPDFEvento(const TInfEventoCollectionItem &evento, const TNFe *nfe) const;
+    QString NomeArquivoPDFInutilizacao(const TinutNFe &inut, const TNFe *nfe) const;
+    // Test seam of the event and voiding print jobs: replaces the physical print (the printer, already
+    // adjusted, and the drawing of the job's pages on a device); a preview is not shown while it is set.
+    using TImpressaoFormaSubstituta =
+        std::function<void(QPrinter &, const std::function<int(QPagedPaintDevice &)> &desenhar)>;
+    static void DefineImpressaoFormaSubstituta(TImpressaoFormaSubstituta f);
 
 private:
     void vincular(TMotorDFe *motor, TNotasFiscais *notas);
