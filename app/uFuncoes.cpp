@@ -168,6 +168,15 @@ QString ImpressoraPadrao()
 
 void DefineAbridorArquivos(AbridorArquivos *a) { g_abridor = a; }
 
+bool AbreURL(const QUrl &url, QString *erro)
+{
+    QString motivo;
+    const bool ok = abridor().abre(url, &motivo);
+    if (!ok && erro)
+        *erro = motivo;
+    return ok;
+}
+
 void AbrePDF(const QString &arquivo)
 {
     AbridorArquivos &a = abridor();

@@ -48,6 +48,8 @@ public:
 void DefineAbridorArquivos(AbridorArquivos *abridor);
 // Opens the PDF file; without a PDF application it offers the download page of a reader.
 void AbrePDF(const QString &arquivo);
+// Opens a web page (or any URL) with the desktop's application. False with the reason in *erro.
+bool AbreURL(const QUrl &url, QString *erro = nullptr);
 
 // Outcome of DefinePastaPDF.
 struct PastaPDF {
