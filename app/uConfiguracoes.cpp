@@ -111,8 +111,9 @@ TValoresConfiguracoes LeValoresConfiguracoes()
 {
     TValoresConfiguracoes v;
     const TDadosEmitente &d = DadosEmitente;
-    v.CNPJ = d.CNPJ;
-    v.IE = d.IE;
+    // The edits take digits only; the host INI may keep them punctuated.
+    v.CNPJ = SomenteNumeros(d.CNPJ);
+    v.IE = SomenteNumeros(d.IE);
     v.RazaoSocial = d.RazaoSocial;
     v.Fantasia = d.Fantasia;
     v.Email = d.Email;
@@ -405,7 +406,9 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget *parent) : QDialog(parent)
         m_numDoc[i] = edit(("edt" + std::string(kNumeracoes[i].doc)).c_str(), 9, true);
         m_serie[i] = new QSpinBox(grupo);
         m_serie[i]->setObjectName(QStringLiteral("spin") + QLatin1String(kNumeracoes[i].serie));
-        m_serie[i]->setRange(1, 889);
+        // The contingency series may lie above the normal range (SCAN used 900 to 999); the hidden boxes
+        // must keep what is stored rather than clamp it.
+        m_serie[i]->setRange(1, kNumeracoes[i].contingencia ? 999 : 889);
         m_serie[i]->setValue(kNumeracoes[i].contingencia ? 10 : 1);
         connect(m_serie[i], &QSpinBox::valueChanged, this, [this] { marcaModificado(); });
         form->addRow(QStringLiteral("Numero da nota"), m_numDoc[i]);
@@ -529,7 +532,7 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget *parent) : QDialog(parent)
     auto *versao = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W), this);
     connect(versao, &QShortcut::activated, this, &TfrmConfiguracoes::ExibeVersao);
     InstalaEnterProximo(this);
-    resize(720, 520);
+    resize(860, 520);
 }
 
 void TfrmConfiguracoes::escolhePasta(QLineEdit *destino)
@@ -623,6 +626,9 @@ void TfrmConfiguracoes::DefineValores(const TValoresConfiguracoes &v)
     m_cstPis->setText(v.CSTPis);
     m_cstCofins->setText(v.CSTCofins);
     m_versao[v.Versao == 0 ? 0 : 1]->setChecked(true);
+    // Long texts are shown from their start.
+    for (QLineEdit *e : findChildren<QLineEdit *>())
+        e->setCursorPosition(0);
     AtualizaControlesTela();
 }
 

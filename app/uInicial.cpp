@@ -227,6 +227,7 @@ void TfrmInicial::PrimeiraAtivacao()
     }
     if (!Sessao.ChamadaExterna) {
         m_painel1->setText(QStringLiteral("Pasta de dados: ") + Sessao.PastaDeDados);
+        m_painel1->setToolTip(m_painel1->text());
         const bool logado = g_telaLogin ? g_telaLogin(this) : ExecutaLogin(this);
         if (!logado || !UsuarioLogado.Logado) {
             close();
@@ -236,6 +237,8 @@ void TfrmInicial::PrimeiraAtivacao()
         AtualizaBotoes();
         m_painel2->setText(TextoPainelUsuario());
         ExigeConfiguracao(operacao::EmitirNFe);
+        // The configure-first loop may have made the configuration valid (or not).
+        AtualizaBotoes();
     }
     if (g_acoes.DefinePastaXML)
         g_acoes.DefinePastaXML();
@@ -334,7 +337,10 @@ void TfrmInicial::btConfiguracoesClick()
     if (!nivelPermite(6))
         return;
     m_botoes[5]->setEnabled(false);
-    AbreTelaConfiguracoes();
+    if (g_acoes.Configuracoes)
+        g_acoes.Configuracoes();
+    else
+        AbreTelaConfiguracoes(this);
     m_botoes[5]->setEnabled(true);
 }
 

@@ -30,6 +30,8 @@ struct TAcoesMenu {
     // Prints the correction letter already sent for a note.
     std::function<void(int controleNotaEM)> ImprimeCCe;
     std::function<void()> Gerenciamento;
+    // Button 6 (empty: the configuration screen of this folder).
+    std::function<void()> Configuracoes;
     std::function<void()> ArquivosXML;
     // Sends the support report to the address; true on success.
     std::function<bool(const QString &email)> EnviaSuporte;
