@@ -1,8 +1,12 @@
-// Every file of the fuzz seed corpus (fuzz/corpus) and every saved finding of the fuzzer
-// (fuzz/regressoes) read as a stored NF-e, then written again. None may crash or let anything but the
-// engine's exception escape. Seeds say by their name what must come of them: "nota-*" is read,
-// "recusa-*" is refused with the engine's exception, "vazia-*" is well-formed but holds nothing to read.
+// Every file of the fuzz seed corpora (fuzz/corpus/<target>) and every saved finding of the fuzzers
+// (fuzz/regressoes/<target>) goes through what its fuzz target runs: a stored NF-e through the reader
+// and then the writer, a SEFAZ answer through every answer reader. None may crash or let anything but
+// the engine's exception escape. Seeds say by their name what must come of them:
+//   leitor-nfe:      "nota-*" is read, "recusa-*" is refused with the engine's exception, "vazia-*" is
+//                    well-formed but holds nothing to read;
+//   respostas-sefaz: "resposta-*" is found by at least one reader, "nada-*" by none.
 #include "fuzz/LeituraNFe.h"
+#include "fuzz/LeituraRespostas.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@ using fuzzleitura::Resultado;
 struct Arquivo {
     std::string nome; // test row name
     QString caminho;
+    QString alvo;     // "leitor-nfe" or "respostas-sefaz"
 };
 
 void PrintTo(const Arquivo &a, std::ostream *os) { *os << a.nome; }
@@ -33,16 +39,20 @@ std::vector<Arquivo> Arquivos()
 {
     std::vector<Arquivo> r;
     for (const char *sub : {"corpus", "regressoes"}) {
-        const QString pasta = QStringLiteral(RAVENDO_FUZZ_DIR "/") + QLatin1String(sub);
-        QDirIterator it(pasta, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString caminho = it.next();
-            std::string nome = (QLatin1String(sub) + QLatin1Char('_') + QDir(pasta).relativeFilePath(caminho))
-                                   .toStdString();
-            for (char &c : nome)
-                if (!std::isalnum(static_cast<unsigned char>(c)))
-                    c = '_';
-            r.push_back({nome, caminho});
+        for (const char *alvo : {"leitor-nfe", "respostas-sefaz"}) {
+            const QString pasta = QStringLiteral(RAVENDO_FUZZ_DIR "/%1/%2").arg(QLatin1String(sub), QLatin1String(alvo));
+            QDirIterator it(pasta, QDir::Files);
+            while (it.hasNext()) {
+                const QString caminho = it.next();
+                std::string nome =
+                    (QLatin1String(sub) + QLatin1Char('_') + QLatin1String(alvo) + QLatin1Char('_') +
+                     QFileInfo(caminho).fileName())
+                        .toStdString();
+                for (char &c : nome)
+                    if (!std::isalnum(static_cast<unsigned char>(c)))
+                        c = '_';
+                r.push_back({nome, caminho, QLatin1String(alvo)});
+            }
         }
     }
     std::sort(r.begin(), r.end(), [](const Arquivo &a, const Arquivo &b) { return a.nome < b.nome; });
@@ -66,18 +76,28 @@ class CorpusDoFuzz : public ::testing::TestWithParam<Arquivo> {};
 
 TEST_P(CorpusDoFuzz, LidoSemFalhar)
 {
-    const QByteArray bytes = testsupport::readFile(GetParam().caminho);
-    Resultado r = Resultado::NadaLido;
+    const Arquivo &a = GetParam();
+    const QByteArray bytes = testsupport::readFile(a.caminho);
+    const QString nome = QFileInfo(a.caminho).fileName();
     // Only the engine's exception family is caught inside; anything else fails here.
-    ASSERT_NO_THROW(r = fuzzleitura::LerNFe(bytes.constData(), std::size_t(bytes.size())));
-
-    const QString nome = QFileInfo(GetParam().caminho).fileName();
-    if (nome.startsWith(QLatin1String("nota-"))) {
-        EXPECT_EQ(r, Resultado::Lido) << nomeResultado(r);
-    } else if (nome.startsWith(QLatin1String("recusa-"))) {
-        EXPECT_EQ(r, Resultado::Recusado) << nomeResultado(r);
-    } else if (nome.startsWith(QLatin1String("vazia-"))) {
-        EXPECT_EQ(r, Resultado::NadaLido) << nomeResultado(r);
+    if (a.alvo == QLatin1String("leitor-nfe")) {
+        Resultado r = Resultado::NadaLido;
+        ASSERT_NO_THROW(r = fuzzleitura::LerNFe(bytes.constData(), std::size_t(bytes.size())));
+        if (nome.startsWith(QLatin1String("nota-"))) {
+            EXPECT_EQ(r, Resultado::Lido) << nomeResultado(r);
+        } else if (nome.startsWith(QLatin1String("recusa-"))) {
+            EXPECT_EQ(r, Resultado::Recusado) << nomeResultado(r);
+        } else if (nome.startsWith(QLatin1String("vazia-"))) {
+            EXPECT_EQ(r, Resultado::NadaLido) << nomeResultado(r);
+        }
+    } else {
+        int lidos = -1;
+        ASSERT_NO_THROW(lidos = fuzzleitura::LerRespostas(bytes.constData(), std::size_t(bytes.size())));
+        if (nome.startsWith(QLatin1String("resposta-"))) {
+            EXPECT_GE(lidos, 1);
+        } else if (nome.startsWith(QLatin1String("nada-"))) {
+            EXPECT_EQ(lidos, 0);
+        }
     }
 }
 
@@ -86,16 +106,14 @@ INSTANTIATE_TEST_SUITE_P(Arquivos, CorpusDoFuzz, ::testing::ValuesIn(Arquivos())
 
 TEST(CorpusDoFuzzSementes, HaSementesDeCadaDesfecho)
 {
-    int notas = 0, recusas = 0, vazias = 0;
+    std::map<QString, int> prefixos;
     for (const Arquivo &a : Arquivos()) {
         const QString nome = QFileInfo(a.caminho).fileName();
-        notas += nome.startsWith(QLatin1String("nota-"));
-        recusas += nome.startsWith(QLatin1String("recusa-"));
-        vazias += nome.startsWith(QLatin1String("vazia-"));
+        ++prefixos[a.alvo + QLatin1Char('/') + nome.section(QLatin1Char('-'), 0, 0)];
     }
-    EXPECT_GT(notas, 0);
-    EXPECT_GT(recusas, 0);
-    EXPECT_GT(vazias, 0);
+    for (const char *esperado : {"leitor-nfe/nota", "leitor-nfe/recusa", "leitor-nfe/vazia",
+                                 "respostas-sefaz/resposta", "respostas-sefaz/nada"})
+        EXPECT_GT(prefixos[QLatin1String(esperado)], 0) << esperado;
 }
 
 } // namespace
