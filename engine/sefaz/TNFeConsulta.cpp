@@ -12,12 +12,9 @@
 
 #include <QFile>
 
-TNFeConsulta::TNFeConsulta(TMotorNFe &motor) : TNFeWebService(motor)
+TNFeConsulta::TNFeConsulta(TMotorNFe &motor)
+    : TNFeWebService(motor, stNFeConsulta, LayNfeConsulta, QStringLiteral("ped-sit"), QStringLiteral("sit"))
 {
-    Status = stNFeConsulta;
-    Layout = LayNfeConsulta;
-    ArqEnv = QStringLiteral("ped-sit");
-    ArqResp = QStringLiteral("sit");
 }
 
 void TNFeConsulta::SetNFeChave(const QString &valor)
@@ -112,7 +109,6 @@ void TNFeConsulta::SalvarEventos(const QString &retorno)
 
 bool TNFeConsulta::TratarResposta()
 {
-    ExtrairRetorno();
     TRetConsSitNFe r;
     r.Leitor.Arquivo = RetWS;
     r.LerXml();

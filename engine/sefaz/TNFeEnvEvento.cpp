@@ -27,12 +27,9 @@ bool EventoDaUF(TTpEvento t)
 
 } // namespace
 
-TNFeEnvEvento::TNFeEnvEvento(TMotorNFe &motor) : TNFeWebService(motor)
+TNFeEnvEvento::TNFeEnvEvento(TMotorNFe &motor)
+    : TNFeWebService(motor, stNFeEvento, LayNFeEvento, QStringLiteral("ped-eve"), QStringLiteral("eve"))
 {
-    Status = stNFeEvento;
-    Layout = LayNFeEvento;
-    ArqEnv = QStringLiteral("ped-eve");
-    ArqResp = QStringLiteral("eve");
 }
 
 void TNFeEnvEvento::Clear()
@@ -144,7 +141,6 @@ QString TNFeEnvEvento::GerarPrefixoArquivo() const
 
 bool TNFeEnvEvento::TratarResposta()
 {
-    ExtrairRetorno();
     EventoRetorno.Leitor.Arquivo = RetWS;
     EventoRetorno.LerXml();
     cStat = EventoRetorno.cStat;

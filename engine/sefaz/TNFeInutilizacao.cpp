@@ -6,24 +6,16 @@
 #include "engine/sefaz/TextoServico.h"
 #include "engine/sefaz/TinutNFe.h"
 
-TNFeInutilizacao::TNFeInutilizacao(TMotorNFe &motor) : TNFeWebService(motor)
+TNFeInutilizacao::TNFeInutilizacao(TMotorNFe &motor)
+    : TNFeWebService(motor, stNFeInutilizacao, LayNfeInutilizacao, QStringLiteral("ped-inu"), QStringLiteral("inu"))
 {
-    Status = stNFeInutilizacao;
-    Layout = LayNfeInutilizacao;
-    ArqEnv = QStringLiteral("ped-inu");
-    ArqResp = QStringLiteral("inu");
 }
 
 void TNFeInutilizacao::Clear()
 {
     TNFeWebService::Clear();
+    LimparCabecalho(FtpAmb, FcUF);
     Protocolo.clear();
-    versao.clear();
-    TpAmb = FtpAmb;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = FcUF;
     dhRecbto = 0;
     XML_ProcInutNFe.clear();
     NomeArquivo.clear();
@@ -87,17 +79,11 @@ QString TNFeInutilizacao::GerarPrefixoArquivo() const
 
 bool TNFeInutilizacao::TratarResposta()
 {
-    ExtrairRetorno();
     TRetInutNFe r;
     r.Leitor.Arquivo = RetWS;
     r.LerXml();
-    versao = r.versao;
-    TpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    xMotivo = r.xMotivo;
+    CopiarCabecalho(r);
     Msg = xMotivo;
-    cUF = r.cUF;
     dhRecbto = r.dhRecbto;
     Protocolo = r.nProt;
     if (cStat == 102 || cStat == 563) {

@@ -5,7 +5,7 @@
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetInutNFe.h"
 
-class TNFeInutilizacao : public TNFeWebService {
+class TNFeInutilizacao : public TNFeWebService, public TCabecalhoRetorno {
 public:
     explicit TNFeInutilizacao(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeInutilizacao"); }
@@ -19,12 +19,6 @@ public:
     QString Justificativa;
 
     QString Protocolo;
-    QString versao;
-    TTipoAmbiente TpAmb = taHomologacao;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
     double dhRecbto = 0;
     QString XML_ProcInutNFe;
     QString NomeArquivo;

@@ -9,23 +9,15 @@
 
 #include <QRegularExpression>
 
-TNFeRecepcao::TNFeRecepcao(TMotorNFe &motor) : TNFeWebService(motor)
+TNFeRecepcao::TNFeRecepcao(TMotorNFe &motor)
+    : TNFeWebService(motor, stNFeRecepcao, LayNfeRecepcao, QStringLiteral("env-lot"), QStringLiteral("rec"))
 {
-    Status = stNFeRecepcao;
-    Layout = LayNfeRecepcao;
-    ArqEnv = QStringLiteral("env-lot");
-    ArqResp = QStringLiteral("rec");
 }
 
 void TNFeRecepcao::Clear()
 {
     TNFeWebService::Clear();
-    versao.clear();
-    TpAmb = FtpAmb;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = FcUF;
+    LimparCabecalho(FtpAmb, FcUF);
     dhRecbto = 0;
     TMed = 0;
     Protocolo.clear();
@@ -38,21 +30,10 @@ void TNFeRecepcao::Clear()
 void TNFeRecepcao::DefinirURL()
 {
     const TConfiguracoesNFe &c = FMotor.Configuracoes();
-    double versao = VersaoDFToDbl(c.Geral.VersaoDF);
-    int modelo = c.Geral.ModeloDF == moNFCe ? 65 : 55;
-    int codigoUF = c.WebServices.UFCodigo();
-    if (FMotor.NotasFiscais.Count() > 0) {
-        const TNFe &nfe = FMotor.NotasFiscais[0].NFe;
-        versao = nfe.infNFe.Versao();
-        modelo = nfe.Ide.modelo;
-        codigoUF = nfe.Ide.cUF;
-        if (nfe.Ide.tpAmb != c.WebServices.Ambiente)
-            throw EMotorNFeException(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-                                                    "(Configuracoes.WebServices.Ambiente)"));
-    }
-    Layout = TMotorDFe::EhAutorizacao(versao, modelo, codigoUF) ? LayNfeAutorizacao : LayNfeRecepcao;
-    LerServico(modelo, UFdoCodigo(codigoUF), c.WebServices.Ambiente, versao);
-    if (versao >= 4.0)
+    if (FMotor.NotasFiscais.Count() > 0 && FMotor.NotasFiscais[0].NFe.Ide.tpAmb != c.WebServices.Ambiente)
+        throw EMotorNFeException(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                                                "(Configuracoes.WebServices.Ambiente)"));
+    if (LerServicoDasNotas(LayNfeAutorizacao, LayNfeRecepcao) >= 4.0)
         HeaderElement.clear();
 }
 
@@ -89,17 +70,11 @@ QStringList TNFeRecepcao::ElementosResultado() const
 
 bool TNFeRecepcao::TratarResposta()
 {
-    ExtrairRetorno();
     if (!Sincrono) {
         TretEnvNFe &r = *FNFeRetorno;
         r.Leitor.Arquivo = RetWS;
         r.LerXml();
-        versao = r.versao;
-        TpAmb = r.tpAmb;
-        verAplic = r.verAplic;
-        cStat = r.cStat;
-        xMotivo = r.xMotivo;
-        cUF = r.cUF;
+        CopiarCabecalho(r);
         Recibo = r.infRec.nRec;
         dhRecbto = r.infRec.dhRecbto;
         TMed = r.infRec.tMed;
@@ -114,15 +89,15 @@ bool TNFeRecepcao::TratarResposta()
     FNFeRetornoSincrono->Leitor.Arquivo = texto;
     FNFeRetornoSincrono->LerXml();
     const TRetConsSitNFe &r = *FNFeRetornoSincrono;
-    versao = r.versao;
-    TpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cUF = r.cUF;
+    CopiarCabecalho(r);
+    // The note's own protocol speaks for the batch when it is there.
+    if (r.protNFe.cStat > 0)
+        cStat = r.protNFe.cStat;
+    if (!r.protNFe.xMotivo.isEmpty())
+        xMotivo = r.protNFe.xMotivo;
     Recibo = r.nRec;
     ArqResp = Recibo.isEmpty() ? QStringLiteral("pro-lot") : QStringLiteral("pro-rec");
     dhRecbto = r.dhRecbto;
-    cStat = r.protNFe.cStat > 0 ? r.protNFe.cStat : r.cStat;
-    xMotivo = !r.protNFe.xMotivo.isEmpty() ? r.protNFe.xMotivo : r.xMotivo;
     Msg = xMotivo;
     const bool ok = r.cStat == 104 && CstatConfirmada(r.protNFe.cStat);
     if (ok) {

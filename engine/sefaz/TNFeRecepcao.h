@@ -8,18 +8,12 @@
 
 #include <memory>
 
-class TNFeRecepcao : public TNFeWebService {
+class TNFeRecepcao : public TNFeWebService, public TCabecalhoRetorno {
 public:
     explicit TNFeRecepcao(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeRecepcao"); }
 
     QString Recibo;
-    QString versao;
-    TTipoAmbiente TpAmb = taHomologacao;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
     double dhRecbto = 0;
     int TMed = 0;
     QString Protocolo;

@@ -4,7 +4,6 @@
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
 #include "engine/sefaz/TMotorNFe.h"
-#include "engine/sefaz/TNFeRecibo.h"
 #include "engine/sefaz/TextoServico.h"
 #include "engine/xml/TNFeW.h"
 
@@ -60,77 +59,18 @@ NotaFiscal *AnexarProtocolo(TNotasFiscais &notas, const TProtDFeCollectionItem &
     return nota;
 }
 
-TNFeRetRecepcao::TNFeRetRecepcao(TMotorNFe &motor) : TNFeWebService(motor)
-{
-    Status = stNFeRetRecepcao;
-    Layout = LayNfeRetRecepcao;
-    ArqEnv = QStringLiteral("ped-rec");
-    ArqResp = QStringLiteral("pro-rec");
-}
+TNFeRetRecepcao::TNFeRetRecepcao(TMotorNFe &motor) : TNFeConsReciNFe(motor, stNFeRetRecepcao) {}
 
 void TNFeRetRecepcao::Clear()
 {
-    TNFeWebService::Clear();
-    versao.clear();
-    TpAmb = FtpAmb;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = FcUF;
-    cMsg = 0;
-    xMsg.clear();
+    TNFeConsReciNFe::Clear();
     Protocolo.clear();
     ChaveNFe.clear();
-    FNFeRetorno = std::make_unique<TRetConsReciDFe>();
-}
-
-void TNFeRetRecepcao::DefinirURL()
-{
-    const TConfiguracoesNFe &c = FMotor.Configuracoes();
-    double versao = VersaoDFToDbl(c.Geral.VersaoDF);
-    int modelo = c.Geral.ModeloDF == moNFCe ? 65 : 55;
-    int codigoUF = c.WebServices.UFCodigo();
-    if (FMotor.NotasFiscais.Count() > 0) {
-        const TNFe &nfe = FMotor.NotasFiscais[0].NFe;
-        versao = nfe.infNFe.Versao();
-        modelo = nfe.Ide.modelo;
-        codigoUF = nfe.Ide.cUF;
-    }
-    Layout = TMotorDFe::EhAutorizacao(versao, modelo, codigoUF) ? LayNfeRetAutorizacao : LayNfeRetRecepcao;
-    LerServico(modelo, UFdoCodigo(codigoUF), c.WebServices.Ambiente, versao);
-}
-
-void TNFeRetRecepcao::DefinirDadosMsg()
-{
-    DadosMsg = GerarConsReciNFe(VersaoServico, FtpAmb, Recibo);
-}
-
-QStringList TNFeRetRecepcao::ElementosResultado() const
-{
-    return {QStringLiteral("nfeRetAutorizacaoResult"), QStringLiteral("nfeRetAutorizacaoLoteResult"),
-            QStringLiteral("nfeResultMsg"), QStringLiteral("nfeRetRecepcao2Result")};
-}
-
-QString TNFeRetRecepcao::GerarPrefixoArquivo() const
-{
-    return Recibo;
 }
 
 bool TNFeRetRecepcao::TratarResposta()
 {
-    ExtrairRetorno();
-    TRetConsReciDFe &r = *FNFeRetorno;
-    r.Leitor.Arquivo = RetWS;
-    r.LerXML();
-    versao = r.versao;
-    TpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    xMotivo = r.xMotivo;
-    Msg = xMotivo;
-    cUF = r.cUF;
-    cMsg = r.cMsg;
-    xMsg = r.xMsg;
+    LerRetornoRecibo();
     return cStat == 105;
 }
 

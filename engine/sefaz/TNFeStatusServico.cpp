@@ -61,12 +61,9 @@ double CorrigirDhRecbtoSVRS(double dhRecbto, const QString &url, const QString &
     return dfe::DeQDateTime(recebido.addSecs(-3600));
 }
 
-TNFeStatusServico::TNFeStatusServico(TMotorNFe &motor) : TNFeWebService(motor)
+TNFeStatusServico::TNFeStatusServico(TMotorNFe &motor)
+    : TNFeWebService(motor, stNFeStatusServico, LayNfeStatusServico, QStringLiteral("ped-sta"), QStringLiteral("sta"))
 {
-    Status = stNFeStatusServico;
-    Layout = LayNfeStatusServico;
-    ArqEnv = QStringLiteral("ped-sta");
-    ArqResp = QStringLiteral("sta");
 }
 
 void TNFeStatusServico::Clear()
@@ -105,7 +102,6 @@ QStringList TNFeStatusServico::ElementosResultado() const
 
 bool TNFeStatusServico::TratarResposta()
 {
-    ExtrairRetorno();
     TRetConsStatServ r;
     r.Leitor.Arquivo = RetWS;
     r.LerXml();

@@ -7,7 +7,21 @@
 #include "engine/xml/TGerador.h"
 #include "platform/Relogio.h"
 
-TNFeWebService::TNFeWebService(TMotorNFe &motor) : FMotor(motor) {}
+void TCabecalhoRetorno::LimparCabecalho(TTipoAmbiente tpAmb, int codigoUF)
+{
+    versao.clear();
+    TpAmb = tpAmb;
+    verAplic.clear();
+    cStat = 0;
+    xMotivo.clear();
+    cUF = codigoUF;
+}
+
+TNFeWebService::TNFeWebService(TMotorNFe &motor, TStatusMotorNFe status, TLayOut layout, const QString &arqEnv,
+                               const QString &arqResp)
+    : ArqEnv(arqEnv), ArqResp(arqResp), Status(status), Layout(layout), FMotor(motor)
+{
+}
 
 TNFeWebService::~TNFeWebService() = default;
 
@@ -38,6 +52,23 @@ void TNFeWebService::LerServico(int modelo, const QString &uf, TTipoAmbiente amb
     if (versaoSchema > 0)
         versaoServico = versaoSchema;
     VersaoServico = QString::number(versaoServico, 'f', 2);
+}
+
+double TNFeWebService::LerServicoDasNotas(TLayOut autorizacao, TLayOut recepcao)
+{
+    const TConfiguracoesNFe &c = FMotor.Configuracoes();
+    double versao = VersaoDFToDbl(c.Geral.VersaoDF);
+    int modelo = c.Geral.ModeloDF == moNFCe ? 65 : 55;
+    int codigoUF = c.WebServices.UFCodigo();
+    if (FMotor.NotasFiscais.Count() > 0) {
+        const TNFe &nfe = FMotor.NotasFiscais[0].NFe;
+        versao = nfe.infNFe.Versao();
+        modelo = nfe.Ide.modelo;
+        codigoUF = nfe.Ide.cUF;
+    }
+    Layout = TMotorDFe::EhAutorizacao(versao, modelo, codigoUF) ? autorizacao : recepcao;
+    LerServico(modelo, UFdoCodigo(codigoUF), c.WebServices.Ambiente, versao);
+    return versao;
 }
 
 void TNFeWebService::DefinirURL()
@@ -183,6 +214,7 @@ bool TNFeWebService::Executar()
         SalvarEnvio();
         EnviarDados();
         try {
+            ExtrairRetorno();
             resultado = TratarResposta();
         } catch (const Excecao &) {
             FMotor.FazerLog(GerarMsgLog());
