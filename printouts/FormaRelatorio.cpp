@@ -35,12 +35,13 @@ double FormaRelatorio::DpiEfetivo(QPagedPaintDevice &dispositivo) const
 
 QRectF FormaRelatorio::AreaUtil() const
 {
-    const QRectF pagina = LayoutPagina().fullRect(QPageLayout::Inch);
+    // In millimetres: A4 is exact there, while inches and points come rounded.
+    const QRectF pagina = LayoutPagina().fullRect(QPageLayout::Millimeter);
     const double ml = Escala96::mmParaPx(FDono.MargemEsquerda);
     const double mr = Escala96::mmParaPx(FDono.MargemDireita);
     const double mt = Escala96::mmParaPx(FDono.MargemSuperior);
     const double mb = Escala96::mmParaPx(FDono.MargemInferior);
-    return QRectF(ml, mt, pagina.width() * 96 - ml - mr, pagina.height() * 96 - mt - mb);
+    return QRectF(ml, mt, Escala96::mmParaPx(pagina.width()) - ml - mr, Escala96::mmParaPx(pagina.height()) - mt - mb);
 }
 
 void FormaRelatorio::RegistrarBloco(const QString &nome, int pagina, const QRectF &area)

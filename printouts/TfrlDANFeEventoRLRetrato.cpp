@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kAlturaCabecalho = 68; // logo, title and the two header lines
 constexpr double kEspacoCabecalho = 6;
-constexpr double kTituloBloco = 13;    // a block's title line
+constexpr double kTituloBloco = 16;    // a block's title line, with a gap above it
 constexpr double kLinha = 28;          // a row of boxed fields
 constexpr double kAlturaBarras = 50;   // the row of the key's barcode
 constexpr double kMemoMinimo = 30;     // an empty memo box
@@ -195,7 +195,7 @@ void TfrlDANFeEventoRLRetrato::desenharPeca(Pintor &pt, const Peca &p)
     double y = p.y;
     switch (p.tipo) {
     case Peca::Nota: {
-        pt.Texto(QRectF(0, y, W, kTituloBloco), QStringLiteral("NOTA FISCAL ELETRÔNICA"), F.bloco, esquerda());
+        pt.Texto(QRectF(0, y + 3, W, kTituloBloco - 3), QStringLiteral("NOTA FISCAL ELETRÔNICA"), F.bloco, esquerda());
         y += kTituloBloco;
         danfe::DesenharLinhaCampos(pt, 0, y, W, kLinha,
                                    {{QStringLiteral("MODELO"), c.modelo, 55, Qt::AlignCenter},
@@ -212,11 +212,11 @@ void TfrlDANFeEventoRLRetrato::desenharPeca(Pintor &pt, const Peca &p)
         break;
     }
     case Peca::Evento:
-        pt.Texto(QRectF(0, y, W, kTituloBloco), c.titulo, F.bloco, esquerda());
+        pt.Texto(QRectF(0, y + 3, W, kTituloBloco - 3), c.titulo, F.bloco, esquerda());
         y += kTituloBloco;
         danfe::DesenharLinhaCampos(pt, 0, y, W, kLinha,
                                    {{QStringLiteral("ORGAO"), c.orgao, 60, Qt::AlignCenter},
-                                    {QStringLiteral("AMBIENTE"), c.ambiente, 190},
+                                    {QStringLiteral("AMBIENTE"), c.ambiente, 210},
                                     {QStringLiteral("DATA / HORA DO EVENTO"), c.dataHoraEvento, 130, Qt::AlignCenter},
                                     {QStringLiteral("EVENTO"), c.codigoEvento, 70, Qt::AlignCenter},
                                     {QStringLiteral("DESCRIÇÃO DO EVENTO"), c.descricaoEvento, 0}},
@@ -256,7 +256,7 @@ void TfrlDANFeEventoRLRetrato::desenharPeca(Pintor &pt, const Peca &p)
 
 void TfrlDANFeEventoRLRetrato::desenharParte(Pintor &pt, double y, const QString &titulo, const danfe::ParteEvento &p)
 {
-    pt.Texto(QRectF(0, y, W, kTituloBloco), titulo, F.bloco, esquerda());
+    pt.Texto(QRectF(0, y + 3, W, kTituloBloco - 3), titulo, F.bloco, esquerda());
     y += kTituloBloco;
     danfe::DesenharLinhaCampos(
         pt, 0, y, W, kLinha,
@@ -279,7 +279,7 @@ void TfrlDANFeEventoRLRetrato::desenharParte(Pintor &pt, double y, const QString
 
 void TfrlDANFeEventoRLRetrato::desenharMemo(Pintor &pt, const Peca &p, const QString &titulo)
 {
-    pt.Texto(QRectF(0, p.y, W, kTituloBloco), titulo, F.bloco, esquerda());
+    pt.Texto(QRectF(0, p.y + 3, W, kTituloBloco - 3), titulo, F.bloco, esquerda());
     const QRectF caixa(0, p.y + kTituloBloco, W, p.altura - kTituloBloco);
     pt.Moldura(caixa);
     pt.Memo(caixa.adjusted(kFolgaMemo, kFolgaMemo, -kFolgaMemo, -kFolgaMemo), p.texto, F.memo);
