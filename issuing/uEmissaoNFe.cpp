@@ -275,6 +275,20 @@ TResultadoEmissao TEmissao::executa()
     if (!confirmaLayout400())
         return m_r;
 
+    // An order that already has a valid note is not issued again, whichever way the issue was started
+    // (the order search refuses it before step 1; an external call or a sale reaches this point
+    // directly).
+    if (const int emitida = NotaEmitida(m_controleEst3a); emitida != 0) {
+        if (emitida > 0) {
+            const QString texto = QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento.");
+            RegistraLog(texto + QStringLiteral(" TabNotaEM.Controle=") + QString::number(emitida));
+            ExibeMensagem(2, QString(), texto);
+            Sessao.ControleNotaEM = emitida;
+        }
+        m_r.fim = TResultadoEmissao::FechaEtapas;
+        return m_r;
+    }
+
     // 4. and 5. Earlier attempts of the order.
     const TRecuperacaoTentativas recuperacao = ResolveTentativasAnteriores(m_controleEst3a);
     m_r.notasRecuperadas = recuperacao.processadas;

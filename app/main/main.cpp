@@ -9,6 +9,8 @@
 #include "app/uRespondedorRoteiro.h"
 #include "app/uSeletorCertificado.h"
 #include "app/uTipos.h"
+#include "issuing/uEmissaoDesassistida.h"
+#include "issuing/uEspelhoNota.h"
 #include "issuing/uMotorNFe.h"
 #include "issuing/uPesquisaPedido.h"
 
@@ -39,6 +41,17 @@ void InstalaTelas()
 
     InstalaTelaConfiguracoes();
     InstalaSeletorCertificado();
+
+    // The issue: step 1 and step 2 in their windows, or confirmed without windows when nobody sits at
+    // the screens (the scripted responder answers the boxes); either way step 2 hands the items to the
+    // emission driver.
+    InstalaEmissorNFe();
+    if (ExecucaoAssistida()) {
+        DefineEtapa1([] { TfrmEspelhoNota::Execute(Sessao.ControleEst3a); });
+    } else {
+        DefineEtapa1([] { EmiteNFeDesassistida(Sessao.ControleEst3a); });
+        InstalaServicosDesassistidos();
+    }
 }
 
 } // namespace
