@@ -46,7 +46,17 @@ QString ConverteXMLtoNativeString(const QString &xml)
 
 bool XmlEstaAssinado(const QString &xml)
 {
-    return xml.contains(QLatin1String("<signature"), Qt::CaseInsensitive);
+    // Walks from one '<' to the next (a fast character search) and compares only where an 's' follows:
+    // a case-insensitive substring search over a whole note costs several times more.
+    static const QLatin1String nome("signature");
+    const QStringView v(xml);
+    for (qsizetype p = v.indexOf(QLatin1Char('<')); p >= 0; p = v.indexOf(QLatin1Char('<'), p + 1)) {
+        if (p + 1 >= v.size() || (v[p + 1] != QLatin1Char('s') && v[p + 1] != QLatin1Char('S')))
+            continue;
+        if (v.mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 namespace {

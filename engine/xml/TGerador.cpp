@@ -301,6 +301,17 @@ static bool comecaComAlgum(QStringView texto, const QString &lista)
     return false;
 }
 
+// First position in the tag level where "<" + nome + terminador starts, or -1 (the level is a short
+// text: a walk over its '<' is cheaper than a substring search).
+static qsizetype abertura(const QString &nivel, QStringView nome, QChar terminador)
+{
+    const QStringView v(nivel);
+    for (qsizetype p = v.indexOf(QLatin1Char('<')); p >= 0; p = v.indexOf(QLatin1Char('<'), p + 1))
+        if (p + 1 + nome.size() < v.size() && v.mid(p + 1, nome.size()) == nome && v[p + 1 + nome.size()] == terminador)
+            return p;
+    return -1;
+}
+
 void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
 {
     const bool fecha = tag.startsWith(QLatin1Char('/'));
@@ -319,11 +330,10 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
                 if (p >= 0)
                     m_tagNivel.truncate(p);
             } else {
-                const QString exata = QLatin1Char('<') + nome.toString() + QLatin1Char('>');
-                qsizetype p = m_tagNivel.indexOf(exata);
+                qsizetype p = abertura(m_tagNivel, nome, QLatin1Char('>'));
                 if (p >= 0) {
-                    m_tagNivel.remove(p, exata.size());
-                } else if ((p = m_tagNivel.indexOf(QLatin1Char('<') + nome.toString() + QLatin1Char(' '))) >= 0) {
+                    m_tagNivel.remove(p, nome.size() + 2);
+                } else if ((p = abertura(m_tagNivel, nome, QLatin1Char(' '))) >= 0) {
                     const qsizetype fim = m_tagNivel.indexOf(QLatin1Char('>'), p);
                     m_tagNivel.remove(p, fim < 0 ? m_tagNivel.size() - p : fim - p + 1);
                 }

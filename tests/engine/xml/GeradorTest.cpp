@@ -104,6 +104,23 @@ TEST(Gerador, AlertaDeCampoObrigatorioTrazNivelDoGrupo)
     EXPECT_EQ(g.IDNivel, QString());
 }
 
+TEST(Gerador, FechamentoTiraDoNivelOGrupoDeMesmoNome)
+{
+    TGerador g;
+    g.wGrupo(QStringLiteral("ICMSTot"));
+    g.wGrupo(QStringLiteral("ICMS"));
+    g.wGrupo(QStringLiteral("forDia dia=\"3\""));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<ICMSTot><ICMS><forDia dia=\"3\">"));
+    g.wGrupo(QStringLiteral("/forDia")); // opened with an attribute
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<ICMSTot><ICMS>"));
+    g.wGrupo(QStringLiteral("/ICMS")); // not the longer name that starts the same way
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<ICMSTot>"));
+    g.wGrupo(QStringLiteral("/ICMS")); // no longer open: nothing to take out
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<ICMSTot>"));
+    g.wGrupo(QStringLiteral("/ICMSTot"));
+    EXPECT_EQ(g.TagNivel(), QString());
+}
+
 TEST(Gerador, NivelDeDetECortadoNoFechamento)
 {
     TGerador g;

@@ -1,0 +1,40 @@
+// Text helpers of the document set: whether a text is signed.
+#include "engine/core/TextoXml.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct CasoAssinado {
+    const char *nome;
+    const char *texto;
+    bool assinado;
+};
+void PrintTo(const CasoAssinado &c, std::ostream *os) { *os << c.nome; }
+
+class XmlAssinado : public ::testing::TestWithParam<CasoAssinado> {};
+
+TEST_P(XmlAssinado, ProcuraSignatureSemDistinguirCaixa)
+{
+    EXPECT_EQ(XmlEstaAssinado(QString::fromUtf8(GetParam().texto)), GetParam().assinado);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, XmlAssinado,
+    ::testing::Values(
+        CasoAssinado{"ElementoDaAssinatura", "<NFe><infNFe/><Signature xmlns=\"x\"/></NFe>", true},
+        CasoAssinado{"Minusculas", "<a><signature/></a>", true},
+        CasoAssinado{"Maiusculas", "<a><SIGNATURE/></a>", true},
+        CasoAssinado{"DepoisDeOutroMenorQue", "<<Signature", true},
+        CasoAssinado{"NoFimDoTexto", "<a/><signaturE", true},
+        CasoAssinado{"ComPrefixoNaoConta", "<a><ds:Signature/></a>", false},
+        CasoAssinado{"EscapadoNaoConta", "<a>&lt;Signature</a>", false},
+        CasoAssinado{"NomeIncompleto", "<a/><Signatur", false},
+        CasoAssinado{"OutroElementoComS", "<serie>1</serie><signo/>", false},
+        CasoAssinado{"MenorQueNoFim", "<a/><", false},
+        CasoAssinado{"Vazio", "", false}),
+    [](const ::testing::TestParamInfo<CasoAssinado> &i) { return std::string(i.param.nome); });
+
+} // namespace
