@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,7 +142,17 @@ inline void QuandoModal(std::function<void(QWidget *)> acao, QWidget *exceto = n
         if (modal && modal != exceto && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            QPointer<QWidget> janela(modal);
             acao(modal);
+            // A dialog the action failed to close would hang the test: close it after a while, so the
+            // test fails on its checks instead.
+            QTimer::singleShot(4000, [janela] {
+                if (janela && janela->isVisible()) {
+                    ADD_FAILURE() << "a janela " << janela->objectName().toStdString() << " não foi fechada";
+                    if (auto *d = qobject_cast<QDialog *>(janela.data()))
+                        d->reject();
+                }
+            });
         } else if (++*tentativas > 250) {
             timer->stop();
             timer->deleteLater();
