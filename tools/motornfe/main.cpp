@@ -28,9 +28,10 @@ int Ajuda()
 
 int main(int argc, char **argv)
 {
-    // The commands that draw (danfe) need fonts, hence a GUI application; without a display it runs on
-    // the offscreen platform. Every other command keeps a plain core application.
-    const bool grafico = argc > 1 && std::strcmp(argv[1], "danfe") == 0;
+    // The commands that draw (danfe, evento, inutilizacao) need fonts, hence a GUI application; without
+    // a display it runs on the offscreen platform. Every other command keeps a plain core application.
+    const bool grafico = argc > 1 && (std::strcmp(argv[1], "danfe") == 0 || std::strcmp(argv[1], "evento") == 0 ||
+                                      std::strcmp(argv[1], "inutilizacao") == 0);
     if (grafico && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

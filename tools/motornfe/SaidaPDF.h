@@ -1,0 +1,9 @@
+#pragma once
+// Where the printout commands (evento, inutilizacao) write their PDF: a file, or a folder (an existing
+// one, or a name ending in "/") in which the report names the file.
+
+#include <QString>
+
+class TMotorNFeDANFeRL;
+
+void DefinirSaidaPDF(TMotorNFeDANFeRL &relatorio, const QString &saida);
