@@ -404,6 +404,40 @@ TEST(EventoPdf, RodapeComUsuarioESistema)
     EXPECT_FALSE(t.contains(QStringLiteral("Sistema de Teste")));
 }
 
+// Images a PDF holds, by pdfimages.
+int imagens(const QString &pdf)
+{
+    QByteArray saida;
+    testsupport::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &saida);
+    return int(QString::fromUtf8(saida).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size()) - 2;
+}
+
+TEST(EventoPdf, LogoEMarcaDaguaSoQuandoOsArquivosExistem)
+{
+    Cena c;
+    c.CarregarNota();
+    c.CarregarEvento(evento::EventoProcessado(teCancelamento));
+    c.motor.ImprimirEventoPDF();
+    EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 0);
+
+    QImage figura(120, 60, QImage::Format_RGB32);
+    figura.fill(QColor(30, 90, 160));
+    const QString png = c.Pasta() + QStringLiteral("figura.png");
+    ASSERT_TRUE(figura.save(png));
+    c.danfe.Logo = png;
+    c.danfe.MarcadAgua = png;
+    c.motor.ImprimirEventoPDF();
+    EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 2);
+    evento::GuardarAmostra(c.danfe.ArquivoPDF(), QStringLiteral("evento-logo-marca.pdf"));
+    // The title moves right of the logo and still reads whole.
+    EXPECT_EQ(apoio::Ocorrencias(apoio::TextoPDF(c.danfe.ArquivoPDF()), texto("CANCELAMENTO DE NF-E")), 2);
+
+    c.danfe.Logo = c.Pasta() + QStringLiteral("nao-existe.png");
+    c.danfe.MarcadAgua = c.Pasta() + QStringLiteral("nao-existe.png");
+    c.motor.ImprimirEventoPDF();
+    EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 0);
+}
+
 // ---- long texts ----------------------------------------------------------------------------------------
 
 TEST(EventoPdf, TextosLongosContinuamNaPaginaSeguinteSemPerderPalavras)
