@@ -4,8 +4,11 @@
 // (libxml2 parse and Canonical XML, OpenSSL SHA-1 and RSA; libxml2 parse and validation with a schema
 // parsed once), each from its text, with no XML to build.
 //
-// At the end a table gives, per size, the floor, the pipeline (CPU time), their ratio and the peak resident memory
-// of the process. Run one size alone (--benchmark_filter=Pipeline/990) for that size's own peak.
+// Razao/N runs floor and pipeline in turns inside one benchmark and adds up the thread CPU time of each,
+// so both see the same machine load; the table at the end gives, per size, those two times, their
+// ratio and the peak resident memory of the process. Piso/N and Pipeline/N time each alone; Escrever,
+// Assinar and Validar show the pipeline's steps. Run one size alone
+// (--benchmark_filter='^Pipeline/990$') for that size's own memory peak.
 
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
@@ -27,6 +30,7 @@
 #include <openssl/evp.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <clocale>
@@ -94,25 +98,36 @@ Motor &motorCompartilhado()
 
 // ---------------------------------------------------------------- the pipeline
 
-void Pipeline(benchmark::State &st)
+// One issue through the document set, as for a note issued for the first time: the model holds no
+// signature from the last round.
+void rodadaPipeline(NotaFiscal *n)
 {
-    Motor &m = motorCompartilhado();
-    NotaFiscal *n = m.nota(int(st.range(0)));
-    // One untimed round loads the certificate, parses the schemas into the engine's cache and proves
-    // that the result is a valid, correctly signed note.
+    n->NFe.signature = TSignature();
+    n->Assinar();
+    n->Validar();
+    benchmark::DoNotOptimize(n->XMLAssinadoAtual().size());
+}
+
+// One untimed round loads the certificate, parses the schemas into the engine's cache and proves that
+// the result is a valid, correctly signed note.
+bool prepararPipeline(benchmark::State &st, NotaFiscal *n)
+{
     n->Assinar();
     n->Validar();
     if (!n->VerificarAssinatura()) {
         st.SkipWithError(n->ErroValidacao.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+void Pipeline(benchmark::State &st)
+{
+    NotaFiscal *n = motorCompartilhado().nota(int(st.range(0)));
+    if (!prepararPipeline(st, n))
         return;
-    }
-    for (auto _ : st) {
-        // As for a note issued for the first time: the model holds no signature from the last round.
-        n->NFe.signature = TSignature();
-        n->Assinar();
-        n->Validar();
-        benchmark::DoNotOptimize(n->XMLAssinadoAtual().size());
-    }
+    for (auto _ : st)
+        rodadaPipeline(n);
     st.counters["xml_KiB"] = double(n->XMLAssinadoAtual().toUtf8().size()) / 1024.0;
     st.counters["peak_RSS_MiB"] = picoRssMiB();
 }
@@ -252,138 +267,176 @@ bool validarComBibliotecas(xmlDoc *doc)
     return valida;
 }
 
+// What the floor works from: the unsigned and the signed text of the note, the key and certificate.
+struct DadosPiso {
+    QByteArray xml;
+    QByteArray assinado;
+    EVP_PKEY *chave = nullptr;
+    std::string certificado;
+};
+
+bool prepararPiso(benchmark::State &st, Motor &m, NotaFiscal *n, DadosPiso *d)
+{
+    d->xml = n->GerarXML().toUtf8();
+    m.motor.SSL().CarregarCertificadoSeNecessario();
+    d->chave = m.motor.SSL().ChavePrivada();
+    d->certificado = m.motor.SSL().CertDERBase64().toStdString();
+    if (!d->chave || !schemaNFe()) {
+        st.SkipWithError("certificate or schema not loaded");
+        return false;
+    }
+    xmlDoc *doc = assinarComBibliotecas(d->xml, d->chave, d->certificado);
+    xmlChar *texto = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(doc, &texto, &tamanho, "UTF-8");
+    d->assinado = QByteArray(reinterpret_cast<const char *>(texto), tamanho);
+    xmlFree(texto);
+    const bool valida = validarComBibliotecas(doc);
+    xmlFreeDoc(doc);
+    if (!valida)
+        st.SkipWithError("the floor's note did not validate");
+    return valida;
+}
+
 // The floor: the same two operations as the pipeline's sign and validate, each from its text, with
 // the libraries called directly: sign the unsigned note (parse, C14N, SHA-1, RSA), and validate the
 // signed note (parse, validation with the schema parsed once). The pipeline adds building the XML from
 // the model and handing texts between its steps.
+bool rodadaPiso(const DadosPiso &d)
+{
+    xmlFreeDoc(assinarComBibliotecas(d.xml, d.chave, d.certificado));
+    xmlDoc *doc = xmlReadMemory(d.assinado.constData(), int(d.assinado.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+    const bool valida = validarComBibliotecas(doc);
+    xmlFreeDoc(doc);
+    return valida;
+}
+
 void Piso(benchmark::State &st)
 {
     Motor &m = motorCompartilhado();
-    NotaFiscal *n = m.nota(int(st.range(0)));
-    const QByteArray xml = n->GerarXML().toUtf8();
-    m.motor.SSL().CarregarCertificadoSeNecessario();
-    EVP_PKEY *chave = m.motor.SSL().ChavePrivada();
-    const std::string certificado = m.motor.SSL().CertDERBase64().toStdString();
-    if (!chave || !schemaNFe()) {
-        st.SkipWithError("certificate or schema not loaded");
+    DadosPiso d;
+    if (!prepararPiso(st, m, m.nota(int(st.range(0))), &d))
         return;
-    }
-    QByteArray assinado;
-    {
-        xmlDoc *doc = assinarComBibliotecas(xml, chave, certificado);
-        xmlChar *texto = nullptr;
-        int tamanho = 0;
-        xmlDocDumpMemoryEnc(doc, &texto, &tamanho, "UTF-8");
-        assinado = QByteArray(reinterpret_cast<const char *>(texto), tamanho);
-        xmlFree(texto);
-        xmlFreeDoc(doc);
-    }
-    bool valida = true;
+    for (auto _ : st)
+        benchmark::DoNotOptimize(rodadaPiso(d));
+}
+
+double cpuSegundos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Floor and pipeline in turns (which one goes first alternates), each one's thread CPU time added up.
+void Razao(benchmark::State &st)
+{
+    Motor &m = motorCompartilhado();
+    NotaFiscal *n = m.nota(int(st.range(0)));
+    DadosPiso d;
+    if (!prepararPiso(st, m, n, &d) || !prepararPipeline(st, n))
+        return;
+    double piso = 0, pipeline = 0;
+    bool pisoPrimeiro = true;
     for (auto _ : st) {
-        xmlFreeDoc(assinarComBibliotecas(xml, chave, certificado));
-        xmlDoc *doc = xmlReadMemory(assinado.constData(), int(assinado.size()), nullptr, "UTF-8", XML_PARSE_NONET);
-        valida = valida && validarComBibliotecas(doc);
-        xmlFreeDoc(doc);
+        for (int vez = 0; vez < 2; ++vez) {
+            const double t0 = cpuSegundos();
+            if ((vez == 0) == pisoPrimeiro) {
+                benchmark::DoNotOptimize(rodadaPiso(d));
+                piso += cpuSegundos() - t0;
+            } else {
+                rodadaPipeline(n);
+                pipeline += cpuSegundos() - t0;
+            }
+        }
+        pisoPrimeiro = !pisoPrimeiro;
     }
-    if (!valida)
-        st.SkipWithError("the floor's note did not validate");
+    const double voltas = double(st.iterations());
+    st.counters["floor_ms"] = piso * 1e3 / voltas;
+    st.counters["pipeline_ms"] = pipeline * 1e3 / voltas;
+    st.counters["ratio"] = pipeline / piso;
+    st.counters["peak_RSS_MiB"] = picoRssMiB();
 }
 
 // A lower bound below the floor: sign and validate one parsed tree (one parse instead of two).
 void PisoUmaLeitura(benchmark::State &st)
 {
     Motor &m = motorCompartilhado();
-    NotaFiscal *n = m.nota(int(st.range(0)));
-    const QByteArray xml = n->GerarXML().toUtf8();
-    m.motor.SSL().CarregarCertificadoSeNecessario();
-    EVP_PKEY *chave = m.motor.SSL().ChavePrivada();
-    const std::string certificado = m.motor.SSL().CertDERBase64().toStdString();
-    bool valida = true;
+    DadosPiso d;
+    if (!prepararPiso(st, m, m.nota(int(st.range(0))), &d))
+        return;
     for (auto _ : st) {
-        xmlDoc *doc = assinarComBibliotecas(xml, chave, certificado);
-        valida = valida && validarComBibliotecas(doc);
+        xmlDoc *doc = assinarComBibliotecas(d.xml, d.chave, d.certificado);
+        benchmark::DoNotOptimize(validarComBibliotecas(doc));
         xmlFreeDoc(doc);
     }
-    if (!valida)
-        st.SkipWithError("the floor's note did not validate");
 }
 
 // ---------------------------------------------------------------- summary
 
-// The console report, followed by a table of floor and pipeline per size.
+// The console report, followed by a table of floor and pipeline per size from the Razao runs (the
+// median of the repetitions when there were any).
 class Relatorio : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.error_occurred)
+            if (r.error_occurred || r.run_name.function_name != "Razao")
                 continue;
             const bool ehMediana = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             if (r.run_type != Run::RT_Iteration && !ehMediana)
                 continue;
-            const int itens = std::atoi(r.run_name.args.c_str());
-            // CPU time of the process: the work is single-threaded, and on a shared machine wall time
-            // also counts the time other processes held the core.
-            const double ms = r.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            (ehMediana ? m_medianas : m_tempos)[itens][r.run_name.function_name].push_back(ms);
-            const auto it = r.counters.find("peak_RSS_MiB");
-            if (it != r.counters.end())
-                m_rss[itens] = std::max(m_rss[itens], it->second.value);
+            Linha &l = (ehMediana ? m_medianas : m_corridas)[std::atoi(r.run_name.args.c_str())];
+            for (const char *nome : {"floor_ms", "pipeline_ms", "ratio", "peak_RSS_MiB"}) {
+                const auto it = r.counters.find(nome);
+                if (it != r.counters.end())
+                    l[nome].push_back(it->second.value);
+            }
         }
-    }
-
-    // With --benchmark_repetitions the table shows the median of the repetitions.
-    static double mediana(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
 
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        // Per size and benchmark: the median the library reported when there were repetitions, else
-        // the median of the runs seen.
-        std::map<int, std::map<std::string, double>> tabela;
-        for (const auto &[itens, porNome] : m_tempos)
-            for (const auto &[nome, v] : porNome)
-                tabela[itens][nome] = mediana(v);
-        for (const auto &[itens, porNome] : m_medianas)
-            for (const auto &[nome, v] : porNome)
-                tabela[itens][nome] = v.front();
-        bool cabecalho = false;
-        for (const auto &[itens, t] : tabela) {
-            if (!t.count("Piso") || !t.count("Pipeline"))
-                continue;
-            if (!cabecalho) {
-                std::printf("\nbuild type: %s\n", RAVENDO_BENCH_BUILD_TYPE);
-                std::printf("%6s %10s %12s %7s %14s   (CPU time)\n", "items", "floor ms", "pipeline ms", "ratio",
-                            "peak RSS MiB");
-                cabecalho = true;
-            }
-            const double razao = t.at("Pipeline") / t.at("Piso");
-            std::printf("%6d %10.3f %12.3f %6.2fx %14.1f  %s\n", itens, t.at("Piso"), t.at("Pipeline"), razao,
-                        m_rss.count(itens) ? m_rss.at(itens) : 0.0, razao <= 1.5 ? "within 1.5x" : "OVER 1.5x");
+        std::map<int, Linha> linhas = m_corridas;
+        for (const auto &[itens, l] : m_medianas)
+            linhas[itens] = l;
+        if (linhas.empty())
+            return;
+        std::printf("\nbuild type: %s; thread CPU time, floor and pipeline run in turns\n", RAVENDO_BENCH_BUILD_TYPE);
+        std::printf("%6s %10s %12s %7s %14s\n", "items", "floor ms", "pipeline ms", "ratio", "peak RSS MiB");
+        for (const auto &[itens, l] : linhas) {
+            const double razao = mediana(l, "ratio");
+            std::printf("%6d %10.3f %12.3f %6.2fx %14.1f  %s\n", itens, mediana(l, "floor_ms"),
+                        mediana(l, "pipeline_ms"), razao, mediana(l, "peak_RSS_MiB"),
+                        razao <= 1.5 ? "within 1.5x" : "OVER 1.5x");
         }
         std::fflush(stdout);
     }
 
 private:
-    std::map<int, std::map<std::string, std::vector<double>>> m_tempos, m_medianas;
-    std::map<int, double> m_rss;
+    using Linha = std::map<std::string, std::vector<double>>;
+
+    static double mediana(const Linha &l, const char *nome)
+    {
+        const auto it = l.find(nome);
+        if (it == l.end() || it->second.empty())
+            return 0;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    std::map<int, Linha> m_corridas, m_medianas;
 };
 
 void registrar()
 {
-    // Floor and pipeline of one size run one after the other, so that both see the same machine load.
-    for (const int itens : kTamanhos) {
-        benchmark::RegisterBenchmark("Piso", Piso)->Arg(itens)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Pipeline", Pipeline)->Arg(itens)->Unit(benchmark::kMillisecond);
-    }
     for (const auto &[nome, funcao] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>>{
-             {"Escrever", Escrever}, {"Assinar", Assinar}, {"Validar", Validar}, {"PisoUmaLeitura", PisoUmaLeitura}})
+             {"Razao", Razao}, {"Piso", Piso}, {"Pipeline", Pipeline}, {"Escrever", Escrever},
+             {"Assinar", Assinar}, {"Validar", Validar}, {"PisoUmaLeitura", PisoUmaLeitura}})
         for (const int itens : kTamanhos)
             benchmark::RegisterBenchmark(nome, funcao)->Arg(itens)->Unit(benchmark::kMillisecond);
 }
