@@ -12,6 +12,7 @@
 #include "issuing/uEmissaoDesassistida.h"
 #include "issuing/uEspelhoNota.h"
 #include "issuing/uMotorNFe.h"
+#include "issuing/uPerguntaQt.h"
 #include "issuing/uPesquisaPedido.h"
 
 #include <QApplication>
@@ -48,6 +49,7 @@ void InstalaTelas()
     InstalaEmissorNFe();
     if (ExecucaoAssistida()) {
         DefineEtapa1([] { TfrmEspelhoNota::Execute(Sessao.ControleEst3a); });
+        InstalaPerguntaTextoQt(); // input boxes of the steps ("Repetir CFOP", Ctrl+O, F3, fuel data)
     } else {
         DefineEtapa1([] { EmiteNFeDesassistida(Sessao.ControleEst3a); });
         InstalaServicosDesassistidos();

@@ -7,9 +7,11 @@
 #include "issuing/uEspelhoNota.h"
 #include "issuing/uEspelhoNotaDados.h"
 #include "issuing/uListaProdutos.h"
+#include "issuing/uPerguntaQt.h"
 #include "issuing/uSelecionaCSOSN.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -287,6 +289,29 @@ TEST_F(ListaProdutos, RepetirCfopRefusesAnInvalidCodeAndACancelChangesNothing)
     EXPECT_EQ(respondedor().textos(),
               QStringList{QStringLiteral("O CFOP 1202 não pode ser utilizado para emissão de uma NFe de venda.")});
     EXPECT_EQ(coluna(tela, QStringLiteral("CFOPProd")), QStringList(3, QStringLiteral("5102")));
+}
+
+TEST_F(ListaProdutos, RepetirCfopAsksInTheProgramsInputBox)
+{
+    PreparaPedido(Regime::Normal, 2);
+    InstalaPerguntaTextoQt();
+    TfrmProdutosNota tela;
+    Mostra(tela, 2);
+    QStringList vistos;
+    QuandoModal([&](QWidget *janela) {
+        auto *caixa = qobject_cast<QInputDialog *>(janela);
+        ASSERT_NE(caixa, nullptr);
+        vistos << caixa->windowTitle() << caixa->labelText() << caixa->textValue();
+        caixa->setTextValue(QStringLiteral("6108"));
+        caixa->accept();
+    }, &tela);
+    tela.btRepetirCFOPClick();
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("Repetir campo CFOP"), QStringLiteral("Informe o CFOP:"), QStringLiteral("5102")}));
+    EXPECT_EQ(coluna(tela, QStringLiteral("CFOPProd")), QStringList(3, QStringLiteral("6108")));
+
+    QuandoModal([](QWidget *janela) { qobject_cast<QDialog *>(janela)->reject(); }, &tela);
+    tela.btRepetirCFOPClick();
+    EXPECT_EQ(coluna(tela, QStringLiteral("CFOPProd")), QStringList(3, QStringLiteral("6108")));
 }
 
 TEST_F(ListaProdutos, CtrlOKeepsPositiveOtherExpensesAndRefusesTheRest)
