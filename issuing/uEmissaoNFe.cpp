@@ -30,6 +30,19 @@
 
 namespace {
 
+ObservadorEmissao g_observador;
+
+void marca(const char *passo)
+{
+    if (g_observador)
+        g_observador(passo);
+}
+
+// Reports the end of the driver however it returns.
+struct MarcaFim {
+    ~MarcaFim() { marca("fim"); }
+};
+
 // The engine's internal code of a transport time-out.
 constexpr int kCodigoTempoEsgotado = 12002;
 
@@ -263,6 +276,8 @@ AlvoTentativa TEmissao::alvo() const
 
 TResultadoEmissao TEmissao::executa()
 {
+    MarcaFim fim;
+    marca("verificacoes");
     TCursorTemporario ampulheta(Qt::WaitCursor);
     m_controleEst3a = DadosEtapa1.ControleEst3a;
 
@@ -310,6 +325,7 @@ TResultadoEmissao TEmissao::executa()
     else
         RegistraLog(QStringLiteral("Não é necessário, será usado TabNotaEM.Controle=") +
                     QString::number(m_controleReuso));
+    marca("montagem");
     RegistraLog(QStringLiteral("Criando objeto MotorNFeEmissao"));
     TRetornoEnvio envio;
     {
@@ -335,6 +351,7 @@ TResultadoEmissao TEmissao::executa()
         }
 
         // 7. Signing.
+        marca("assinatura");
         RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"));
         try {
             motor.NotasFiscais.Assinar();
@@ -348,6 +365,7 @@ TResultadoEmissao TEmissao::executa()
         }
 
         // 8. Schema validation.
+        marca("validacao");
         RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"));
         try {
             motor.NotasFiscais.Validar();
@@ -362,12 +380,14 @@ TResultadoEmissao TEmissao::executa()
         }
 
         // 9. The attempt is recorded before anything is sent.
+        marca("registro");
         if (!registraTentativa(xmlGerado)) {
             m_r.fim = TResultadoEmissao::FechaEtapas;
             return m_r;
         }
 
         // 10. and 11. Sending and its outcome.
+        marca("envio");
         envio = envia(motor, *nota, m_controleEst3a, m_r.chave);
         RegistraLog(QStringLiteral("MotorNFeEmissao.Free"));
     }
@@ -376,6 +396,7 @@ TResultadoEmissao TEmissao::executa()
     m_r.tempoEsgotado = envio.tempoEsgotado;
 
     m_r.fim = TResultadoEmissao::FechaEtapas;
+    marca("gravacao");
     if (!envio.enviado || !autorizadaOuDenegada(envio.status))
         falhaEnvio(envio);
     else
@@ -510,7 +531,9 @@ void TEmissao::processada(const TRetornoEnvio &envio)
             ExibeMensagem(2, QStringLiteral("NFe emitida com sucesso"),
                           QStringLiteral("A NFe número ") + QString::number(id.NumeroNF) +
                               QStringLiteral(" foi transmitida com sucesso para o servidor do governo."));
+            marca("danfe");
             m_r.arquivoPDF = GeraDANFePDFEmissao(envio.xml);
+            marca("servicos");
             NotificaNFeEmitida();
         } else {
             // 7. Denied.
@@ -565,6 +588,11 @@ QString PaginaInformacoesNFe400()
 QString NovoReciboProvisorio()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toUpper().left(15);
+}
+
+void DefineObservadorEmissao(ObservadorEmissao observador)
+{
+    g_observador = std::move(observador);
 }
 
 TResultadoEmissao EmiteNFe(TItensEtapa2 &itens)

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct TResultadoEmissao {
     enum TFim {
         Permanece,   // enable the controls again; step 2 stays open
@@ -53,3 +55,9 @@ QString PaginaInformacoesNFe400();
 
 // The receipt placeholder of a new attempt row: the first 15 hexadecimal digits of a new GUID.
 QString NovoReciboProvisorio();
+
+// Follows the driver's progress (the road benchmark times its steps with it): called with the name of
+// each step as it starts ("verificacoes", "montagem", "assinatura", "validacao", "registro", "envio",
+// "gravacao", "danfe", "servicos") and with "fim" when the driver returns. An empty function removes it.
+using ObservadorEmissao = std::function<void(const char *passo)>;
+void DefineObservadorEmissao(ObservadorEmissao observador);
