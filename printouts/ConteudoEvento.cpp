@@ -10,9 +10,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-namespace danfe {
+namespace danfe
+{
 
-namespace {
+namespace
+{
 
 QString digitos(const QString &texto)
 {
@@ -86,8 +88,7 @@ QString TituloEvento(TTpEvento tipo)
     }
 }
 
-ConteudoEvento MontarConteudoEvento(const TInfEventoCollectionItem &item, const TNFe *nfe,
-                                    const TMotorNFeDANFeRL &o)
+ConteudoEvento MontarConteudoEvento(const TInfEventoCollectionItem &item, const TNFe *nfe, const TMotorNFeDANFeRL &o)
 {
     const TInfEvento &ev = item.InfEvento;
     const TDetEvento &det = ev.detEvento;
@@ -100,7 +101,8 @@ ConteudoEvento MontarConteudoEvento(const TInfEventoCollectionItem &item, const 
     c.chaveFormatada = FormatarChaveAcesso(chave);
     c.modelo = trecho(chave, 21, 22);
     c.serie = trecho(chave, 23, 25);
-    c.numero = trecho(chave, 26, 28) + QLatin1Char('.') + trecho(chave, 29, 31) + QLatin1Char('.') + trecho(chave, 32, 34);
+    c.numero =
+        trecho(chave, 26, 28) + QLatin1Char('.') + trecho(chave, 29, 31) + QLatin1Char('.') + trecho(chave, 32, 34);
     c.mesAno = trecho(chave, 5, 6) + QLatin1Char('/') + trecho(chave, 3, 4);
 
     c.orgao = QString::number(ev.cOrgao());
@@ -170,8 +172,8 @@ ConteudoEvento MontarConteudoEvento(const TInfEventoCollectionItem &item, const 
     if (nfe) {
         c.mostraPartes = true;
         c.emitente = parte(nfe->Emit.xNome, nfe->Emit.CNPJCPF, QString(), nfe->Emit.EnderEmit, nfe->Emit.IE);
-        c.destinatario = parte(nfe->Dest.xNome, nfe->Dest.CNPJCPF, nfe->Dest.idEstrangeiro, nfe->Dest.EnderDest,
-                               nfe->Dest.IE);
+        c.destinatario =
+            parte(nfe->Dest.xNome, nfe->Dest.CNPJCPF, nfe->Dest.idEstrangeiro, nfe->Dest.EnderDest, nfe->Dest.IE);
     }
 
     c.rodapeSistema = o.Sistema;

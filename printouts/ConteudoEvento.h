@@ -14,7 +14,8 @@ class TNFe;
 class TinutNFe;
 struct TInfEventoCollectionItem;
 
-namespace danfe {
+namespace danfe
+{
 
 enum class FamiliaFonte;
 
@@ -35,8 +36,8 @@ struct ConteudoEvento {
     QString modelo, serie, numero, mesAno, chave, chaveFormatada;
 
     // Event block.
-    QString orgao, ambiente, dataHoraEvento, codigoEvento, descricaoEvento, sequencia, versao, status,
-        protocolo, dataHoraRegistro;
+    QString orgao, ambiente, dataHoraEvento, codigoEvento, descricaoEvento, sequencia, versao, status, protocolo,
+        dataHoraRegistro;
 
     // Blocks by event type; the parties only when the note is known.
     bool mostraJustificativa = true;

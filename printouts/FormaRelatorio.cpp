@@ -13,7 +13,8 @@
 
 #include <algorithm>
 
-namespace danfe {
+namespace danfe
+{
 
 QPageLayout FormaRelatorio::LayoutPagina() const
 {
@@ -114,9 +115,8 @@ QByteArray MetadadosPdf(const QString &titulo, const QString &palavrasChave)
 {
     QByteArray xmp;
     QXmlStreamWriter w(&xmp);
-    w.writeProcessingInstruction(QStringLiteral("xpacket"),
-                                 QStringLiteral("begin=\"") + QChar(0xFEFF) +
-                                     QStringLiteral("\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("begin=\"") + QChar(0xFEFF) +
+                                                                QStringLiteral("\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
     w.writeStartElement(QStringLiteral("x:xmpmeta"));
     w.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("adobe:ns:meta/"));
     w.writeStartElement(QStringLiteral("rdf:RDF"));

@@ -16,9 +16,11 @@ class QPrinter;
 class TMotorDFeReport;
 class TMotorNFeDANFeRL;
 
-namespace danfe {
+namespace danfe
+{
 
-class FormaRelatorio {
+class FormaRelatorio
+{
 public:
     explicit FormaRelatorio(const TMotorNFeDANFeRL &dono) : FDono(dono) {}
     virtual ~FormaRelatorio() = default;

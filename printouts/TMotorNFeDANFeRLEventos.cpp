@@ -21,7 +21,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-namespace {
+namespace
+{
 
 TMotorNFeDANFeRL::TImpressaoFormaSubstituta &impressaoFormaSubstituta()
 {
@@ -148,8 +149,9 @@ void gravarPDF(danfe::FormaRelatorio &forma, const QString &arquivo, const QStri
 QString palavrasChave(const TNFe &nfe)
 {
     const QString numero = danfe::FormatarNumeroNota(nfe.Ide.nNF);
-    return QStringLiteral("Número:") + numero + QStringLiteral("; Data de emissão: ") + danfe::FormatarData(nfe.Ide.dEmi) +
-           QStringLiteral("; Destinatário: ") + nfe.Dest.xNome + QStringLiteral("; CNPJ: ") + nfe.Dest.CNPJCPF;
+    return QStringLiteral("Número:") + numero + QStringLiteral("; Data de emissão: ") +
+           danfe::FormatarData(nfe.Ide.dEmi) + QStringLiteral("; Destinatário: ") + nfe.Dest.xNome +
+           QStringLiteral("; CNPJ: ") + nfe.Dest.CNPJCPF;
 }
 
 } // namespace
@@ -171,7 +173,8 @@ QString TMotorNFeDANFeRL::NomeArquivoPDFInutilizacao(const TinutNFe &inut, const
 {
     if (!NomeDocumento().isEmpty())
         return PastaPDF(nfe) + NomeDocumento();
-    const QString id = inut.CNPJ.isEmpty() && !inut.RetInutNFe.Id.isEmpty() ? inut.RetInutNFe.Id : inut.IDInutilizacao();
+    const QString id =
+        inut.CNPJ.isEmpty() && !inut.RetInutNFe.Id.isEmpty() ? inut.RetInutNFe.Id : inut.IDInutilizacao();
     return PastaPDF(nfe) + digitos(id) + QStringLiteral("-procInutNFe.pdf");
 }
 
@@ -197,7 +200,8 @@ void TMotorNFeDANFeRL::ImprimirEVENTOPDF(NotaFiscal *nota)
         QString titulo, palavras;
         if (nfe) {
             titulo = QStringLiteral("Evento - Nota fiscal nº ") + danfe::FormatarNumeroNota(nfe->Ide.nNF);
-            palavras = palavrasChave(*nfe) + QStringLiteral("; Valor total: ") + danfe::FormatarValor(nfe->Total.ICMSTot.vNF);
+            palavras =
+                palavrasChave(*nfe) + QStringLiteral("; Valor total: ") + danfe::FormatarValor(nfe->Total.ICMSTot.vNF);
         }
         gravarPDF(forma, arquivo, titulo, palavras);
         if (!FArquivoPDF.isEmpty())

@@ -12,27 +12,36 @@
 using danfe::CaixaCampo;
 using danfe::Pintor;
 
-namespace {
+namespace
+{
 
 constexpr double kAlturaCabecalho = 68; // logo, title and the two header lines
 constexpr double kEspacoCabecalho = 6;
-constexpr double kTituloBloco = 16;    // a block's title line, with a gap above it
-constexpr double kLinha = 28;          // a row of boxed fields
-constexpr double kAlturaBarras = 50;   // the row of the key's barcode
-constexpr double kMemoMinimo = 30;     // an empty memo box
-constexpr double kFolgaMemo = 3;       // inner margin of a memo box
+constexpr double kTituloBloco = 16;  // a block's title line, with a gap above it
+constexpr double kLinha = 28;        // a row of boxed fields
+constexpr double kAlturaBarras = 50; // the row of the key's barcode
+constexpr double kMemoMinimo = 30;   // an empty memo box
+constexpr double kFolgaMemo = 3;     // inner margin of a memo box
 constexpr double kRodape = 14;
 
-Qt::Alignment centro() { return Qt::AlignCenter; }
-Qt::Alignment esquerda() { return Qt::AlignLeft | Qt::AlignVCenter; }
-Qt::Alignment direita() { return Qt::AlignRight | Qt::AlignVCenter; }
+Qt::Alignment centro()
+{
+    return Qt::AlignCenter;
+}
+Qt::Alignment esquerda()
+{
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+Qt::Alignment direita()
+{
+    return Qt::AlignRight | Qt::AlignVCenter;
+}
 
 } // namespace
 
 TfrlDANFeEventoRLRetrato::TfrlDANFeEventoRLRetrato(const TMotorNFeDANFeRL &dono, const TInfEventoCollectionItem &evento,
                                                    const TNFe *nfe)
-    : danfe::FormaRelatorio(dono), FEvento(evento), FNFe(nfe),
-      FConteudo(danfe::MontarConteudoEvento(evento, nfe, dono))
+    : danfe::FormaRelatorio(dono), FEvento(evento), FNFe(nfe), FConteudo(danfe::MontarConteudoEvento(evento, nfe, dono))
 {
 }
 
@@ -76,7 +85,8 @@ void TfrlDANFeEventoRLRetrato::planejar(Pintor &pt)
     auto memo = [&](Peca::Tipo tipo, const QString &texto) {
         QString resto = texto;
         for (;;) {
-            const double h = kTituloBloco + std::max(kMemoMinimo, pt.AlturaMemo(resto, F.memo, larguraMemo) + 2 * kFolgaMemo);
+            const double h =
+                kTituloBloco + std::max(kMemoMinimo, pt.AlturaMemo(resto, F.memo, larguraMemo) + 2 * kFolgaMemo);
             if (y + h <= limite) {
                 FPecas.append({tipo, pagina, y, h, resto});
                 y += h;
@@ -88,7 +98,8 @@ void TfrlDANFeEventoRLRetrato::planejar(Pintor &pt)
                 const danfe::CorteMemo corte = pt.CortarMemo(resto, F.memo, larguraMemo, livre);
                 if (!corte.cabe.isEmpty()) {
                     const double hParte =
-                        kTituloBloco + std::max(kMemoMinimo, pt.AlturaMemo(corte.cabe, F.memo, larguraMemo) + 2 * kFolgaMemo);
+                        kTituloBloco +
+                        std::max(kMemoMinimo, pt.AlturaMemo(corte.cabe, F.memo, larguraMemo) + 2 * kFolgaMemo);
                     FPecas.append({tipo, pagina, y, hParte, corte.cabe});
                     resto = corte.resto.trimmed().isEmpty() ? QString() : corte.resto;
                     colocou = true;
@@ -249,8 +260,8 @@ void TfrlDANFeEventoRLRetrato::desenharPeca(Pintor &pt, const Peca &p)
         desenharMemo(pt, p, QStringLiteral("CORREÇÃO"));
         break;
     }
-    static const char *const nomes[] = {"nota", "evento", "justificativa", "emitente", "destinatario", "condicoes",
-                                        "correcao"};
+    static const char *const nomes[] = {"nota",         "evento",    "justificativa", "emitente",
+                                        "destinatario", "condicoes", "correcao"};
     RegistrarBloco(QLatin1String(nomes[p.tipo]), p.pagina + 1, QRectF(0, p.y, W, p.altura));
 }
 
@@ -258,10 +269,10 @@ void TfrlDANFeEventoRLRetrato::desenharParte(Pintor &pt, double y, const QString
 {
     pt.Texto(QRectF(0, y + 3, W, kTituloBloco - 3), titulo, F.bloco, esquerda());
     y += kTituloBloco;
-    danfe::DesenharLinhaCampos(
-        pt, 0, y, W, kLinha,
-        {{QStringLiteral("NOME / RAZÃO SOCIAL"), p.nome, 0}, {QStringLiteral("CNPJ / CPF"), p.cnpjcpf, 150, Qt::AlignCenter}},
-        F);
+    danfe::DesenharLinhaCampos(pt, 0, y, W, kLinha,
+                               {{QStringLiteral("NOME / RAZÃO SOCIAL"), p.nome, 0},
+                                {QStringLiteral("CNPJ / CPF"), p.cnpjcpf, 150, Qt::AlignCenter}},
+                               F);
     y += kLinha;
     danfe::DesenharLinhaCampos(pt, 0, y, W, kLinha,
                                {{QStringLiteral("ENDEREÇO"), p.endereco, 0},

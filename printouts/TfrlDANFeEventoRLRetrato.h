@@ -14,7 +14,8 @@
 class TNFe;
 struct TInfEventoCollectionItem;
 
-class TfrlDANFeEventoRLRetrato : public danfe::FormaRelatorio {
+class TfrlDANFeEventoRLRetrato : public danfe::FormaRelatorio
+{
 public:
     // nfe is the note the event refers to, or null.
     TfrlDANFeEventoRLRetrato(const TMotorNFeDANFeRL &dono, const TInfEventoCollectionItem &evento, const TNFe *nfe);

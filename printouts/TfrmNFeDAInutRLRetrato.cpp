@@ -10,7 +10,8 @@
 
 using danfe::Pintor;
 
-namespace {
+namespace
+{
 
 constexpr double kAlturaTitulo = 68;
 constexpr double kTituloBloco = 13;
@@ -89,7 +90,8 @@ int TfrmNFeDAInutRLRetrato::Renderizar(QPainter &painter, QPagedPaintDevice &dis
 
     // Foot.
     const QRectF rodape(0, H - kRodape, W, kRodape);
-    pt.Texto(QRectF(0, rodape.top() + 2, W * 0.45, kRodape - 2), c.rodapeData, f.rodape, Qt::AlignLeft | Qt::AlignVCenter);
+    pt.Texto(QRectF(0, rodape.top() + 2, W * 0.45, kRodape - 2), c.rodapeData, f.rodape,
+             Qt::AlignLeft | Qt::AlignVCenter);
     pt.Texto(QRectF(W * 0.45, rodape.top() + 2, W * 0.55, kRodape - 2), c.rodapeSistema, f.rodape,
              Qt::AlignRight | Qt::AlignVCenter);
     RegistrarBloco(QStringLiteral("rodape"), 1, rodape);

@@ -12,7 +12,8 @@
 class TNFe;
 class TinutNFe;
 
-class TfrmNFeDAInutRLRetrato : public danfe::FormaRelatorio {
+class TfrmNFeDAInutRLRetrato : public danfe::FormaRelatorio
+{
 public:
     // nfe is an optional note; it only gives the PDF its title and keywords.
     TfrmNFeDAInutRLRetrato(const TMotorNFeDANFeRL &dono, const TinutNFe &inut, const TNFe *nfe);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
-namespace evento {
+namespace evento
+{
 
-namespace {
+namespace
+{
 
 const QString kNS = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 

@@ -13,7 +13,8 @@
 
 #include <functional>
 
-namespace evento {
+namespace evento
+{
 
 // The shared base note (authorised, number 123, series 1) as stored (nfeProc), and its access key.
 QString XmlNota();

@@ -9,7 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-namespace {
+namespace
+{
 
 struct Execucao {
     int codigo = -1;
@@ -34,7 +35,8 @@ Execucao motornfe(const QStringList &args)
     return e;
 }
 
-class ComandoEvento : public ::testing::Test {
+class ComandoEvento : public ::testing::Test
+{
 public:
     QTemporaryDir dir;
     QString nota, cancelamento, inutilizacao;
@@ -52,8 +54,8 @@ public:
 TEST_F(ComandoEvento, CancelamentoComANotaNoArquivoPedido)
 {
     const QString pdf = dir.filePath(QStringLiteral("cancelamento.pdf"));
-    const Execucao e = motornfe({QStringLiteral("evento"), cancelamento, QStringLiteral("--nota"), nota,
-                                 QStringLiteral("--pdf"), pdf});
+    const Execucao e = motornfe(
+        {QStringLiteral("evento"), cancelamento, QStringLiteral("--nota"), nota, QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     EXPECT_EQ(e.saida, pdf + QLatin1Char('\n'));
     EXPECT_TRUE(e.erro.isEmpty()) << e.erro.toStdString();
@@ -80,8 +82,7 @@ TEST_F(ComandoEvento, InutilizacaoNumaPasta)
 {
     const Execucao e = motornfe({QStringLiteral("inutilizacao"), inutilizacao, QStringLiteral("--pdf"), dir.path()});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
-    const QString esperado =
-        dir.filePath(QStringLiteral("35241122233300018155001000000010000000020-procInutNFe.pdf"));
+    const QString esperado = dir.filePath(QStringLiteral("35241122233300018155001000000010000000020-procInutNFe.pdf"));
     EXPECT_EQ(e.saida, esperado + QLatin1Char('\n'));
     const QString t = apoio::TextoPDF(esperado);
     EXPECT_TRUE(t.contains(QStringLiteral("10 a 20")));
@@ -94,7 +95,9 @@ struct CasoErro {
     const char *mensagem; // part of stderr
 };
 
-class ComandoEventoErro : public ComandoEvento, public ::testing::WithParamInterface<CasoErro> {};
+class ComandoEventoErro : public ComandoEvento, public ::testing::WithParamInterface<CasoErro>
+{
+};
 
 TEST_P(ComandoEventoErro, MensagemESaida1)
 {
@@ -106,47 +109,55 @@ TEST_P(ComandoEventoErro, MensagemESaida1)
 
 INSTANTIATE_TEST_SUITE_P(
     Erros, ComandoEventoErro,
-    ::testing::Values(
-        CasoErro{"evento_sem_pdf", [](const ComandoEvento &c) { return QStringList{QStringLiteral("evento"), c.cancelamento}; },
-                 "Uso: motornfe evento ARQUIVO_EVENTO [--nota ARQUIVO_NOTA] --pdf SAIDA"},
-        CasoErro{"evento_opcao_desconhecida",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("evento"), c.cancelamento, QStringLiteral("--x"), QStringLiteral("1")};
-                 },
-                 "Opção desconhecida: --x"},
-        CasoErro{"evento_arquivo_ausente",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("evento"), c.dir.filePath(QStringLiteral("nada.xml")),
-                                        QStringLiteral("--pdf"), c.dir.filePath(QStringLiteral("a.pdf"))};
-                 },
-                 "nada.xml não encontrado"},
-        CasoErro{"evento_de_uma_nota",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("evento"), c.nota, QStringLiteral("--pdf"),
-                                        c.dir.filePath(QStringLiteral("a.pdf"))};
-                 },
-                 "não contém um evento de NF-e"},
-        CasoErro{"nota_que_nao_e_nota",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("evento"), c.cancelamento, QStringLiteral("--nota"), c.inutilizacao,
-                                        QStringLiteral("--pdf"), c.dir.filePath(QStringLiteral("a.pdf"))};
-                 },
-                 "não contém uma NF-e"},
-        CasoErro{"inutilizacao_de_um_evento",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("inutilizacao"), c.cancelamento, QStringLiteral("--pdf"),
-                                        c.dir.filePath(QStringLiteral("a.pdf"))};
-                 },
-                 "não contém uma inutilização de NF-e"},
-        CasoErro{"inutilizacao_sem_pdf",
-                 [](const ComandoEvento &c) { return QStringList{QStringLiteral("inutilizacao"), c.inutilizacao}; },
-                 "Uso: motornfe inutilizacao ARQUIVO --pdf SAIDA"},
-        CasoErro{"pasta_impossivel",
-                 [](const ComandoEvento &c) {
-                     return QStringList{QStringLiteral("inutilizacao"), c.inutilizacao, QStringLiteral("--pdf"),
-                                        c.nota + QStringLiteral("/sub/")};
-                 },
-                 "não pode ser criado"}),
+    ::testing::Values(CasoErro{"evento_sem_pdf",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("evento"), c.cancelamento};
+                               },
+                               "Uso: motornfe evento ARQUIVO_EVENTO [--nota ARQUIVO_NOTA] --pdf SAIDA"},
+                      CasoErro{"evento_opcao_desconhecida",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("evento"), c.cancelamento, QStringLiteral("--x"),
+                                                      QStringLiteral("1")};
+                               },
+                               "Opção desconhecida: --x"},
+                      CasoErro{"evento_arquivo_ausente",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("evento"),
+                                                      c.dir.filePath(QStringLiteral("nada.xml")),
+                                                      QStringLiteral("--pdf"), c.dir.filePath(QStringLiteral("a.pdf"))};
+                               },
+                               "nada.xml não encontrado"},
+                      CasoErro{"evento_de_uma_nota",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("evento"), c.nota, QStringLiteral("--pdf"),
+                                                      c.dir.filePath(QStringLiteral("a.pdf"))};
+                               },
+                               "não contém um evento de NF-e"},
+                      CasoErro{"nota_que_nao_e_nota",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{
+                                       QStringLiteral("evento"), c.cancelamento,
+                                       QStringLiteral("--nota"), c.inutilizacao,
+                                       QStringLiteral("--pdf"),  c.dir.filePath(QStringLiteral("a.pdf"))};
+                               },
+                               "não contém uma NF-e"},
+                      CasoErro{"inutilizacao_de_um_evento",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("inutilizacao"), c.cancelamento,
+                                                      QStringLiteral("--pdf"), c.dir.filePath(QStringLiteral("a.pdf"))};
+                               },
+                               "não contém uma inutilização de NF-e"},
+                      CasoErro{"inutilizacao_sem_pdf",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("inutilizacao"), c.inutilizacao};
+                               },
+                               "Uso: motornfe inutilizacao ARQUIVO --pdf SAIDA"},
+                      CasoErro{"pasta_impossivel",
+                               [](const ComandoEvento &c) {
+                                   return QStringList{QStringLiteral("inutilizacao"), c.inutilizacao,
+                                                      QStringLiteral("--pdf"), c.nota + QStringLiteral("/sub/")};
+                               },
+                               "não pode ser criado"}),
     [](const ::testing::TestParamInfo<CasoErro> &i) { return std::string(i.param.nome); });
 
 } // namespace

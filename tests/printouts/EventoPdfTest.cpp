@@ -20,7 +20,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 using evento::Cena;
 
@@ -33,7 +34,8 @@ QString texto(const char *s)
 // captions, such as "CORREÇÃO" in "CARTA DE CORREÇÃO ELETRÔNICA").
 bool temLinhaSo(const QString &pdfTexto, const QString &linha)
 {
-    return QRegularExpression(QStringLiteral("(^|\\n)\\s*") + QRegularExpression::escape(linha) + QStringLiteral("\\s*(\\n|$)"))
+    return QRegularExpression(QStringLiteral("(^|\\n)\\s*") + QRegularExpression::escape(linha) +
+                              QStringLiteral("\\s*(\\n|$)"))
         .match(pdfTexto)
         .hasMatch();
 }
@@ -101,21 +103,57 @@ TEST(EventoPdf, CancelamentoComANotaMostraCadaValor)
     QString chaveFormatada;
     for (int i = 0; i < 44; i += 4)
         chaveFormatada += (i ? QStringLiteral(" ") : QString()) + chave.mid(i, 4);
-    for (const QString &esperado :
-         {texto("Não possui valor fiscal. Simples representação do evento indicado abaixo."),
-          texto("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA."), texto("NOTA FISCAL ELETRÔNICA"),
-          texto("MODELO"), texto("SÉRIE"), texto("NÚMERO"), texto("MÊS / ANO DA EMISSÃO"), texto("CHAVE DE ACESSO"),
-          texto("000.000.123"), texto("03/24"), chaveFormatada, texto("ORGAO"), texto("AMBIENTE"),
-          texto("HOMOLOGAÇÃO - SEM VALOR FISCAL"), texto("DATA / HORA DO EVENTO"), texto("16/03/2024 10:40:12"),
-          texto("DESCRIÇÃO DO EVENTO"), texto("110111"), texto("Cancelamento"), texto("SEQUÊNCIA DO EVENTO"),
-          texto("VERSÃO DO EVENTO"), texto("1.00"), texto("STATUS"), texto("135 - Evento registrado e vinculado a NF-e"),
-          texto("PROTOCOLO"), texto("135240000099001"), texto("DATA / HORA DO REGISTRO"), texto("16/03/2024 10:41:05"),
-          texto("JUSTIFICATIVA"), texto("Erro na digitacao do valor do frete"), texto("EMITENTE"),
-          texto("NOME / RAZÃO SOCIAL"), texto("EMPRESA TESTE LTDA"), texto("11.222.333/0001-81"),
-          texto("RUA DAS FLORES, 100 SALA 1"), texto("CENTRO"), texto("01310-100"), texto("SAO PAULO"),
-          texto("(11)3333-4444"), texto("111222333444"), texto("DESTINATÁRIO / REMETENTE"), texto("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
-          texto("44.555.666/0001-81"), texto("AV BRASIL, S/N"), texto("JARDIM"), texto("13010-000"), texto("CAMPINAS"),
-          texto("(19)3222-3333"), texto("244555666777"), texto("INSCRIÇÃO ESTADUAL"), texto("FONE / FAX")})
+    for (const QString &esperado : {texto("Não possui valor fiscal. Simples representação do evento indicado abaixo."),
+                                    texto("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA."),
+                                    texto("NOTA FISCAL ELETRÔNICA"),
+                                    texto("MODELO"),
+                                    texto("SÉRIE"),
+                                    texto("NÚMERO"),
+                                    texto("MÊS / ANO DA EMISSÃO"),
+                                    texto("CHAVE DE ACESSO"),
+                                    texto("000.000.123"),
+                                    texto("03/24"),
+                                    chaveFormatada,
+                                    texto("ORGAO"),
+                                    texto("AMBIENTE"),
+                                    texto("HOMOLOGAÇÃO - SEM VALOR FISCAL"),
+                                    texto("DATA / HORA DO EVENTO"),
+                                    texto("16/03/2024 10:40:12"),
+                                    texto("DESCRIÇÃO DO EVENTO"),
+                                    texto("110111"),
+                                    texto("Cancelamento"),
+                                    texto("SEQUÊNCIA DO EVENTO"),
+                                    texto("VERSÃO DO EVENTO"),
+                                    texto("1.00"),
+                                    texto("STATUS"),
+                                    texto("135 - Evento registrado e vinculado a NF-e"),
+                                    texto("PROTOCOLO"),
+                                    texto("135240000099001"),
+                                    texto("DATA / HORA DO REGISTRO"),
+                                    texto("16/03/2024 10:41:05"),
+                                    texto("JUSTIFICATIVA"),
+                                    texto("Erro na digitacao do valor do frete"),
+                                    texto("EMITENTE"),
+                                    texto("NOME / RAZÃO SOCIAL"),
+                                    texto("EMPRESA TESTE LTDA"),
+                                    texto("11.222.333/0001-81"),
+                                    texto("RUA DAS FLORES, 100 SALA 1"),
+                                    texto("CENTRO"),
+                                    texto("01310-100"),
+                                    texto("SAO PAULO"),
+                                    texto("(11)3333-4444"),
+                                    texto("111222333444"),
+                                    texto("DESTINATÁRIO / REMETENTE"),
+                                    texto("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
+                                    texto("44.555.666/0001-81"),
+                                    texto("AV BRASIL, S/N"),
+                                    texto("JARDIM"),
+                                    texto("13010-000"),
+                                    texto("CAMPINAS"),
+                                    texto("(19)3222-3333"),
+                                    texto("244555666777"),
+                                    texto("INSCRIÇÃO ESTADUAL"),
+                                    texto("FONE / FAX")})
         EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString();
     // Title in the header and again over the event block.
     EXPECT_EQ(apoio::Ocorrencias(t, texto("CANCELAMENTO DE NF-E")), 2);
@@ -130,7 +168,8 @@ TEST(EventoPdf, CancelamentoComANotaMostraCadaValor)
     // The note gives the PDF its title and keywords.
     EXPECT_TRUE(apoio::InfoPDF(arquivo).contains(texto("Evento - Nota fiscal nº 000.000.123")));
     const QString meta = apoio::InfoPDF(arquivo, true);
-    EXPECT_TRUE(meta.contains(texto("Número:000.000.123; Data de emissão: 10/03/2024; Destinatário: NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL; "
+    EXPECT_TRUE(meta.contains(texto("Número:000.000.123; Data de emissão: 10/03/2024; Destinatário: NF-E EMITIDA EM "
+                                    "AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL; "
                                     "CNPJ: 44555666000181; Valor total: ")))
         << meta.toStdString();
 }
@@ -144,11 +183,13 @@ struct CasoTipo {
     bool justificativa;
     const char *condicoes; // caption of the conditions block, or null when hidden
     bool correcao;
-    QStringList trechos;   // texts of the memos
-    const char *marca;     // block whose bottom the watermark's centre halves; null: design position
+    QStringList trechos; // texts of the memos
+    const char *marca;   // block whose bottom the watermark's centre halves; null: design position
 };
 
-class EventoPorTipo : public ::testing::TestWithParam<CasoTipo> {};
+class EventoPorTipo : public ::testing::TestWithParam<CasoTipo>
+{
+};
 
 TEST_P(EventoPorTipo, BlocosETextos)
 {
@@ -196,32 +237,82 @@ TEST_P(EventoPorTipo, BlocosETextos)
 INSTANTIATE_TEST_SUITE_P(
     Tipos, EventoPorTipo,
     ::testing::Values(
-        CasoTipo{"cancelamento", teCancelamento, "CANCELAMENTO DE NF-E", true, nullptr, false,
-                 {QStringLiteral("Erro na digitacao do valor do frete")}, "destinatario"},
-        CasoTipo{"carta_correcao", teCCe, "CARTA DE CORREÇÃO ELETRÔNICA", false, "CONDIÇÕES DE USO", true,
+        CasoTipo{"cancelamento",
+                 teCancelamento,
+                 "CANCELAMENTO DE NF-E",
+                 true,
+                 nullptr,
+                 false,
+                 {QStringLiteral("Erro na digitacao do valor do frete")},
+                 "destinatario"},
+        CasoTipo{"carta_correcao",
+                 teCCe,
+                 "CARTA DE CORREÇÃO ELETRÔNICA",
+                 false,
+                 "CONDIÇÕES DE USO",
+                 true,
                  {QStringLiteral("Endereco de entrega: Rua das Palmeiras, 250"), QStringLiteral("Volumes: 3 caixas"),
                   QStringLiteral("A Carta de Correcao e disciplinada")},
                  "correcao"},
-        CasoTipo{"confirmacao", teManifDestConfirmacao, "CONFIRMAÇÃO DA OPERAÇÃO", true, nullptr, false,
-                 {QStringLiteral("Confirmacao da Operacao"), QStringLiteral("91")}, "destinatario"},
-        CasoTipo{"ciencia", teManifDestCiencia, "CIÊNCIA DA EMISSÃO/OPERAÇÃO", true, nullptr, false,
-                 {QStringLiteral("Ciencia da Operacao")}, "destinatario"},
-        CasoTipo{"desconhecimento", teManifDestDesconhecimento, "DESCONHECIMENTO DA OPERAÇÃO", true, nullptr, false,
-                 {QStringLiteral("Desconhecimento da Operacao")}, "destinatario"},
-        CasoTipo{"operacao_nao_realizada", teManifDestOperNaoRealizada, "OPERAÇÃO NÃO REALIZADA", true, nullptr, false,
-                 {QStringLiteral("Mercadoria recusada na entrega pelo destinatario")}, "destinatario"},
-        CasoTipo{"epec", teEPECNFe, "EVENTO PRÉVIO DE EMISSÃO EM CONTINGÊNCIA - EPEC", false, "DESCRIÇÃO", false,
+        CasoTipo{"confirmacao",
+                 teManifDestConfirmacao,
+                 "CONFIRMAÇÃO DA OPERAÇÃO",
+                 true,
+                 nullptr,
+                 false,
+                 {QStringLiteral("Confirmacao da Operacao"), QStringLiteral("91")},
+                 "destinatario"},
+        CasoTipo{"ciencia",
+                 teManifDestCiencia,
+                 "CIÊNCIA DA EMISSÃO/OPERAÇÃO",
+                 true,
+                 nullptr,
+                 false,
+                 {QStringLiteral("Ciencia da Operacao")},
+                 "destinatario"},
+        CasoTipo{"desconhecimento",
+                 teManifDestDesconhecimento,
+                 "DESCONHECIMENTO DA OPERAÇÃO",
+                 true,
+                 nullptr,
+                 false,
+                 {QStringLiteral("Desconhecimento da Operacao")},
+                 "destinatario"},
+        CasoTipo{"operacao_nao_realizada",
+                 teManifDestOperNaoRealizada,
+                 "OPERAÇÃO NÃO REALIZADA",
+                 true,
+                 nullptr,
+                 false,
+                 {QStringLiteral("Mercadoria recusada na entrega pelo destinatario")},
+                 "destinatario"},
+        CasoTipo{"epec",
+                 teEPECNFe,
+                 "EVENTO PRÉVIO DE EMISSÃO EM CONTINGÊNCIA - EPEC",
+                 false,
+                 "DESCRIÇÃO",
+                 false,
                  // pdftotext joins the runs of spaces that align the colons.
                  {QString::fromUtf8("Destinatário : 123.456.789-09"), QStringLiteral("Valor da Nota : 1.234.567,89"),
                   QStringLiteral("Valor do ICMS : 222.222,22"), QStringLiteral("Valor do ICMS ST: 0,00")},
                  "condicoes"},
-        CasoTipo{"cancelamento_substituicao", teCancSubst, "CANCELAMENTO DE NF-E POR SUBSTITUIÇÃO", true,
-                 "CONDIÇÕES DE USO", true,
+        CasoTipo{"cancelamento_substituicao",
+                 teCancSubst,
+                 "CANCELAMENTO DE NF-E POR SUBSTITUIÇÃO",
+                 true,
+                 "CONDIÇÕES DE USO",
+                 true,
                  {QStringLiteral("Nota substituida por outra com o valor correto"),
                   QStringLiteral("35240311222333000181550010000001241123456785")},
                  nullptr},
-        CasoTipo{"prorrogacao_outro_tipo", tePedProrrog1, "NOME DO EVENTO", true, "CONDIÇÕES DE USO", true,
-                 {QStringLiteral("111500")}, nullptr}),
+        CasoTipo{"prorrogacao_outro_tipo",
+                 tePedProrrog1,
+                 "NOME DO EVENTO",
+                 true,
+                 "CONDIÇÕES DE USO",
+                 true,
+                 {QStringLiteral("111500")},
+                 nullptr}),
     [](const ::testing::TestParamInfo<CasoTipo> &i) { return std::string(i.param.nome); });
 
 TEST(EventoPdf, CartaDeCorrecaoComecaCadaItemDasCondicoesNumaLinha)
@@ -237,8 +328,8 @@ TEST(EventoPdf, CartaDeCorrecaoComecaCadaItemDasCondicoesNumaLinha)
     c.motor.ImprimirEventoPDF();
     const QString t = apoio::TextoPDF(c.danfe.ArquivoPDF());
     // Each enumerated item starts a line of the printout, and the correction's ";" broke its line.
-    for (const char *inicio : {"I - as variaveis", "II - a correcao de dados", "III - a data de emissao",
-                               "Volumes: 3 caixas"})
+    for (const char *inicio :
+         {"I - as variaveis", "II - a correcao de dados", "III - a data de emissao", "Volumes: 3 caixas"})
         EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*") + QRegularExpression::escape(texto(inicio)))
                         .match(t)
                         .hasMatch())
@@ -268,7 +359,8 @@ TEST(EventoPdf, SemNotasCadaEventoSaiSemEmitenteNemDestinatarioENemTitulo)
     c.motor.ImprimirEventoPDF();
     const QStringList arquivos = c.danfe.ArquivoPDF().split(QStringLiteral("\r\n"));
     ASSERT_EQ(arquivos.size(), 2);
-    EXPECT_EQ(arquivos.at(0), c.Pasta() + evento::IdEvento(teCancelamento).mid(2) + QStringLiteral("-procEventoNFe.pdf"));
+    EXPECT_EQ(arquivos.at(0),
+              c.Pasta() + evento::IdEvento(teCancelamento).mid(2) + QStringLiteral("-procEventoNFe.pdf"));
     EXPECT_EQ(arquivos.at(1), c.Pasta() + evento::IdEvento(teCCe, 2).mid(2) + QStringLiteral("-procEventoNFe.pdf"));
     for (const QString &a : arquivos) {
         const QString t = apoio::TextoPDF(a);
@@ -334,7 +426,8 @@ TEST(EventoPdf, Falhas)
     MotorSemEventos outro;
     TMotorNFeDANFeRL danfe;
     danfe.SetMotorNFe(&outro);
-    EXPECT_EQ(evento::MensagemDe([&] { danfe.ImprimirEVENTOPDF(); }), texto("MotorDANFE.NFE deve ser do tipo TMotorNFe"));
+    EXPECT_EQ(evento::MensagemDe([&] { danfe.ImprimirEVENTOPDF(); }),
+              texto("MotorDANFE.NFE deve ser do tipo TMotorNFe"));
     danfe.SetMotorNFe<MotorSemEventos>(nullptr);
     EXPECT_EQ(evento::MensagemDe([&] { danfe.ImprimirEVENTOPDF(); }), texto("Componente DANFE não associado."));
 
@@ -357,7 +450,9 @@ struct CasoFonte {
     const char *familia; // the only family the PDF embeds
 };
 
-class EventoFonte : public ::testing::TestWithParam<CasoFonte> {};
+class EventoFonte : public ::testing::TestWithParam<CasoFonte>
+{
+};
 
 TEST_P(EventoFonte, TodoTextoNaFamiliaEscolhida)
 {
@@ -373,7 +468,8 @@ TEST_P(EventoFonte, TodoTextoNaFamiliaEscolhida)
     ASSERT_FALSE(linhas.isEmpty());
     for (const QString &l : linhas)
         EXPECT_TRUE(l.contains(QLatin1String(GetParam().familia))) << l.toStdString();
-    evento::GuardarAmostra(c.danfe.ArquivoPDF(), QStringLiteral("evento-fonte-%1.pdf").arg(QLatin1String(GetParam().nome)));
+    evento::GuardarAmostra(c.danfe.ArquivoPDF(),
+                           QStringLiteral("evento-fonte-%1.pdf").arg(QLatin1String(GetParam().nome)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fontes, EventoFonte,

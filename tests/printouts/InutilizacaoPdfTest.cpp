@@ -14,7 +14,8 @@
 #include <QPrinter>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 using evento::Cena;
 
@@ -39,16 +40,20 @@ TEST(InutilizacaoPdf, MostraCadaValorDoResultado)
 
     const QString t = apoio::TextoPDF(arquivo);
     for (const char *esperado :
-         {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E", "Não possui valor fiscal, simples representação do fato indicado abaixo.",
+         {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E",
+          "Não possui valor fiscal, simples representação do fato indicado abaixo.",
           "CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA.", "INUTILIZAÇÃO DE NUMERAÇÃO", "ORGÃO", "AMBIENTE",
           "HOMOLOGAÇÃO - SEM VALOR FISCAL", "ANO", "MODELO", "SÉRIE", "NÚMERAÇÃO INUTILIZADA", "10 a 20", "STATUS",
           "102 - Inutilização de número homologado", "Nº PROTOCOLO", "135240000030001 16/03/2024 14:22:10",
           "JUSTIFICATIVA", "Numeracao pulada por falha no sistema de emissao", "DATA E HORA DA IMPRESSÃO: "})
         EXPECT_TRUE(t.contains(texto(esperado))) << esperado << "\n" << t.toStdString();
     // Organ, year, model and series as integers under their captions.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*35\\s+HOMOLOGA.*\\s24\\s+55\\s+1\\s*\\n")).match(t).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("\\n\\s*35\\s+HOMOLOGA.*\\s24\\s+55\\s+1\\s*\\n")).match(t).hasMatch())
         << t.toStdString();
-    EXPECT_TRUE(QRegularExpression(texto("DATA E HORA DA IMPRESSÃO: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d")).match(t).hasMatch());
+    EXPECT_TRUE(QRegularExpression(texto("DATA E HORA DA IMPRESSÃO: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"))
+                    .match(t)
+                    .hasMatch());
     EXPECT_TRUE(t.contains(c.danfe.Sistema));
     // No note: no title.
     EXPECT_FALSE(QRegularExpression(QStringLiteral("Title:[ \\t]*\\S")).match(apoio::InfoPDF(arquivo)).hasMatch());
@@ -85,7 +90,9 @@ struct CasoRodape {
     const char *esperado; // null: the credit line
 };
 
-class InutilizacaoRodape : public ::testing::TestWithParam<CasoRodape> {};
+class InutilizacaoRodape : public ::testing::TestWithParam<CasoRodape>
+{
+};
 
 TEST_P(InutilizacaoRodape, LinhaDoSistema)
 {
@@ -99,7 +106,8 @@ TEST_P(InutilizacaoRodape, LinhaDoSistema)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rodape, InutilizacaoRodape,
-                         ::testing::Values(CasoRodape{"sistema_e_usuario", "  Loja Modelo  ", "MARIA", "Loja Modelo - MARIA"},
+                         ::testing::Values(CasoRodape{"sistema_e_usuario", "  Loja Modelo  ", "MARIA",
+                                                      "Loja Modelo - MARIA"},
                                            CasoRodape{"so_sistema", "Loja Modelo", "", "Loja Modelo"},
                                            CasoRodape{"so_usuario", "   ", "MARIA", "MARIA"},
                                            CasoRodape{"nenhum_leva_o_credito", "", "", nullptr}),
