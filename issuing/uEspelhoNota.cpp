@@ -30,7 +30,8 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 TfrmEspelhoNota::AberturaEtapa2 &aberturaAtual()
 {
@@ -39,7 +40,8 @@ TfrmEspelhoNota::AberturaEtapa2 &aberturaAtual()
 }
 
 // Enter in the IE of the tax substitute jumps to the emission date.
-class EnterParaData : public QObject {
+class EnterParaData : public QObject
+{
 public:
     EnterParaData(QObject *dono, QWidget *destino) : QObject(dono), m_destino(destino) {}
 
@@ -158,7 +160,8 @@ void TfrmEspelhoNota::criaControles()
     m_comboIE->setEditable(true);
     m_comboIE->setInsertPolicy(QComboBox::NoInsert);
     m_comboIE->addItems({QStringLiteral("Isento"), QStringLiteral("Não contribuinte")});
-    const QString dicaIE = QStringLiteral("Digite a inscrição estadual,\ncaso seja ISENTO ou NÃO CONTRIBUINTE\nclique na setinha.");
+    const QString dicaIE =
+        QStringLiteral("Digite a inscrição estadual,\ncaso seja ISENTO ou NÃO CONTRIBUINTE\nclique na setinha.");
     m_comboIE->setToolTip(dicaIE);
     m_lblIE = rotulo(QStringLiteral("Inscrição estadual"), m_comboIE, this);
     m_lblIE->setObjectName(QStringLiteral("lblIE"));
@@ -168,15 +171,16 @@ void TfrmEspelhoNota::criaControles()
     m_im = novaEdicao("edtIM", 15);
     m_atualizarCliente = new QCheckBox(QStringLiteral("Atualizar dados do cliente"), this);
     m_atualizarCliente->setObjectName(QStringLiteral("chkAtualizarTabCli"));
-    m_atualizarCliente->setToolTip(QStringLiteral("Atualiza o cadastro deste cliente com as\nmudanças efetuadas nesta tela "
-                                                  "nos campos:\nLogradouro, Número, Complemento, CEP,\nMunicípio, Bairro, "
-                                                  "Telefone e Inscrição estadual."));
+    m_atualizarCliente->setToolTip(
+        QStringLiteral("Atualiza o cadastro deste cliente com as\nmudanças efetuadas nesta tela "
+                       "nos campos:\nLogradouro, Número, Complemento, CEP,\nMunicípio, Bairro, "
+                       "Telefone e Inscrição estadual."));
     m_atualizarCliente->setVisible(false);
 
     m_frete = new QButtonGroup(this);
     const char *nomesFrete[4] = {"rbFreteEmitente", "rbFreteDestinatario", "rbFreteTerceiros", "rbSemFrete"};
-    const QString textosFrete[4] = {QStringLiteral("Emitente"), QStringLiteral("Destinatário"), QStringLiteral("Terceiros"),
-                                    QStringLiteral("Sem frete")};
+    const QString textosFrete[4] = {QStringLiteral("Emitente"), QStringLiteral("Destinatário"),
+                                    QStringLiteral("Terceiros"), QStringLiteral("Sem frete")};
     for (int i = 0; i < 4; ++i) {
         m_opcoesFrete[i] = new QRadioButton(textosFrete[i], this);
         m_opcoesFrete[i]->setObjectName(QLatin1String(nomesFrete[i]));
@@ -510,9 +514,8 @@ void TfrmEspelhoNota::btContinuarClick()
     cursor.reset();
     bool confirmado = true;
     if (Configuracoes.AmbienteEmissao == taHomologacao) {
-        confirmado = ConfirmacaoHomologacaoInstalada()
-                         ? ConfirmaAmbienteHomologacao()
-                         : TfrmTermoHomologacao(this).exec() == QDialog::Accepted;
+        confirmado = ConfirmacaoHomologacaoInstalada() ? ConfirmaAmbienteHomologacao()
+                                                       : TfrmTermoHomologacao(this).exec() == QDialog::Accepted;
     }
     if (!confirmado) {
         HabilitaControles(1, this);

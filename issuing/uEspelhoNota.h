@@ -25,7 +25,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
-class TfrmEspelhoNota : public QDialog {
+class TfrmEspelhoNota : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmEspelhoNota(QWidget *parent = nullptr);
@@ -86,8 +87,8 @@ private:
     QComboBox *m_cfop;
     QLabel *m_modalidade;
     QPlainTextEdit *m_obs;
-    QLineEdit *m_razaoSocial, *m_logradouro, *m_endNumero, *m_endComplem, *m_cep, *m_municipio, *m_bairro,
-        *m_telefone, *m_cnpj, *m_im;
+    QLineEdit *m_razaoSocial, *m_logradouro, *m_endNumero, *m_endComplem, *m_cep, *m_municipio, *m_bairro, *m_telefone,
+        *m_cnpj, *m_im;
     QComboBox *m_estado, *m_comboIE;
     QLabel *m_lblIE;
     QCheckBox *m_atualizarCliente;

@@ -7,7 +7,8 @@
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
 
-namespace {
+namespace
+{
 
 bool confirmaEtapa1(int controleEst3a)
 {
@@ -33,7 +34,8 @@ bool confirmaEtapa1(int controleEst3a)
 
 bool ConfirmaEtapasDesassistido(int controleEst3a, TItensEtapa2 &itens)
 {
-    RegistraLog(QStringLiteral("Confirmação das etapas 1 e 2 sem janelas - LkEst3a: ") + QString::number(controleEst3a));
+    RegistraLog(QStringLiteral("Confirmação das etapas 1 e 2 sem janelas - LkEst3a: ") +
+                QString::number(controleEst3a));
     itens.clear();
     bool ok = confirmaEtapa1(controleEst3a);
     if (ok) {

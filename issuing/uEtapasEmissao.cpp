@@ -19,7 +19,8 @@
 #include <QCoreApplication>
 #include <QTime>
 
-namespace {
+namespace
+{
 
 ConfirmacaoHomologacao &confirmacaoAtual()
 {
@@ -124,16 +125,41 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (campoFoco)
         campoFoco->clear();
     // The screen trims its edits ("edt...") and its "Combo..." boxes; the UF boxes are lists.
-    for (QString *texto : {&c.NaturezaOP, &c.IESubst, &c.DataEmissao, &c.DataSaida, &c.HoraSaida, &c.NumeroNF,
-                           &c.RazaoSocial, &c.Logradouro, &c.EndNumero, &c.EndComplemento, &c.CEP, &c.Municipio,
-                           &c.Bairro, &c.Telefone, &c.IE, &c.CNPJ, &c.IM, &c.ValorFrete, &c.Transportadora,
-                           &c.PlacaVeiculo, &c.ANTT, &c.EndTransportadora, &c.CNPJTransportadora,
-                           &c.MunicipioTransportadora, &c.IETransportadora, &c.Especie, &c.Marca, &c.NumeroVolume,
-                           &c.PesoBruto, &c.PesoLiq})
+    for (QString *texto : {&c.NaturezaOP,
+                           &c.IESubst,
+                           &c.DataEmissao,
+                           &c.DataSaida,
+                           &c.HoraSaida,
+                           &c.NumeroNF,
+                           &c.RazaoSocial,
+                           &c.Logradouro,
+                           &c.EndNumero,
+                           &c.EndComplemento,
+                           &c.CEP,
+                           &c.Municipio,
+                           &c.Bairro,
+                           &c.Telefone,
+                           &c.IE,
+                           &c.CNPJ,
+                           &c.IM,
+                           &c.ValorFrete,
+                           &c.Transportadora,
+                           &c.PlacaVeiculo,
+                           &c.ANTT,
+                           &c.EndTransportadora,
+                           &c.CNPJTransportadora,
+                           &c.MunicipioTransportadora,
+                           &c.IETransportadora,
+                           &c.Especie,
+                           &c.Marca,
+                           &c.NumeroVolume,
+                           &c.PesoBruto,
+                           &c.PesoLiq})
         *texto = texto->trimmed();
 
     if (c.NaturezaOP.isEmpty())
-        return falha(QStringLiteral("É necessário preencher o campo \"Natureza da Operação\""), "edtNaturezaOP", campoFoco);
+        return falha(QStringLiteral("É necessário preencher o campo \"Natureza da Operação\""), "edtNaturezaOP",
+                     campoFoco);
     if (c.IndiceCFOP < 0 || c.CFOP().isEmpty())
         return falha(QStringLiteral("É necessário preencher o campo \"CFOP\""), "cboxCFOP", campoFoco);
     const std::optional<QDate> emissao = TryStrToDate(c.DataEmissao);
@@ -143,10 +169,12 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (!saida)
         return falha(QStringLiteral("A data da saída não está válida"), "edtDataSaida", campoFoco);
     if (*emissao > *saida)
-        return falha(QStringLiteral("A data da saída não pode ser anterior à data de emissão."), "edtDataSaida", campoFoco);
+        return falha(QStringLiteral("A data da saída não pode ser anterior à data de emissão."), "edtDataSaida",
+                     campoFoco);
     const QDate hoje = Agora().date();
     if (*emissao > hoje)
-        return falha(QStringLiteral("A data de emissão não pode ser posterior a data de hoje."), "edtDataEmit", campoFoco);
+        return falha(QStringLiteral("A data de emissão não pode ser posterior a data de hoje."), "edtDataEmit",
+                     campoFoco);
     // Whole days from the emission date (at midnight) to now.
     if (emissao->daysTo(hoje) >= 31)
         return falha(QStringLiteral("A data de emissão não pode ser anterior a 30 dias."), "edtDataEmit", campoFoco);
@@ -158,13 +186,16 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (c.RazaoSocial.isEmpty())
         return falha(QStringLiteral("É necessário preencher o campo \"Razão Social\"."), "edtRazaoSocial", campoFoco);
     if (c.Logradouro.isEmpty())
-        return falha(QStringLiteral("É necessário preencher o campo \"Logradouro\" do endereço."), "edtLogradouro", campoFoco);
+        return falha(QStringLiteral("É necessário preencher o campo \"Logradouro\" do endereço."), "edtLogradouro",
+                     campoFoco);
     if (c.EndNumero.isEmpty())
-        return falha(QStringLiteral("É necessário preencher o campo \"Número\" do endereço."), "edtEndNumero", campoFoco);
+        return falha(QStringLiteral("É necessário preencher o campo \"Número\" do endereço."), "edtEndNumero",
+                     campoFoco);
     if (c.UF.isEmpty())
         return falha(QStringLiteral("É necessário informar o estado do destinatário."), "cboxEstado", campoFoco);
     if (c.UF.size() != 2 || !somenteLetras(c.UF))
-        return falha(QStringLiteral("É necessário informar um estado válido, com duas letras."), "cboxEstado", campoFoco);
+        return falha(QStringLiteral("É necessário informar um estado válido, com duas letras."), "cboxEstado",
+                     campoFoco);
     if (UFParaCodigo(c.UF) == 0)
         return falha(QStringLiteral("O estado ") + c.UF + QStringLiteral(" não existe!"), "cboxEstado", campoFoco);
     switch (ValidaCEP(c.CEP, c.UF)) {
@@ -184,16 +215,18 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (c.Bairro.isEmpty())
         return falha(QStringLiteral("É necessário informar o bairro do destinatário"), "edtBairro", campoFoco);
     if (c.Telefone.isEmpty())
-        return falha(QStringLiteral("É necessário informar o número de telefone do destinatário"), "edtTelefone", campoFoco);
-    if (c.Telefone.size() < 6)
-        return falha(QStringLiteral("O número de telefone do destinatário deve ter no mínimo 6 dígitos."), "edtTelefone",
+        return falha(QStringLiteral("É necessário informar o número de telefone do destinatário"), "edtTelefone",
                      campoFoco);
+    if (c.Telefone.size() < 6)
+        return falha(QStringLiteral("O número de telefone do destinatário deve ter no mínimo 6 dígitos."),
+                     "edtTelefone", campoFoco);
     c.IE = c.IE.toUpper().trimmed();
     if (c.IE != QLatin1String("ISENTO") && c.IE != QStringLiteral("NÃO CONTRIBUINTE") &&
         c.IE != QLatin1String("NAO CONTRIBUINTE") && (c.IE.isEmpty() || !ValidaIE(c.IE, false, c.UF)))
-        return falha(QStringLiteral("É necessário informar a inscrição estadual válida do destinatário (selecione ISENTO ou "
-                                    "NÃO CONTRIBUINTE caso não exista)."),
-                     "ComboIE", campoFoco);
+        return falha(
+            QStringLiteral("É necessário informar a inscrição estadual válida do destinatário (selecione ISENTO ou "
+                           "NÃO CONTRIBUINTE caso não exista)."),
+            "ComboIE", campoFoco);
     if (c.CNPJ.isEmpty())
         return falha(QStringLiteral("É necessário informar o CNPJ ou CPF do destinatário."), "edtCNPJ", campoFoco);
     if (!documentoValido(c.CNPJ))
@@ -217,8 +250,10 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (!c.CNPJTransportadora.isEmpty() && !documentoValido(c.CNPJTransportadora))
         return falha(QStringLiteral("CNPJ ou CPF da transportadora inválido!"), "edtCNPJTrans", campoFoco);
     if (c.Frete == freteNenhum)
-        return falha(QStringLiteral("Selecione a forma de cobrança do frete (dentro do quadro \"Frete\", campo \"por conta do\")."),
-                     "", campoFoco);
+        return falha(
+            QStringLiteral(
+                "Selecione a forma de cobrança do frete (dentro do quadro \"Frete\", campo \"por conta do\")."),
+            "", campoFoco);
     return true;
 }
 
@@ -277,18 +312,22 @@ TAberturaEtapa2 AbreItensEtapa2(int controleEst3a, TItensEtapa2 &itens)
                     e.mensagem());
         const QString minusculo = e.mensagem().toLower();
         if (minusculo.contains(QLatin1String("field")) && minusculo.contains(QLatin1String("cest"))) {
-            CaixaMensagem(QStringLiteral("Ocorreu um erro no acesso ao banco de dados:\r") + e.mensagem() +
-                              QStringLiteral("\r\rExecute o Software Orvo e acesse a opção UTILITÁRIOS - MANUTENÇÃO DO "
-                                             "SISTEMA - COMPLETA.\r\rSe o Software Orvo instalado for anterior à versão "
-                                             "5.2.14, será necessário primeiro atualizá-lo."),
-                          QStringLiteral("ERRO"), MB_ICONERROR, false);
+            CaixaMensagem(
+                QStringLiteral("Ocorreu um erro no acesso ao banco de dados:\r") + e.mensagem() +
+                    QStringLiteral("\r\rExecute o Software Orvo e acesse a opção UTILITÁRIOS - MANUTENÇÃO DO "
+                                   "SISTEMA - COMPLETA.\r\rSe o Software Orvo instalado for anterior à versão "
+                                   "5.2.14, será necessário primeiro atualizá-lo."),
+                QStringLiteral("ERRO"), MB_ICONERROR, false);
             return TAberturaEtapa2::EncerraPrograma;
         }
         ExibeMensagem(1, QString(),
-                      QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: \r\r") + e.mensagem());
+                      QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: \r\r") +
+                          e.mensagem());
         if (minusculo.contains(QLatin1String("cprodanp")) && AdicionaCampoANP()) {
-            ExibeMensagem(2, QString(),
-                          QStringLiteral("O banco de dados foi atualizado, clique no botão VOLTAR e tente novamente emitir a NFe."));
+            ExibeMensagem(
+                2, QString(),
+                QStringLiteral(
+                    "O banco de dados foi atualizado, clique no botão VOLTAR e tente novamente emitir a NFe."));
             return TAberturaEtapa2::Voltar;
         }
         return TAberturaEtapa2::EncerraPrograma;

@@ -57,8 +57,8 @@ bool ConfirmaAmbienteHomologacao();
 
 // Outcome of opening the item grid.
 enum class TAberturaEtapa2 {
-    Aberta,        // items read
-    Voltar,        // the fuel-code column was added to the host table: the user goes back and retries
+    Aberta,          // items read
+    Voltar,          // the fuel-code column was added to the host table: the user goes back and retries
     EncerraPrograma, // a database error that ends the program
 };
 
@@ -89,9 +89,9 @@ void FinalizaEtapa2();
 
 // How step 2 ends (QDialog result codes).
 enum TResultadoEtapa2 {
-    etapa2Voltar = 0,      // back to step 1 ("Voltar" or the window closed)
-    etapa2Concluida = 1,   // the emitter ran to its end: both steps close
-    etapa2Encerrar = 2,    // the program must end (database error while opening the items)
+    etapa2Voltar = 0,    // back to step 1 ("Voltar" or the window closed)
+    etapa2Concluida = 1, // the emitter ran to its end: both steps close
+    etapa2Encerrar = 2,  // the program must end (database error while opening the items)
 };
 
 // The emission driver run by "&Emitir NFe..." once the item checks pass.

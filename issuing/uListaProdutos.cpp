@@ -21,13 +21,15 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 const QStringList &listaCSOSN()
 {
     static const QStringList codigos = {
-        QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("201"), QStringLiteral("202"),
-        QStringLiteral("203"), QStringLiteral("300"), QStringLiteral("400"), QStringLiteral("500"), QStringLiteral("900"),
+        QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103"), QStringLiteral("201"),
+        QStringLiteral("202"), QStringLiteral("203"), QStringLiteral("300"), QStringLiteral("400"),
+        QStringLiteral("500"), QStringLiteral("900"),
     };
     return codigos;
 }
@@ -42,7 +44,8 @@ QString textoDoValor(const QVariant &v)
 }
 
 // Editors of the item grid: a pick list (which also takes a typed code) where the column has one.
-class DelegadoItens : public QStyledItemDelegate {
+class DelegadoItens : public QStyledItemDelegate
+{
 public:
     DelegadoItens(const TModeloItensEtapa2 *modelo, QObject *parent) : QStyledItemDelegate(parent), m_modelo(modelo) {}
 
@@ -103,7 +106,10 @@ TGradeItens *novaGrade(const char *nome, TModeloItensEtapa2 *modelo, QWidget *pa
 
 // --- Model ---------------------------------------------------------------------------------------------
 
-TModeloItensEtapa2::TModeloItensEtapa2(TItensEtapa2 *itens, QObject *parent) : QAbstractTableModel(parent), m_itens(itens) {}
+TModeloItensEtapa2::TModeloItensEtapa2(TItensEtapa2 *itens, QObject *parent)
+    : QAbstractTableModel(parent), m_itens(itens)
+{
+}
 
 void TModeloItensEtapa2::DefineColunas(const QList<TColunaItens> &colunas)
 {
@@ -147,7 +153,8 @@ QVariant TModeloItensEtapa2::data(const QModelIndex &index, int role) const
 
 bool TModeloItensEtapa2::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_itens->size() || index.column() >= m_colunas.size())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_itens->size() ||
+        index.column() >= m_colunas.size())
         return false;
     const TColunaItens &coluna = m_colunas.at(index.column());
     if (coluna.somenteLeitura)
@@ -192,20 +199,23 @@ void TGradeItens::ConfirmaEdicao()
 // --- Screen --------------------------------------------------------------------------------------------
 
 TfrmProdutosNota::TfrmProdutosNota(QWidget *parent)
-    : QDialog(parent), m_modeloSN(new TModeloItensEtapa2(&m_itens, this)), m_modeloNormal(new TModeloItensEtapa2(&m_itens, this))
+    : QDialog(parent), m_modeloSN(new TModeloItensEtapa2(&m_itens, this)),
+      m_modeloNormal(new TModeloItensEtapa2(&m_itens, this))
 {
     setObjectName(QStringLiteral("frmProdutosNota"));
     setWindowTitle(QStringLiteral("Emissão de NFe - Confirmação de dados - Etapa 2 de 2 - Relação de produtos"));
     setModal(true);
 
-    m_aviso = new QLabel(QStringLiteral("ATENÇÃO! O preenchimento das informações da nota fiscal é de responsabilidade do "
-                                        "emitente. Confira atentamente as informações abaixo."),
-                         this);
+    m_aviso =
+        new QLabel(QStringLiteral("ATENÇÃO! O preenchimento das informações da nota fiscal é de responsabilidade do "
+                                  "emitente. Confira atentamente as informações abaixo."),
+                   this);
     m_aviso->setObjectName(QStringLiteral("pnlAviso"));
     m_aviso->setWordWrap(true);
     m_aviso->setAlignment(Qt::AlignCenter);
     m_aviso->setAutoFillBackground(true);
-    m_aviso->setStyleSheet(QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; padding: 8px; }"));
+    m_aviso->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; padding: 8px; }"));
     m_aviso->setVisible(false);
 
     m_gradeSN = novaGrade("gridSimplesNacional", m_modeloSN, this);
@@ -315,7 +325,8 @@ TAberturaEtapa2 TfrmProdutosNota::Exibe(int controleEst3a)
     QList<TColunaItens> colunas = modelo->Colunas();
     const int colunaANP = modelo->ColunaDoCampo(QStringLiteral("cProdANP"));
     if (DadosEtapa1.Combustivel && colunaANP < 0)
-        colunas.append({QStringLiteral("cProdANP"), QStringLiteral("Código ANP"), m_simplesNacional ? 75 : 73, false, {}});
+        colunas.append(
+            {QStringLiteral("cProdANP"), QStringLiteral("Código ANP"), m_simplesNacional ? 75 : 73, false, {}});
     else if (!DadosEtapa1.Combustivel && colunaANP >= 0)
         colunas.removeAt(colunaANP);
     modelo->DefineColunas(colunas);

@@ -22,7 +22,7 @@ class QPushButton;
 
 // One column of an item grid.
 struct TColunaItens {
-    QString campo;  // field of the item record
+    QString campo; // field of the item record
     QString titulo;
     int largura = 64;
     bool somenteLeitura = false;
@@ -30,7 +30,8 @@ struct TColunaItens {
 };
 
 // The items of step 2 as a table of the chosen columns; edits go straight into the records.
-class TModeloItensEtapa2 : public QAbstractTableModel {
+class TModeloItensEtapa2 : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     TModeloItensEtapa2(TItensEtapa2 *itens, QObject *parent = nullptr);
@@ -55,7 +56,8 @@ private:
 };
 
 // An item grid whose pending edit can be posted before the items are read.
-class TGradeItens : public QTableView {
+class TGradeItens : public QTableView
+{
     Q_OBJECT
 public:
     using QTableView::QTableView;
@@ -63,7 +65,8 @@ public:
     void ConfirmaEdicao();
 };
 
-class TfrmProdutosNota : public QDialog {
+class TfrmProdutosNota : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmProdutosNota(QWidget *parent = nullptr);

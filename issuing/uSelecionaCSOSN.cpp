@@ -6,7 +6,8 @@
 #include <QVBoxLayout>
 
 TfrmSelecionaCSOSN::TfrmSelecionaCSOSN(QWidget *parent)
-    : QDialog(parent), m_lista(new QListWidget(this)), m_selecionar(new QPushButton(this)), m_cancelar(new QPushButton(this))
+    : QDialog(parent), m_lista(new QListWidget(this)), m_selecionar(new QPushButton(this)),
+      m_cancelar(new QPushButton(this))
 {
     setObjectName(QStringLiteral("frmSelecionaCSOSN"));
     setWindowTitle(QStringLiteral("CSOSN - Código de situação de operação do simples nacional"));
@@ -47,8 +48,9 @@ const QStringList &TfrmSelecionaCSOSN::Linhas()
                        "substituição tributária"),
         QStringLiteral("202 - Tributada pelo Simples Nacional sem permissão de crédito e com cobrança do ICMS por "
                        "substituição tributária"),
-        QStringLiteral("203 - Isenção do ICMS no Simples Nacional para faixa de receita bruta e com cobrança do ICMS por "
-                       "substituição tributária"),
+        QStringLiteral(
+            "203 - Isenção do ICMS no Simples Nacional para faixa de receita bruta e com cobrança do ICMS por "
+            "substituição tributária"),
         QStringLiteral("300 - Imune"),
         QStringLiteral("400 - Não tributada pelo Simples Nacional"),
         QStringLiteral("500 - ICMS cobrado anteriormente por substituição tributária (substituído) ou por antecipação"),

@@ -7,7 +7,8 @@
 class QListWidget;
 class QPushButton;
 
-class TfrmSelecionaCSOSN : public QDialog {
+class TfrmSelecionaCSOSN : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmSelecionaCSOSN(QWidget *parent = nullptr);

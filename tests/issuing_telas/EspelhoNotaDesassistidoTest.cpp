@@ -9,13 +9,16 @@
 
 using namespace telastest;
 
-namespace {
+namespace
+{
 
-const QString kTermo = QStringLiteral("Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO "
-                                      "(TESTES)\r\rEstou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de "
-                                      "homologação, com a finalidade única de testes, sem valor fiscal.");
+const QString kTermo =
+    QStringLiteral("Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO "
+                   "(TESTES)\r\rEstou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de "
+                   "homologação, com a finalidade única de testes, sem valor fiscal.");
 
-class EtapasDesassistidas : public AmbienteTelas {
+class EtapasDesassistidas : public AmbienteTelas
+{
 protected:
     void SetUp() override
     {
@@ -82,7 +85,9 @@ struct CasoDesassistido {
     QString mensagem; // the last box shown
 };
 
-class FalhaDesassistida : public EtapasDesassistidas, public ::testing::WithParamInterface<CasoDesassistido> {};
+class FalhaDesassistida : public EtapasDesassistidas, public ::testing::WithParamInterface<CasoDesassistido>
+{
+};
 
 TEST_P(FalhaDesassistida, StopsWithTheScreensMessage)
 {
@@ -99,14 +104,28 @@ TEST_P(FalhaDesassistida, StopsWithTheScreensMessage)
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaDesassistida,
     ::testing::Values(
-        CasoDesassistido{"PedidoInexistente", 77, {}, QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 77 não localizado no banco de dados")},
-        CasoDesassistido{"FreteSemModalidade", 2, {},
-                         QStringLiteral("Selecione a forma de cobrança do frete (dentro do quadro \"Frete\", campo \"por conta do\").")},
-        CasoDesassistido{"TelefoneCurto", 1, {QStringLiteral("UPDATE TabCli SET telefone='1234' WHERE Controle=1")},
+        CasoDesassistido{
+            "PedidoInexistente",
+            77,
+            {},
+            QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 77 não localizado no banco de dados")},
+        CasoDesassistido{
+            "FreteSemModalidade",
+            2,
+            {},
+            QStringLiteral(
+                "Selecione a forma de cobrança do frete (dentro do quadro \"Frete\", campo \"por conta do\").")},
+        CasoDesassistido{"TelefoneCurto",
+                         1,
+                         {QStringLiteral("UPDATE TabCli SET telefone='1234' WHERE Controle=1")},
                          QStringLiteral("O número de telefone do destinatário deve ter no mínimo 6 dígitos.")},
-        CasoDesassistido{"CidadeForaDoIBGE", 1, {QStringLiteral("UPDATE TabCli SET cidade='Atlântida' WHERE Controle=1")},
+        CasoDesassistido{"CidadeForaDoIBGE",
+                         1,
+                         {QStringLiteral("UPDATE TabCli SET cidade='Atlântida' WHERE Controle=1")},
                          QStringLiteral("Município não localizado na base dados do IBGE")},
-        CasoDesassistido{"NCMCurto", 1, {QStringLiteral("UPDATE TabEst1 SET CodIPI='9608' WHERE Controle=2")},
+        CasoDesassistido{"NCMCurto",
+                         1,
+                         {QStringLiteral("UPDATE TabEst1 SET CodIPI='9608' WHERE Controle=2")},
                          QStringLiteral("Você deve informar todos os dados dos produtos corretamente.")}),
     [](const ::testing::TestParamInfo<CasoDesassistido> &info) { return std::string(info.param.nome); });
 

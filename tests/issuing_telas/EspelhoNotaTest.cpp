@@ -21,7 +21,8 @@
 
 using namespace telastest;
 
-namespace {
+namespace
+{
 
 QLineEdit *edicao(QWidget &tela, const char *nome)
 {
@@ -30,7 +31,8 @@ QLineEdit *edicao(QWidget &tela, const char *nome)
     return e;
 }
 
-class EspelhoNota : public AmbienteTelas {
+class EspelhoNota : public AmbienteTelas
+{
 protected:
     void SetUp() override
     {
@@ -125,8 +127,9 @@ TEST_F(EspelhoNota, AnUnknownOrderIsShownAndTheScreenDoesNotOpen)
     TfrmEspelhoNota tela;
     EXPECT_FALSE(tela.Exibe(999));
     ASSERT_EQ(mensagens(1).size(), 1);
-    EXPECT_EQ(mensagens(1).first(),
-              QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 999 não localizado no banco de dados"));
+    EXPECT_EQ(
+        mensagens(1).first(),
+        QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 999 não localizado no banco de dados"));
     EXPECT_EQ(TfrmEspelhoNota::Execute(999), QDialog::Rejected);
 }
 
@@ -138,7 +141,8 @@ TEST_F(EspelhoNota, EditingTheAddressOffersToUpdateTheCustomerOnlyForAnOrderWith
         EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
         QTest::keyClicks(edicao(tela, "edtBairro"), QStringLiteral("x"));
         EXPECT_FALSE(tela.chkAtualizarTabCli()->isHidden());
-        EXPECT_TRUE(tela.chkAtualizarTabCli()->toolTip().startsWith(QStringLiteral("Atualiza o cadastro deste cliente com as\n")));
+        EXPECT_TRUE(tela.chkAtualizarTabCli()->toolTip().startsWith(
+            QStringLiteral("Atualiza o cadastro deste cliente com as\n")));
         QTest::mouseClick(tela.chkAtualizarTabCli(), Qt::LeftButton);
         tela.rbFrete(freteEmitente)->setChecked(true);
         tela.btContinuarClick();
@@ -163,7 +167,9 @@ struct CasoVerificacao {
     const char *foco; // "" when the check names no control
 };
 
-class VerificacaoEtapa1 : public EspelhoNota, public ::testing::WithParamInterface<CasoVerificacao> {};
+class VerificacaoEtapa1 : public EspelhoNota, public ::testing::WithParamInterface<CasoVerificacao>
+{
+};
 
 TEST_P(VerificacaoEtapa1, ShowsTheFirstFailureAndFocusesItsField)
 {
@@ -357,8 +363,8 @@ TEST_F(EspelhoNota, AnExitTimeBeforeTheEmissionIsRefusedAndGetsTheCurrentTime)
     EXPECT_EQ(aberturasEtapa2, 0);
     const QString dia = DateToStr(agora.date());
     EXPECT_EQ(mensagens(1), QStringList{QStringLiteral("A data/hora da saída (") + dia +
-                                        QStringLiteral(" 09:30:00) não pode ser anterior a data/hora de emissão (") + dia +
-                                        QStringLiteral(" 10:00:00).")});
+                                        QStringLiteral(" 09:30:00) não pode ser anterior a data/hora de emissão (") +
+                                        dia + QStringLiteral(" 10:00:00).")});
     EXPECT_EQ(tela.edtHoraSaida()->text(), QStringLiteral("10:02:00"));
     EXPECT_TRUE(tela.btContinuar()->isEnabled());
 }
@@ -393,8 +399,9 @@ TEST_F(EspelhoNota, AChangedFreightIsNotedAndTheStepGoesOn)
     tela.rbFrete(freteEmitente)->setChecked(true);
     texto(tela, "edtValorFrete", QStringLiteral("20,00"));
     tela.btContinuarClick();
-    EXPECT_EQ(mensagens(2), QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os "
-                                                       "valores desta venda no software Orvo.")});
+    EXPECT_EQ(mensagens(2),
+              QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os "
+                                         "valores desta venda no software Orvo.")});
     ASSERT_EQ(aberturasEtapa2, 1);
     EXPECT_DOUBLE_EQ(DadosEtapa1.FreteInformado, 20.0);
 }
@@ -407,10 +414,11 @@ TEST_F(EspelhoNota, ANoticeAboutTheFreightComesBeforeALaterFailure)
     texto(tela, "edtCNPJTrans", QStringLiteral("123"));
     tela.btContinuarClick();
     EXPECT_EQ(aberturasEtapa2, 0);
-    EXPECT_EQ(respondedor().textos(),
-              (QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os valores desta "
-                                          "venda no software Orvo."),
-                           QStringLiteral("CNPJ ou CPF da transportadora inválido!")}));
+    EXPECT_EQ(
+        respondedor().textos(),
+        (QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os valores desta "
+                                    "venda no software Orvo."),
+                     QStringLiteral("CNPJ ou CPF da transportadora inválido!")}));
     // The zero freight without a mode chose "Sem frete" before the carrier check.
     EXPECT_TRUE(tela.rbFrete(freteSemFrete)->isChecked());
 }
@@ -425,21 +433,24 @@ TEST_F(EspelhoNota, InHomologationTheNoticeMustBeTickedBeforeStep2)
     tela.rbFrete(freteEmitente)->setChecked(true);
 
     QStringList passos;
-    QuandoModal([&](QWidget *janela) {
-        auto *termo = qobject_cast<TfrmTermoHomologacao *>(janela);
-        ASSERT_NE(termo, nullptr);
-        passos << QStringLiteral("aberto");
-        termo->btContinuar()->click(); // not ticked: refused, the window stays
-        passos << (termo->isVisible() ? QStringLiteral("continua aberto") : QStringLiteral("fechou"));
-        termo->CheckCiente()->setChecked(true);
-        termo->btContinuar()->click();
-    }, &tela);
+    QuandoModal(
+        [&](QWidget *janela) {
+            auto *termo = qobject_cast<TfrmTermoHomologacao *>(janela);
+            ASSERT_NE(termo, nullptr);
+            passos << QStringLiteral("aberto");
+            termo->btContinuar()->click(); // not ticked: refused, the window stays
+            passos << (termo->isVisible() ? QStringLiteral("continua aberto") : QStringLiteral("fechou"));
+            termo->CheckCiente()->setChecked(true);
+            termo->btContinuar()->click();
+        },
+        &tela);
     tela.btContinuarClick();
 
     EXPECT_EQ(passos, (QStringList{QStringLiteral("aberto"), QStringLiteral("continua aberto")}));
-    EXPECT_EQ(mensagens(0), QStringList{QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está "
-                                                       "ciente que esta Nota Fiscal Eletrônica está sendo emitida em modo "
-                                                       "HOMOLOGAÇÃO (apenas para testes).")});
+    EXPECT_EQ(mensagens(0),
+              QStringList{QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está "
+                                         "ciente que esta Nota Fiscal Eletrônica está sendo emitida em modo "
+                                         "HOMOLOGAÇÃO (apenas para testes).")});
     EXPECT_EQ(aberturasEtapa2, 1);
 }
 

@@ -18,9 +18,11 @@
 
 using namespace telastest;
 
-namespace {
+namespace
+{
 
-class ListaProdutos : public AmbienteTelas {
+class ListaProdutos : public AmbienteTelas
+{
 protected:
     void PreparaPedido(Regime regime, int pedido, bool combustivel = false)
     {
@@ -40,7 +42,8 @@ protected:
 
     void Mostra(TfrmProdutosNota &tela, int pedido)
     {
-        ASSERT_EQ(tela.Exibe(pedido), TAberturaEtapa2::Aberta) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(tela.Exibe(pedido), TAberturaEtapa2::Aberta)
+            << respondedor().textos().join(QLatin1Char('\n')).toStdString();
         tela.show();
         tela.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
@@ -80,10 +83,12 @@ TEST_F(ListaProdutos, SimplesNacionalShowsTheItemsWithTheirCsosnAndIssues)
     PreparaPedido(Regime::SimplesNacional, 2);
     TfrmProdutosNota tela;
     Mostra(tela, 2);
-    EXPECT_EQ(tela.windowTitle(), QStringLiteral("Emissão de NFe - Confirmação de dados - Etapa 2 de 2 - Relação de produtos"));
-    EXPECT_EQ(tela.pnlAviso()->text(), QStringLiteral("ATENÇÃO! O preenchimento das informações da nota fiscal é de "
-                                                      "responsabilidade do emitente. Confira atentamente as informações "
-                                                      "abaixo."));
+    EXPECT_EQ(tela.windowTitle(),
+              QStringLiteral("Emissão de NFe - Confirmação de dados - Etapa 2 de 2 - Relação de produtos"));
+    EXPECT_EQ(tela.pnlAviso()->text(),
+              QStringLiteral("ATENÇÃO! O preenchimento das informações da nota fiscal é de "
+                             "responsabilidade do emitente. Confira atentamente as informações "
+                             "abaixo."));
     EXPECT_TRUE(tela.pnlAviso()->isVisible());
     EXPECT_TRUE(tela.GradeSimplesNacional()->isVisible());
     EXPECT_FALSE(tela.GradeRegimeNormal()->isVisible());
@@ -122,11 +127,14 @@ TEST_F(ListaProdutos, NormalRegimeShowsCstRateAndIpi)
     Mostra(tela, 2);
     EXPECT_TRUE(tela.GradeRegimeNormal()->isVisible());
     EXPECT_FALSE(tela.GradeSimplesNacional()->isVisible());
-    EXPECT_EQ(titulos(tela), (QStringList{QStringLiteral("Produto"), QStringLiteral("NCM"), QStringLiteral("CFOP"),
-                                          QStringLiteral("CST ICMS"), QStringLiteral("ICMS %"), QStringLiteral("CST IPI")}));
+    EXPECT_EQ(titulos(tela),
+              (QStringList{QStringLiteral("Produto"), QStringLiteral("NCM"), QStringLiteral("CFOP"),
+                           QStringLiteral("CST ICMS"), QStringLiteral("ICMS %"), QStringLiteral("CST IPI")}));
     EXPECT_EQ(larguras(tela).mid(0, 5), (QList<int>{352, 127, 62, 66, 55}));
-    EXPECT_EQ(coluna(tela, QStringLiteral("CST")), (QStringList{QStringLiteral("00"), QStringLiteral("60"), QStringLiteral("00")}));
-    EXPECT_EQ(coluna(tela, QStringLiteral("ICMS")), (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("18")}));
+    EXPECT_EQ(coluna(tela, QStringLiteral("CST")),
+              (QStringList{QStringLiteral("00"), QStringLiteral("60"), QStringLiteral("00")}));
+    EXPECT_EQ(coluna(tela, QStringLiteral("ICMS")),
+              (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("18")}));
     EXPECT_FALSE(tela.btRepetirCSOSN()->isVisible());
     EXPECT_TRUE(tela.btRepetirCFOP()->isVisible());
 }
@@ -147,22 +155,27 @@ TEST_F(ListaProdutos, ANormalRegimeCstStartsEmptyInSimplesNacionalAndMustBeChose
     ASSERT_TRUE(sql({QStringLiteral("UPDATE TabEst1 SET CST='000' WHERE Controle=2")}));
     TfrmProdutosNota tela;
     Mostra(tela, 2);
-    EXPECT_EQ(coluna(tela, QStringLiteral("CST")), (QStringList{QString(), QStringLiteral("500"), QStringLiteral("102")}));
+    EXPECT_EQ(coluna(tela, QStringLiteral("CST")),
+              (QStringList{QString(), QStringLiteral("500"), QStringLiteral("102")}));
 
     tela.btEmitirNFeClick();
     EXPECT_TRUE(emitidos.isEmpty());
-    EXPECT_EQ(mensagens(0), QStringList{QStringLiteral("Você deve informar todos os dados dos produtos corretamente.")});
-    EXPECT_TRUE(textoLog().contains(QStringLiteral("ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)")));
+    EXPECT_EQ(mensagens(0),
+              QStringList{QStringLiteral("Você deve informar todos os dados dos produtos corretamente.")});
+    EXPECT_TRUE(
+        textoLog().contains(QStringLiteral("ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)")));
     EXPECT_TRUE(tela.btEmitirNFe()->isEnabled());
     EXPECT_EQ(tela.GradeVisivel()->currentIndex().row(), 0);
     EXPECT_TRUE(tela.GradeVisivel()->hasFocus());
 
-    QuandoModal([](QWidget *janela) {
-        auto *csosn = qobject_cast<TfrmSelecionaCSOSN *>(janela);
-        ASSERT_NE(csosn, nullptr);
-        csosn->Lista()->setCurrentRow(0);
-        csosn->btSelecionar()->click();
-    }, &tela);
+    QuandoModal(
+        [](QWidget *janela) {
+            auto *csosn = qobject_cast<TfrmSelecionaCSOSN *>(janela);
+            ASSERT_NE(csosn, nullptr);
+            csosn->Lista()->setCurrentRow(0);
+            csosn->btSelecionar()->click();
+        },
+        &tela);
     QTest::mouseClick(tela.btRepetirCSOSN(), Qt::LeftButton);
     EXPECT_EQ(coluna(tela, QStringLiteral("CST")), QStringList(3, QStringLiteral("101")));
 
@@ -176,12 +189,14 @@ TEST_F(ListaProdutos, ACancelledCsosnChoiceChangesNothing)
     PreparaPedido(Regime::SimplesNacional, 2);
     TfrmProdutosNota tela;
     Mostra(tela, 2);
-    QuandoModal([](QWidget *janela) {
-        auto *csosn = qobject_cast<TfrmSelecionaCSOSN *>(janela);
-        ASSERT_NE(csosn, nullptr);
-        csosn->Lista()->setCurrentRow(9);
-        csosn->btCancelar()->click();
-    }, &tela);
+    QuandoModal(
+        [](QWidget *janela) {
+            auto *csosn = qobject_cast<TfrmSelecionaCSOSN *>(janela);
+            ASSERT_NE(csosn, nullptr);
+            csosn->Lista()->setCurrentRow(9);
+            csosn->btCancelar()->click();
+        },
+        &tela);
     tela.btRepetirCSOSNClick();
     EXPECT_EQ(coluna(tela, QStringLiteral("CST")),
               (QStringList{QStringLiteral("102"), QStringLiteral("500"), QStringLiteral("102")}));
@@ -197,10 +212,12 @@ struct CasoItem {
     const char *valor;
     QStringList mensagens; // every box shown, in order
     bool emitida;
-    const char *log = "";  // a line the run log must hold
+    const char *log = ""; // a line the run log must hold
 };
 
-class VerificacaoItens : public ListaProdutos, public ::testing::WithParamInterface<CasoItem> {};
+class VerificacaoItens : public ListaProdutos, public ::testing::WithParamInterface<CasoItem>
+{
+};
 
 TEST_P(VerificacaoItens, RefusesABadItemWithItsTexts)
 {
@@ -234,23 +251,61 @@ const QString kTodosOsDados = QStringLiteral("Você deve informar todos os dados
 INSTANTIATE_TEST_SUITE_P(
     Casos, VerificacaoItens,
     ::testing::Values(
-        CasoItem{"CFOPDeEntrada", Regime::SimplesNacional, "CFOPProd", 1, "1102",
-                 {QStringLiteral("O CFOP 1102 não pode ser utilizado para emissão de uma NFe de venda."), kTodosOsDados},
+        CasoItem{
+            "CFOPDeEntrada",
+            Regime::SimplesNacional,
+            "CFOPProd",
+            1,
+            "1102",
+            {QStringLiteral("O CFOP 1102 não pode ser utilizado para emissão de uma NFe de venda."), kTodosOsDados},
+            false},
+        CasoItem{"CFOPDeTresDigitos",
+                 Regime::Normal,
+                 "CFOPProd",
+                 0,
+                 "510",
+                 {QStringLiteral("O CFOP 510 é inválido. Este campo é composto por 4 números."), kTodosOsDados},
                  false},
-        CasoItem{"CFOPDeTresDigitos", Regime::Normal, "CFOPProd", 0, "510",
-                 {QStringLiteral("O CFOP 510 é inválido. Este campo é composto por 4 números."), kTodosOsDados}, false},
-        CasoItem{"CFOPComLetra", Regime::Normal, "CFOPProd", 2, "51O2",
-                 {QStringLiteral("O CFOP 51O2 é inválido."), kTodosOsDados}, false},
+        CasoItem{"CFOPComLetra",
+                 Regime::Normal,
+                 "CFOPProd",
+                 2,
+                 "51O2",
+                 {QStringLiteral("O CFOP 51O2 é inválido."), kTodosOsDados},
+                 false},
         CasoItem{"CFOPComPontuacaoPassa", Regime::SimplesNacional, "CFOPProd", 1, "5.102", {}, true},
-        CasoItem{"NCMDeSeisDigitos", Regime::SimplesNacional, "NCM", 1, "960810",
-                 {QStringLiteral("O código NCM \"960810\" está incorreto, pois não tem 8 dígitos."), kTodosOsDados}, false},
+        CasoItem{"NCMDeSeisDigitos",
+                 Regime::SimplesNacional,
+                 "NCM",
+                 1,
+                 "960810",
+                 {QStringLiteral("O código NCM \"960810\" está incorreto, pois não tem 8 dígitos."), kTodosOsDados},
+                 false},
         CasoItem{"NCMComPontosPassa", Regime::Normal, "NCM", 0, "4820.20.00", {}, true},
-        CasoItem{"NCMVazio", Regime::Normal, "NCM", 2, "", {kTodosOsDados}, false,
+        CasoItem{"NCMVazio",
+                 Regime::Normal,
+                 "NCM",
+                 2,
+                 "",
+                 {kTodosOsDados},
+                 false,
                  "ERRO: Campo NCM está em branco (TfrmProdutosNota.btEmitirNFeClick)"},
-        CasoItem{"ICMSVazioNoRegimeNormal", Regime::Normal, "ICMS", 2, "", {kTodosOsDados}, false,
+        CasoItem{"ICMSVazioNoRegimeNormal",
+                 Regime::Normal,
+                 "ICMS",
+                 2,
+                 "",
+                 {kTodosOsDados},
+                 false,
                  "ERRO: Campo ICMS está em branco (TfrmProdutosNota.btEmitirNFeClick)"},
         CasoItem{"ICMSVazioNoSimplesPassa", Regime::SimplesNacional, "ICMS", 0, "", {}, true},
-        CasoItem{"CSTVazioNoRegimeNormal", Regime::Normal, "CST", 1, " ", {kTodosOsDados}, false,
+        CasoItem{"CSTVazioNoRegimeNormal",
+                 Regime::Normal,
+                 "CST",
+                 1,
+                 " ",
+                 {kTodosOsDados},
+                 false,
                  "ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)"},
         CasoItem{"CSTIPIVazioPassa", Regime::Normal, "IPI_CST", 1, "", {}, true}),
     [](const ::testing::TestParamInfo<CasoItem> &info) { return std::string(info.param.nome); });
@@ -298,15 +353,18 @@ TEST_F(ListaProdutos, RepetirCfopAsksInTheProgramsInputBox)
     TfrmProdutosNota tela;
     Mostra(tela, 2);
     QStringList vistos;
-    QuandoModal([&](QWidget *janela) {
-        auto *caixa = qobject_cast<QInputDialog *>(janela);
-        ASSERT_NE(caixa, nullptr);
-        vistos << caixa->windowTitle() << caixa->labelText() << caixa->textValue();
-        caixa->setTextValue(QStringLiteral("6108"));
-        caixa->accept();
-    }, &tela);
+    QuandoModal(
+        [&](QWidget *janela) {
+            auto *caixa = qobject_cast<QInputDialog *>(janela);
+            ASSERT_NE(caixa, nullptr);
+            vistos << caixa->windowTitle() << caixa->labelText() << caixa->textValue();
+            caixa->setTextValue(QStringLiteral("6108"));
+            caixa->accept();
+        },
+        &tela);
     tela.btRepetirCFOPClick();
-    EXPECT_EQ(vistos, (QStringList{QStringLiteral("Repetir campo CFOP"), QStringLiteral("Informe o CFOP:"), QStringLiteral("5102")}));
+    EXPECT_EQ(vistos, (QStringList{QStringLiteral("Repetir campo CFOP"), QStringLiteral("Informe o CFOP:"),
+                                   QStringLiteral("5102")}));
     EXPECT_EQ(coluna(tela, QStringLiteral("CFOPProd")), QStringList(3, QStringLiteral("6108")));
 
     QuandoModal([](QWidget *janela) { qobject_cast<QDialog *>(janela)->reject(); }, &tela);
@@ -407,8 +465,9 @@ TEST_F(ListaProdutos, BackLogsAndClearsWhatStep2Kept)
     EXPECT_EQ(tela.result(), etapa2Voltar);
     EXPECT_FALSE(tela.isVisible());
     EXPECT_TRUE(emitidos.isEmpty());
-    EXPECT_TRUE(iniciotest::NaOrdem(textoLog(), {QStringLiteral("Usuário clicou no botão VOLTAR do form frmProdutosNota"),
-                                                 QStringLiteral("Manutenção de reuso")}));
+    EXPECT_TRUE(
+        iniciotest::NaOrdem(textoLog(), {QStringLiteral("Usuário clicou no botão VOLTAR do form frmProdutosNota"),
+                                         QStringLiteral("Manutenção de reuso")}));
     EXPECT_EQ(OutrasDespesas, Currency());
     EXPECT_TRUE(Sessao.Certificado.NumeroSerie.isEmpty());
     EXPECT_EQ(DadosEtapa1.FreteInformado, 0.0);
@@ -427,13 +486,16 @@ TEST_F(ListaProdutos, AMissingCestColumnEndsTheProgram)
     ASSERT_EQ(respondedor().registros().size(), 1);
     const auto &caixa = respondedor().registros().first();
     EXPECT_EQ(caixa.titulo, QStringLiteral("ERRO"));
-    EXPECT_TRUE(caixa.texto.startsWith(QStringLiteral("Ocorreu um erro no acesso ao banco de dados:\rInvalid field name: CEST")))
+    EXPECT_TRUE(caixa.texto.startsWith(
+        QStringLiteral("Ocorreu um erro no acesso ao banco de dados:\rInvalid field name: CEST")))
         << caixa.texto.toStdString();
-    EXPECT_TRUE(caixa.texto.contains(QStringLiteral("\r\rExecute o Software Orvo e acesse a opção UTILITÁRIOS - MANUTENÇÃO DO "
-                                                    "SISTEMA - COMPLETA.\r\r")));
-    EXPECT_TRUE(iniciotest::NaOrdem(textoLog(), {QStringLiteral("Ocorreu um erro do tipo EDatabaseError com a mensagem: Invalid "
-                                                                "field name: CEST"),
-                                                 QStringLiteral("Manutenção de reuso")}));
+    EXPECT_TRUE(
+        caixa.texto.contains(QStringLiteral("\r\rExecute o Software Orvo e acesse a opção UTILITÁRIOS - MANUTENÇÃO DO "
+                                            "SISTEMA - COMPLETA.\r\r")));
+    EXPECT_TRUE(iniciotest::NaOrdem(textoLog(),
+                                    {QStringLiteral("Ocorreu um erro do tipo EDatabaseError com a mensagem: Invalid "
+                                                    "field name: CEST"),
+                                     QStringLiteral("Manutenção de reuso")}));
 }
 
 TEST_F(ListaProdutos, AMissingFuelColumnIsAddedAndTheUserGoesBack)
@@ -448,11 +510,13 @@ TEST_F(ListaProdutos, AMissingFuelColumnIsAddedAndTheUserGoesBack)
         EXPECT_FALSE(tela.GradeVisivel()->isVisibleTo(&tela));
         const QStringList textos = respondedor().textos();
         ASSERT_EQ(textos.size(), 2);
-        EXPECT_TRUE(textos.at(0).startsWith(QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: "
-                                                           "\r\rInvalid field name: cProdANP")))
+        EXPECT_TRUE(
+            textos.at(0).startsWith(QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: "
+                                                   "\r\rInvalid field name: cProdANP")))
             << textos.at(0).toStdString();
-        EXPECT_EQ(textos.at(1),
-                  QStringLiteral("O banco de dados foi atualizado, clique no botão VOLTAR e tente novamente emitir a NFe."));
+        EXPECT_EQ(
+            textos.at(1),
+            QStringLiteral("O banco de dados foi atualizado, clique no botão VOLTAR e tente novamente emitir a NFe."));
     }
     EXPECT_EQ(encerramentos, 0);
     TfrmProdutosNota outra;
@@ -466,7 +530,8 @@ TEST_F(ListaProdutos, AnyOtherItemQueryFailureEndsTheProgram)
     EXPECT_EQ(TfrmProdutosNota::Execute(), etapa2Encerrar);
     EXPECT_EQ(encerramentos, 1);
     ASSERT_EQ(mensagens(1).size(), 1);
-    EXPECT_TRUE(mensagens(1).first().startsWith(QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: \r\r")));
+    EXPECT_TRUE(mensagens(1).first().startsWith(
+        QStringLiteral("Erro na consulta dos dados de produtos vendidos. Mensagem de erro: \r\r")));
 }
 
 // --- The two steps together ------------------------------------------------------------------------------------
@@ -479,17 +544,20 @@ TEST_F(ListaProdutos, Step1OpensStep2AndTheDriverClosesBoth)
     QStringList passos;
     QuandoModal([&](QWidget *janela) {
         passos << janela->objectName();
-        QuandoModal([&](QWidget *etapa2) {
-            passos << etapa2->objectName();
-            auto *tela = qobject_cast<TfrmProdutosNota *>(etapa2);
-            ASSERT_NE(tela, nullptr);
-            passos << QString::number(tela->ModeloVisivel()->rowCount());
-            tela->btEmitirNFe()->click();
-        }, janela);
+        QuandoModal(
+            [&](QWidget *etapa2) {
+                passos << etapa2->objectName();
+                auto *tela = qobject_cast<TfrmProdutosNota *>(etapa2);
+                ASSERT_NE(tela, nullptr);
+                passos << QString::number(tela->ModeloVisivel()->rowCount());
+                tela->btEmitirNFe()->click();
+            },
+            janela);
         qobject_cast<TfrmEspelhoNota *>(janela)->btContinuar()->click();
     });
     EXPECT_EQ(etapa1.exec(), etapa2Concluida);
-    EXPECT_EQ(passos, (QStringList{QStringLiteral("frmEspelhoNota"), QStringLiteral("frmProdutosNota"), QStringLiteral("2")}));
+    EXPECT_EQ(passos,
+              (QStringList{QStringLiteral("frmEspelhoNota"), QStringLiteral("frmProdutosNota"), QStringLiteral("2")}));
     ASSERT_EQ(emitidos.size(), 1);
     EXPECT_EQ(emitidos.first().size(), 2);
     EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
@@ -506,7 +574,7 @@ TEST_F(ListaProdutos, BackFromStep2LeavesStep1ReadyAndCancelCloses)
         QuandoModal([&](QWidget *etapa2) { qobject_cast<TfrmProdutosNota *>(etapa2)->btVoltar()->click(); }, janela);
         etapa1->btContinuar()->click();
         passos << (etapa1->isVisible() && etapa1->btContinuar()->isEnabled() ? QStringLiteral("etapa 1 pronta")
-                                                                              : QStringLiteral("etapa 1 fechada"));
+                                                                             : QStringLiteral("etapa 1 fechada"));
         etapa1->btCancelar()->click();
     });
     EXPECT_EQ(TfrmEspelhoNota::Execute(1), QDialog::Rejected);

@@ -8,7 +8,8 @@
 
 using namespace telastest;
 
-namespace {
+namespace
+{
 
 TEST(SelecionaCSOSN, ListsTheTenCodesWithTheirMeaning)
 {
@@ -22,11 +23,13 @@ TEST(SelecionaCSOSN, ListsTheTenCodesWithTheirMeaning)
                                     QStringLiteral("201 - "), QStringLiteral("202 - "), QStringLiteral("203 - "),
                                     QStringLiteral("300 - "), QStringLiteral("400 - "), QStringLiteral("500 - "),
                                     QStringLiteral("900 - ")}));
-    EXPECT_EQ(dialogo.Lista()->item(3)->text(),
-              QStringLiteral("201 - Tributada pelo Simples Nacional com permissão de crédito e com cobrança do ICMS por "
-                             "substituição tributária"));
+    EXPECT_EQ(
+        dialogo.Lista()->item(3)->text(),
+        QStringLiteral("201 - Tributada pelo Simples Nacional com permissão de crédito e com cobrança do ICMS por "
+                       "substituição tributária"));
     EXPECT_EQ(dialogo.Lista()->item(8)->text(),
-              QStringLiteral("500 - ICMS cobrado anteriormente por substituição tributária (substituído) ou por antecipação"));
+              QStringLiteral(
+                  "500 - ICMS cobrado anteriormente por substituição tributária (substituído) ou por antecipação"));
     EXPECT_EQ(dialogo.Lista()->item(9)->text(), QStringLiteral("900 - Outros"));
     EXPECT_EQ(dialogo.btSelecionar()->text(), QStringLiteral("Selecionar"));
     EXPECT_EQ(dialogo.btCancelar()->text(), QStringLiteral("Cancelar"));
@@ -38,7 +41,9 @@ struct CasoEscolha {
     int esperado;
 };
 
-class EscolhaCSOSN : public ::testing::TestWithParam<CasoEscolha> {};
+class EscolhaCSOSN : public ::testing::TestWithParam<CasoEscolha>
+{
+};
 
 TEST_P(EscolhaCSOSN, ReturnsTheChosenCodeOrMinusOne)
 {
@@ -53,24 +58,53 @@ TEST_P(EscolhaCSOSN, ReturnsTheChosenCodeOrMinusOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, EscolhaCSOSN,
-    ::testing::Values(
-        CasoEscolha{"Primeira", [](auto *d) { d->Lista()->setCurrentRow(0); d->btSelecionar()->click(); }, 101},
-        CasoEscolha{"Quinhentos", [](auto *d) { d->Lista()->setCurrentRow(8); d->btSelecionar()->click(); }, 500},
-        CasoEscolha{"Outros", [](auto *d) { d->Lista()->setCurrentRow(9); d->btSelecionar()->click(); }, 900},
-        CasoEscolha{"DuploClique",
-                    [](auto *d) {
-                        QListWidget *l = d->Lista();
-                        l->setCurrentRow(6);
-                        const QRect r = l->visualItemRect(l->item(6));
-                        QTest::mousePress(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-                        QTest::mouseRelease(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-                        QTest::mouseDClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-                    },
-                    300},
-        CasoEscolha{"NenhumaLinha", [](auto *d) { d->btSelecionar()->click(); }, -1},
-        CasoEscolha{"Cancelar", [](auto *d) { d->Lista()->setCurrentRow(2); d->btCancelar()->click(); }, -1},
-        CasoEscolha{"Fechar", [](auto *d) { d->Lista()->setCurrentRow(2); d->close(); }, -1},
-        CasoEscolha{"Esc", [](auto *d) { d->Lista()->setCurrentRow(2); QTest::keyClick(d, Qt::Key_Escape); }, -1}),
+    ::testing::Values(CasoEscolha{"Primeira",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(0);
+                                      d->btSelecionar()->click();
+                                  },
+                                  101},
+                      CasoEscolha{"Quinhentos",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(8);
+                                      d->btSelecionar()->click();
+                                  },
+                                  500},
+                      CasoEscolha{"Outros",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(9);
+                                      d->btSelecionar()->click();
+                                  },
+                                  900},
+                      CasoEscolha{"DuploClique",
+                                  [](auto *d) {
+                                      QListWidget *l = d->Lista();
+                                      l->setCurrentRow(6);
+                                      const QRect r = l->visualItemRect(l->item(6));
+                                      QTest::mousePress(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                                      QTest::mouseRelease(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                                      QTest::mouseDClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+                                  },
+                                  300},
+                      CasoEscolha{"NenhumaLinha", [](auto *d) { d->btSelecionar()->click(); }, -1},
+                      CasoEscolha{"Cancelar",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(2);
+                                      d->btCancelar()->click();
+                                  },
+                                  -1},
+                      CasoEscolha{"Fechar",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(2);
+                                      d->close();
+                                  },
+                                  -1},
+                      CasoEscolha{"Esc",
+                                  [](auto *d) {
+                                      d->Lista()->setCurrentRow(2);
+                                      QTest::keyClick(d, Qt::Key_Escape);
+                                  },
+                                  -1}),
     [](const ::testing::TestParamInfo<CasoEscolha> &info) { return std::string(info.param.nome); });
 
 } // namespace

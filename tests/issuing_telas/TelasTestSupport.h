@@ -35,12 +35,14 @@ inline void PrintTo(const QString &texto, std::ostream *os)
     *os << '"' << texto.toStdString() << '"';
 }
 
-namespace telastest {
+namespace telastest
+{
 
 enum class Regime { SimplesNacional, Normal };
 
 // Answers input boxes from a queue (an empty optional is Cancel); records the questions.
-class PerguntasRoteirizadas {
+class PerguntasRoteirizadas
+{
 public:
     PerguntasRoteirizadas()
     {
@@ -62,7 +64,8 @@ public:
 };
 
 // The fixture: demo folder, in-process start-up, issue seams reset.
-class AmbienteTelas : public ::testing::Test {
+class AmbienteTelas : public ::testing::Test
+{
 protected:
     void Prepara(Regime regime = Regime::SimplesNacional)
     {
@@ -70,7 +73,8 @@ protected:
         QByteArray saida;
         QStringList args = {dados(), QStringLiteral("--regime"),
                             regime == Regime::Normal ? QStringLiteral("normal") : QStringLiteral("simples")};
-        ASSERT_EQ(testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"), args, &saida), 0)
+        ASSERT_EQ(testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"), args, &saida),
+                  0)
             << saida.toStdString();
         QDir().mkpath(m_raiz.path() + QStringLiteral("/tmp"));
         m_env.define("RAVENDO_REGISTRY", dados() + QStringLiteral("/registry.ini"));
@@ -107,7 +111,10 @@ protected:
 
     RespondedorRoteirizado &respondedor() { return m_inicio->respondedor(); }
     QString dados() const { return m_raiz.path() + QStringLiteral("/dados"); }
-    QString textoLog() const { return QString::fromUtf8(testsupport::readFile(dados() + QStringLiteral("/home/Ravendo.log"))); }
+    QString textoLog() const
+    {
+        return QString::fromUtf8(testsupport::readFile(dados() + QStringLiteral("/home/Ravendo.log")));
+    }
     bool sql(const QStringList &comandos, QString *erro = nullptr) const
     {
         return iniciotest::AmbienteDemo::sqlEm(dados() + QStringLiteral("/orvo.db"), comandos, erro);
