@@ -89,7 +89,9 @@ TfrmEspelhoNota::TfrmEspelhoNota(QWidget *parent) : QDialog(parent)
     connect(m_comb, &QCheckBox::clicked, this, &TfrmEspelhoNota::chkCombClick);
     for (QLineEdit *e : {m_logradouro, m_endNumero, m_endComplem, m_cep, m_municipio, m_bairro, m_telefone})
         connect(e, &QLineEdit::textEdited, this, &TfrmEspelhoNota::CampoEnderecoChange);
-    connect(m_comboIE, &QComboBox::editTextChanged, this, &TfrmEspelhoNota::CampoEnderecoChange);
+    // Only the user's changes count: typed, or picked from the list.
+    connect(m_comboIE->lineEdit(), &QLineEdit::textEdited, this, &TfrmEspelhoNota::CampoEnderecoChange);
+    connect(m_comboIE, &QComboBox::activated, this, &TfrmEspelhoNota::CampoEnderecoChange);
 }
 
 QLineEdit *TfrmEspelhoNota::novaEdicao(const char *nome, int tamanho)

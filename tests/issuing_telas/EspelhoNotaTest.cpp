@@ -139,8 +139,12 @@ TEST_F(EspelhoNota, EditingTheAddressOffersToUpdateTheCustomerOnlyForAnOrderWith
         TfrmEspelhoNota tela;
         Mostra(tela, 2);
         EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
-        QTest::keyClicks(edicao(tela, "edtBairro"), QStringLiteral("x"));
+        tela.ComboIE()->setEditText(QStringLiteral("ISENTO")); // not typed: no change of the customer
+        EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
+        tela.ComboIE()->setEditText(QString());
+        QTest::keyClicks(tela.ComboIE(), QStringLiteral("isento"));
         EXPECT_FALSE(tela.chkAtualizarTabCli()->isHidden());
+        QTest::keyClicks(edicao(tela, "edtBairro"), QStringLiteral("x"));
         EXPECT_TRUE(tela.chkAtualizarTabCli()->toolTip().startsWith(
             QStringLiteral("Atualiza o cadastro deste cliente com as\n")));
         QTest::mouseClick(tela.chkAtualizarTabCli(), Qt::LeftButton);
@@ -148,12 +152,14 @@ TEST_F(EspelhoNota, EditingTheAddressOffersToUpdateTheCustomerOnlyForAnOrderWith
         tela.btContinuarClick();
         EXPECT_EQ(aberturasEtapa2, 1);
         EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
+        EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
         EXPECT_EQ(DadosDestinatario.Bairro, QStringLiteral("Centrox"));
     }
     {
         TfrmEspelhoNota tela;
         Mostra(tela, 5); // counter sale, no customer
         QTest::keyClicks(edicao(tela, "edtBairro"), QStringLiteral("x"));
+        QTest::keyClicks(tela.ComboIE(), QStringLiteral("1"));
         EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
     }
 }
@@ -379,6 +385,8 @@ TEST_F(EspelhoNota, ALowerCaseExemptionIsUpperCasedAndPasses)
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(tela.ComboIE()->currentText(), QStringLiteral("ISENTO"));
     EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
+    // Upper-casing is not a change of the customer's data.
+    EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
 }
 
 TEST_F(EspelhoNota, ZeroFreightWithoutAModeChoosesNoFreight)
