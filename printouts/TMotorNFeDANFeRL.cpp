@@ -3,6 +3,7 @@
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
 #include "engine/model/EMotorDFeException.h"
+#include "printouts/FormaRelatorio.h"
 #include "printouts/FormatosDANFE.h"
 #include "printouts/TfrlDANFeRL.h"
 #include "platform/GravacaoArquivo.h"
@@ -17,8 +18,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QXmlStreamWriter>
 
 namespace {
 
@@ -31,38 +30,6 @@ TMotorNFeDANFeRL::TImpressaoSubstituta &impressaoSubstituta()
 bool temAplicacaoWidgets()
 {
     return QCoreApplication::instance() && QCoreApplication::instance()->inherits("QApplication");
-}
-
-// XMP packet with the document's title and keywords (QPdfWriter has no setter for the Info keywords).
-QByteArray metadadosXmp(const QString &titulo, const QString &palavrasChave)
-{
-    QByteArray xmp;
-    QXmlStreamWriter w(&xmp);
-    w.writeProcessingInstruction(QStringLiteral("xpacket"),
-                                 QStringLiteral("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
-    w.writeStartElement(QStringLiteral("x:xmpmeta"));
-    w.writeAttribute(QStringLiteral("xmlns:x"), QStringLiteral("adobe:ns:meta/"));
-    w.writeStartElement(QStringLiteral("rdf:RDF"));
-    w.writeAttribute(QStringLiteral("xmlns:rdf"), QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#"));
-    w.writeStartElement(QStringLiteral("rdf:Description"));
-    w.writeAttribute(QStringLiteral("rdf:about"), QString());
-    w.writeAttribute(QStringLiteral("xmlns:dc"), QStringLiteral("http://purl.org/dc/elements/1.1/"));
-    w.writeAttribute(QStringLiteral("xmlns:pdf"), QStringLiteral("http://ns.adobe.com/pdf/1.3/"));
-    w.writeStartElement(QStringLiteral("dc:title"));
-    w.writeStartElement(QStringLiteral("rdf:Alt"));
-    w.writeStartElement(QStringLiteral("rdf:li"));
-    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
-    w.writeCharacters(titulo);
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeTextElement(QStringLiteral("pdf:Keywords"), palavrasChave);
-    w.writeTextElement(QStringLiteral("pdf:Producer"), QStringLiteral("Ravendo"));
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end=\"w\""));
-    return xmp;
 }
 
 } // namespace
@@ -225,7 +192,7 @@ bool TMotorNFeDANFeRL::GravarPDF(const TNFe &nfe, const QString &arquivo, QStrin
                                  nfe.Dest.xNome + QStringLiteral("; CNPJ: ") + nfe.Dest.CNPJCPF +
                                  QStringLiteral("; Valor total: ") + danfe::FormatarValor(nfe.Total.ICMSTot.vNF);
         pdf.setTitle(titulo);
-        pdf.setDocumentXmpMetadata(metadadosXmp(titulo, palavras));
+        pdf.setDocumentXmpMetadata(danfe::MetadadosPdf(titulo, palavras));
         QPainter painter;
         if (!painter.begin(&pdf)) {
             if (erro)
@@ -274,21 +241,7 @@ void TMotorNFeDANFeRL::trabalhoImpressao(const QList<const TNFe *> &notas)
         printer.setDocName(primeiro->Titulo());
     }
 
-    // Adjust the job: printer by name, duplex off, copies.
-    const QString nome = Impressora.trimmed();
-    if (!nome.isEmpty() && nome != printer.printerName()) {
-        if (!QPrinterInfo::availablePrinterNames().contains(nome))
-            throw EMotorNFeException(QStringLiteral("Impressora \"") + nome + QStringLiteral("\" não encontrada"));
-        printer.setPrinterName(nome);
-    }
-    const QPrinterInfo info(printer);
-    for (QPrinter::DuplexMode modo : info.supportedDuplexModes())
-        if (modo != QPrinter::DuplexNone) {
-            printer.setDuplex(QPrinter::DuplexNone);
-            break;
-        }
-    if (NumCopias() > 0 && NumCopias() != printer.copyCount())
-        printer.setCopyCount(NumCopias());
+    danfe::AjustarImpressora(*this, printer);
 
     if (impressaoSubstituta()) {
         impressaoSubstituta()(printer, notas);

@@ -78,6 +78,9 @@ TEST_F(PdfRetrato, NotaAutorizadaMostraCamposValoresEOCodigoDeBarrasDaChave)
                                              "EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL; CNPJ: "
                                              "44555666000181; Valor total: 100,00")))
         << info.toStdString();
+    // The XMP packet opens with a real byte-order mark, not its UTF-8 bytes read as Latin-1 ("ï»¿").
+    EXPECT_TRUE(info.contains(QStringLiteral("begin=\"\uFEFF\""))) << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("\u00EF\u00BB\u00BF"))) << info.toStdString();
 }
 
 TEST_F(PdfRetrato, NotaCanceladaLevaOCarimboEOTextoDeSituacao)

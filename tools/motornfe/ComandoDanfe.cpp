@@ -4,6 +4,7 @@
 // printer. The component's options keep their defaults, except that no preview is shown. The names
 // of the PDF files written go to standard output, one per line.
 #include "Comandos.h"
+#include "SaidaPDF.h"
 
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
@@ -71,11 +72,7 @@ int Danfe(const QStringList &args)
         motor.NotasFiscais.Imprimir();
         return 0;
     }
-    const QString saida = pdf.trimmed();
-    if (saida.endsWith(QLatin1Char('/')) || QFileInfo(saida).isDir())
-        danfe.SetPathPDF(saida.endsWith(QLatin1Char('/')) ? saida : saida + QLatin1Char('/'));
-    else
-        danfe.SetNomeDocumento(QFileInfo(saida).absoluteFilePath());
+    DefinirSaidaPDF(danfe, pdf);
     motor.NotasFiscais.ImprimirPDF();
     Escrever(danfe.ArquivoPDF().replace(QLatin1String("\r\n"), QLatin1String("\n")) + QLatin1Char('\n'));
     return 0;
