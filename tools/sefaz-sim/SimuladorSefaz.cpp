@@ -446,76 +446,64 @@ void SimuladorSefaz::RespostaSimples(Contexto &c, int cStat, const QString &xMot
     c.cStat = cStat;
     ConstrutorXml &b = c.b;
     const QString uf = QString::number(c.cUF);
+    // The pieces every 4.00 answer shares, in the order the answer schemas put them.
+    const auto raiz = [&](const char *nome, const char *versao) {
+        xmlNode *ret = b.ElementoNs(c.resultMsg, nome, kNsNFe);
+        b.DefinirAtributo(ret, "versao", QString::fromLatin1(versao));
+        return ret;
+    };
+    const auto ambiente = [&](xmlNode *pai) {
+        b.Elemento(pai, "tpAmb", QStringLiteral("2"));
+        b.Elemento(pai, "verAplic", QString::fromLatin1(kVerAplic));
+    };
+    const auto situacao = [&](xmlNode *pai) {
+        b.Elemento(pai, "cStat", QString::number(cStat));
+        b.Elemento(pai, "xMotivo", xMotivo);
+        b.Elemento(pai, "cUF", uf);
+        b.Elemento(pai, "dhRecbto", Agora());
+    };
     switch (c.servico) {
     case TServicoSim::Status: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retConsStatServ", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoNFe));
-        b.Elemento(ret, "tpAmb", QStringLiteral("2"));
-        b.Elemento(ret, "verAplic", QString::fromLatin1(kVerAplic));
-        b.Elemento(ret, "cStat", QString::number(cStat));
-        b.Elemento(ret, "xMotivo", xMotivo);
-        b.Elemento(ret, "cUF", uf);
-        b.Elemento(ret, "dhRecbto", Agora());
+        xmlNode *ret = raiz("retConsStatServ", kVersaoNFe);
+        ambiente(ret);
+        situacao(ret);
         if (cStat == 107)
             b.Elemento(ret, "tMed", QStringLiteral("1"));
         break;
     }
     case TServicoSim::Autorizacao: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retEnviNFe", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoNFe));
-        b.Elemento(ret, "tpAmb", QStringLiteral("2"));
-        b.Elemento(ret, "verAplic", QString::fromLatin1(kVerAplic));
-        b.Elemento(ret, "cStat", QString::number(cStat));
-        b.Elemento(ret, "xMotivo", xMotivo);
-        b.Elemento(ret, "cUF", uf);
-        b.Elemento(ret, "dhRecbto", Agora());
+        xmlNode *ret = raiz("retEnviNFe", kVersaoNFe);
+        ambiente(ret);
+        situacao(ret);
         break;
     }
     case TServicoSim::RetAutorizacao: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retConsReciNFe", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoNFe));
-        b.Elemento(ret, "tpAmb", QStringLiteral("2"));
-        b.Elemento(ret, "verAplic", QString::fromLatin1(kVerAplic));
+        xmlNode *ret = raiz("retConsReciNFe", kVersaoNFe);
+        ambiente(ret);
         const bool reciboLegivel = c.nRec.size() == 15 && Digitos(c.nRec) == c.nRec;
         b.Elemento(ret, "nRec", reciboLegivel ? c.nRec : QString(15, QLatin1Char('0')));
-        b.Elemento(ret, "cStat", QString::number(cStat));
-        b.Elemento(ret, "xMotivo", xMotivo);
-        b.Elemento(ret, "cUF", uf);
-        b.Elemento(ret, "dhRecbto", Agora());
+        situacao(ret);
         break;
     }
     case TServicoSim::ConsultaProtocolo: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retConsSitNFe", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoNFe));
-        b.Elemento(ret, "tpAmb", QStringLiteral("2"));
-        b.Elemento(ret, "verAplic", QString::fromLatin1(kVerAplic));
-        b.Elemento(ret, "cStat", QString::number(cStat));
-        b.Elemento(ret, "xMotivo", xMotivo);
-        b.Elemento(ret, "cUF", uf);
-        b.Elemento(ret, "dhRecbto", Agora());
+        xmlNode *ret = raiz("retConsSitNFe", kVersaoNFe);
+        ambiente(ret);
+        situacao(ret);
         const bool chaveLegivel = c.chNFe.size() == 44 && Digitos(c.chNFe) == c.chNFe;
         b.Elemento(ret, "chNFe", chaveLegivel ? c.chNFe : QString(44, QLatin1Char('0')));
         break;
     }
     case TServicoSim::Inutilizacao: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retInutNFe", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoNFe));
-        xmlNode *inf = b.Elemento(ret, "infInut");
-        b.Elemento(inf, "tpAmb", QStringLiteral("2"));
-        b.Elemento(inf, "verAplic", QString::fromLatin1(kVerAplic));
-        b.Elemento(inf, "cStat", QString::number(cStat));
-        b.Elemento(inf, "xMotivo", xMotivo);
-        b.Elemento(inf, "cUF", uf);
-        b.Elemento(inf, "dhRecbto", Agora());
+        xmlNode *inf = b.Elemento(raiz("retInutNFe", kVersaoNFe), "infInut");
+        ambiente(inf);
+        situacao(inf);
         break;
     }
     case TServicoSim::RecepcaoEvento: {
-        xmlNode *ret = b.ElementoNs(c.resultMsg, "retEnvEvento", kNsNFe);
-        b.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoEvento));
+        xmlNode *ret = raiz("retEnvEvento", kVersaoEvento);
         const bool loteLegivel = !c.idLote.isEmpty() && c.idLote.size() <= 15 && Digitos(c.idLote) == c.idLote;
         b.Elemento(ret, "idLote", loteLegivel ? c.idLote : QStringLiteral("0"));
-        b.Elemento(ret, "tpAmb", QStringLiteral("2"));
-        b.Elemento(ret, "verAplic", QString::fromLatin1(kVerAplic));
+        ambiente(ret);
         b.Elemento(ret, "cOrgao", uf);
         b.Elemento(ret, "cStat", QString::number(cStat));
         b.Elemento(ret, "xMotivo", xMotivo);
