@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 QMessageBox::StandardButton botaoQt(int id)
 {

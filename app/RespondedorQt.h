@@ -3,7 +3,8 @@
 
 #include "platform/Mensagens.h"
 
-class RespondedorQt : public RespondedorMensagens {
+class RespondedorQt : public RespondedorMensagens
+{
 public:
     int responde(const PedidoMensagem &pedido) override;
     // Line breaks as a message box shows them: "\r\n", "\n\r" and a bare "\r" become "\n".

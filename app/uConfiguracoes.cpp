@@ -21,7 +21,6 @@
 #include <algorithm>
 
 #include <QButtonGroup>
-#include <QShowEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -36,11 +35,13 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 enum Aba { abaInformacoes = 0, abaNumeracoes = 1, abaDANFe = 2, abaEmissao = 3 };
 
@@ -67,8 +68,7 @@ QString *numDoc(TValoresConfiguracoes &v, int i)
 
 int *numSerie(TValoresConfiguracoes &v, int i)
 {
-    int *series[4] = {&v.NumSerieHomologacao, &v.NumSerieProducao, &v.NumSerieHomologacaoSCAN,
-                      &v.NumSerieProducaoSCAN};
+    int *series[4] = {&v.NumSerieHomologacao, &v.NumSerieProducao, &v.NumSerieHomologacaoSCAN, &v.NumSerieProducaoSCAN};
     return series[i];
 }
 
@@ -88,10 +88,28 @@ void grava(TIniFile &ini, const QString &secao, const QString &chave, const QStr
 
 void trimTextos(TValoresConfiguracoes &v)
 {
-    for (QString *t : {&v.CNPJ, &v.IE, &v.RazaoSocial, &v.Fantasia, &v.Email, &v.Telefone, &v.CEP, &v.Municipio,
-                       &v.Logradouro, &v.Numero, &v.Complemento, &v.Bairro, &v.Site, &v.NumDocHomologacao,
-                       &v.NumDocProducao, &v.NumDocHomologacaoSCAN, &v.NumDocProducaoSCAN, &v.CaminhoPDF,
-                       &v.CaminhoCopia, &v.CasasDecimais, &v.CSTPis, &v.CSTCofins})
+    for (QString *t : {&v.CNPJ,
+                       &v.IE,
+                       &v.RazaoSocial,
+                       &v.Fantasia,
+                       &v.Email,
+                       &v.Telefone,
+                       &v.CEP,
+                       &v.Municipio,
+                       &v.Logradouro,
+                       &v.Numero,
+                       &v.Complemento,
+                       &v.Bairro,
+                       &v.Site,
+                       &v.NumDocHomologacao,
+                       &v.NumDocProducao,
+                       &v.NumDocHomologacaoSCAN,
+                       &v.NumDocProducaoSCAN,
+                       &v.CaminhoPDF,
+                       &v.CaminhoCopia,
+                       &v.CasasDecimais,
+                       &v.CSTPis,
+                       &v.CSTCofins})
         *t = t->trimmed();
 }
 
@@ -172,7 +190,8 @@ bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha)
     if (!casas)
         return recusa("edtCasasDecimais", abaEmissao, QStringLiteral("O número de casas decimais está inválido!"));
     if (*casas < 2 || *casas > 4)
-        return recusa("edtCasasDecimais", abaEmissao, QStringLiteral("O número de casas decimais deve estar entre 2 e 4."));
+        return recusa("edtCasasDecimais", abaEmissao,
+                      QStringLiteral("O número de casas decimais deve estar entre 2 e 4."));
     bool ok = false;
     StrToCSTPIS(ok, v.CSTPis);
     if (!ok)
@@ -231,12 +250,14 @@ bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha)
         salvo = GravaConfig2(QStringLiteral("NFe.CRT"), textoCRT(v.CRT));
         if (salvo)
             d.CRT = regimeCRT(v.CRT);
-        salvo = salvo && GravaConfig2(QStringLiteral("NFe.Ambiente"), v.Ambiente == 1 ? QStringLiteral("2") : QStringLiteral("1"));
+        salvo = salvo && GravaConfig2(QStringLiteral("NFe.Ambiente"),
+                                      v.Ambiente == 1 ? QStringLiteral("2") : QStringLiteral("1"));
         if (salvo)
             Configuracoes.AmbienteEmissao = v.Ambiente == 1 ? taProducao : taHomologacao;
         const bool versaoMudou = (v.Versao == 0) != (Configuracoes.VersaoNFe == ve310);
         if (versaoMudou)
-            salvo = salvo && GravaConfig2(QStringLiteral("NFe.Versao"), v.Versao == 0 ? QStringLiteral("3") : QStringLiteral("4"));
+            salvo = salvo && GravaConfig2(QStringLiteral("NFe.Versao"),
+                                          v.Versao == 0 ? QStringLiteral("3") : QStringLiteral("4"));
         const int ordemGravacao[4] = {0, 2, 1, 3}; // homologation, its SVC, production, its SVC
         for (const int i : ordemGravacao) {
             salvo = salvo && GravaConfig2(QStringLiteral("NFe.") + QLatin1String(kNumeracoes[i].doc), *numDoc(v, i));
@@ -266,7 +287,8 @@ bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha)
         grava(*cfg, danfe, QStringLiteral("PDFAux"), v.CriarCopia ? QStringLiteral("1") : QStringLiteral("0"));
         grava(*cfg, danfe, QStringLiteral("CaminhoAuxPDF"), comBarra(v.CaminhoCopia));
         grava(*cfg, danfe, QStringLiteral("MostraDanfe"), v.ExibirDanfe ? QStringLiteral("1") : QStringLiteral("0"));
-        grava(*cfg, danfe, QStringLiteral("PedeCaminhoPDF"), v.PerguntaCaminho ? QStringLiteral("1") : QStringLiteral("0"));
+        grava(*cfg, danfe, QStringLiteral("PedeCaminhoPDF"),
+              v.PerguntaCaminho ? QStringLiteral("1") : QStringLiteral("0"));
 
         RegistraLog(QStringLiteral("Gravando configurações no arquivo INI ") + host->FileName());
         const QString secao = QLatin1String(kNomeExecutavel);
@@ -279,8 +301,8 @@ bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha)
     }
 
     if (salvo) {
-        RegistraLog(QStringLiteral("Configurações gravadas. Emitente: CNPJ ") + d.CNPJ + QStringLiteral(" - IE: ") + d.IE +
-                    QStringLiteral(" - UF: ") + d.UF + QStringLiteral(" - Email: ") + d.Email);
+        RegistraLog(QStringLiteral("Configurações gravadas. Emitente: CNPJ ") + d.CNPJ + QStringLiteral(" - IE: ") +
+                    d.IE + QStringLiteral(" - UF: ") + d.UF + QStringLiteral(" - Email: ") + d.Email);
         LerConfiguracoes();
         ExibeMensagem(2, QString(), QStringLiteral("Configurações gravadas com sucesso!"));
     } else {
@@ -360,12 +382,20 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget *parent) : QDialog(parent)
             m_site->setCursorPosition(pos);
         }
     });
-    const std::pair<const char *, QWidget *> camposEmpresa[] = {
-        {"CNPJ", m_cnpj},           {"Inscrição Estadual", m_ie},  {"Razão Social", m_razao},
-        {"Nome Fantasia", m_fantasia}, {"Email", m_email},         {"Telefone", m_telefone},
-        {"CEP", m_cep},             {"Estado", m_uf},              {"Município", m_municipio},
-        {"Logradouro", m_logradouro}, {"Numero", m_numero},        {"Complemento", m_complemento},
-        {"Bairro", m_bairro},       {"Site na internet", m_site}};
+    const std::pair<const char *, QWidget *> camposEmpresa[] = {{"CNPJ", m_cnpj},
+                                                                {"Inscrição Estadual", m_ie},
+                                                                {"Razão Social", m_razao},
+                                                                {"Nome Fantasia", m_fantasia},
+                                                                {"Email", m_email},
+                                                                {"Telefone", m_telefone},
+                                                                {"CEP", m_cep},
+                                                                {"Estado", m_uf},
+                                                                {"Município", m_municipio},
+                                                                {"Logradouro", m_logradouro},
+                                                                {"Numero", m_numero},
+                                                                {"Complemento", m_complemento},
+                                                                {"Bairro", m_bairro},
+                                                                {"Site na internet", m_site}};
     int linha = 0;
     for (const auto &[rotulo, w] : camposEmpresa) {
         auto *l = new QLabel(QString::fromUtf8(rotulo), grupoEmpresa);
@@ -396,10 +426,9 @@ TfrmConfiguracoes::TfrmConfiguracoes(QWidget *parent) : QDialog(parent)
     // "Numerações"
     auto *numeracoes = new QWidget;
     auto *layNum = new QGridLayout(numeracoes);
-    const QString titulosNum[4] = {QStringLiteral("Ambiente de Homologação (testes) "),
-                                   QStringLiteral(" Ambiente de Produção "),
-                                   QStringLiteral(" Ambiente de Homologação SVC "),
-                                   QStringLiteral(" Ambiente de Produção SVC ")};
+    const QString titulosNum[4] = {
+        QStringLiteral("Ambiente de Homologação (testes) "), QStringLiteral(" Ambiente de Produção "),
+        QStringLiteral(" Ambiente de Homologação SVC "), QStringLiteral(" Ambiente de Produção SVC ")};
     for (int i = 0; i < 4; ++i) {
         auto *grupo = new QGroupBox(titulosNum[i], numeracoes);
         auto *form = new QFormLayout(grupo);

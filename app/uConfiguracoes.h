@@ -57,7 +57,8 @@ struct TFalhaConfiguracoes {
 // everything was written; either way the user is told the outcome of a write.
 bool SalvarConfiguracoes(TValoresConfiguracoes &valores, TFalhaConfiguracoes *falha = nullptr);
 
-class TfrmConfiguracoes : public QDialog {
+class TfrmConfiguracoes : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmConfiguracoes(QWidget *parent = nullptr);

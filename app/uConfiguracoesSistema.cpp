@@ -15,7 +15,8 @@
 
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 TelaConfiguracoes g_telaConfiguracoes;
 
@@ -257,7 +258,8 @@ void LeConfiguracoesINI()
         TConfiguracoesEstacao &e = ConfiguracoesEstacao;
         e.UltimoUsuario = pref->ReadString(QStringLiteral("Login"), QStringLiteral("Usuario"), QString());
         e.AceitaCheque = pref->ReadBool(QStringLiteral("Venda"), QStringLiteral("AceitaCheque"), false);
-        e.SomenteCartaoDinheiro = pref->ReadBool(QStringLiteral("Venda"), QStringLiteral("SomenteCartaoDinheiro"), false);
+        e.SomenteCartaoDinheiro =
+            pref->ReadBool(QStringLiteral("Venda"), QStringLiteral("SomenteCartaoDinheiro"), false);
         e.PesquisaPor = pref->ReadInteger(QStringLiteral("Pesquisa"), QStringLiteral("PesquisaPor"), 0);
     }
 }
@@ -293,7 +295,8 @@ QString NomeAmbiente(int ambiente)
     return ambiente == taProducao ? QStringLiteral("Produção") : QStringLiteral("Homologação");
 }
 
-namespace TNFE {
+namespace TNFE
+{
 
 int UltimoNumeroNota(int ambiente, bool contingencia)
 {
@@ -302,9 +305,10 @@ int UltimoNumeroNota(int ambiente, bool contingencia)
         return valor ? TryStrToInt(*valor).value_or(0) : 0;
     } catch (const Excecao &e) {
         RegistraLog(textoErro(e, QStringLiteral("TNFE.UltimoNumeroNota")));
-        ExibeMensagem(1, QString(),
-                      QStringLiteral("Ocorreu um erro na verificação do último número de NFe emitida, mensagem de erro: ") +
-                          e.mensagem());
+        ExibeMensagem(
+            1, QString(),
+            QStringLiteral("Ocorreu um erro na verificação do último número de NFe emitida, mensagem de erro: ") +
+                e.mensagem());
         return 0;
     }
 }
@@ -335,7 +339,8 @@ bool AtualizaNumeroNota(int numero, bool contingencia)
         return false;
     }
     RegistraLog(QStringLiteral("Atualizando o numero da NFe (") + QString::number(numero) + QLatin1Char(')'));
-    return GravaConfig2(chaveNumero("NumDoc", Configuracoes.AmbienteEmissao, contingencia), QString::number(numero), true);
+    return GravaConfig2(chaveNumero("NumDoc", Configuracoes.AmbienteEmissao, contingencia), QString::number(numero),
+                        true);
 }
 
 } // namespace TNFE
@@ -380,11 +385,15 @@ QStringList ValidaEmitente(bool exibe)
     Sessao.ConfigsValidas = linhas.isEmpty();
     if (!Sessao.ConfigsValidas && exibe)
         ExibeMensagem(1, QStringLiteral("Configurações"),
-                      QStringLiteral("As seguintes configurações estão incorretas:\n\n") + linhas.join(QLatin1Char('\n')));
+                      QStringLiteral("As seguintes configurações estão incorretas:\n\n") +
+                          linhas.join(QLatin1Char('\n')));
     return linhas;
 }
 
-void DefineTelaConfiguracoes(TelaConfiguracoes tela) { g_telaConfiguracoes = std::move(tela); }
+void DefineTelaConfiguracoes(TelaConfiguracoes tela)
+{
+    g_telaConfiguracoes = std::move(tela);
+}
 
 bool ExigeConfiguracao(int operacao)
 {

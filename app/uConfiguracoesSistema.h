@@ -42,7 +42,8 @@ bool GravaConfig2(const QString &chave, const QString &valor, bool abreEFecha = 
 // "Produção" for taProducao, "Homologação" otherwise.
 QString NomeAmbiente(int ambiente);
 
-namespace TNFE {
+namespace TNFE
+{
 // Last NF-e number used in the environment (taProducao / taHomologacao), normal or contingency issue;
 // 0 when missing, empty or not a number. The next number offered is this + 1.
 int UltimoNumeroNota(int ambiente, bool contingencia);
@@ -65,7 +66,8 @@ using TelaConfiguracoes = std::function<bool()>;
 void DefineTelaConfiguracoes(TelaConfiguracoes tela);
 
 // Operation codes of ExigeConfiguracao.
-namespace operacao {
+namespace operacao
+{
 inline constexpr int EmitirNFe = 1;
 inline constexpr int CancelarNFe = 2;
 inline constexpr int InutilizarNumeracao = 3;

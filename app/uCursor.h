@@ -4,7 +4,8 @@
 
 #include <Qt>
 
-class TCursorTemporario {
+class TCursorTemporario
+{
 public:
     explicit TCursorTemporario(Qt::CursorShape forma);
     ~TCursorTemporario();

@@ -26,7 +26,8 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
-namespace {
+namespace
+{
 
 // Line edits that belong to a spin or combo box are handled through their owner.
 bool ehParteDeOutroControle(const QWidget *w)
@@ -72,9 +73,9 @@ bool ehControle(const QWidget *w)
 {
     if (qobject_cast<const QLineEdit *>(w))
         return !ehParteDeOutroControle(w);
-    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSpinBox *>(w)
-           || qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w)
-           || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QAbstractSpinBox *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QAbstractItemView *>(w);
 }
 
 EscolhedorPasta &escolhedorAtual()
@@ -89,18 +90,21 @@ FonteImpressoras &fonteAtual()
     return f;
 }
 
-class AbridorDesktop : public AbridorArquivos {
+class AbridorDesktop : public AbridorArquivos
+{
 public:
     bool temLeitorPDF() override
     {
         QProcess p;
-        p.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
+        p.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("application/pdf")});
         if (!p.waitForFinished(2000)) {
             p.kill();
             p.waitForFinished(500);
             return false;
         }
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 &&
+               !p.readAllStandardOutput().trimmed().isEmpty();
     }
     bool abre(const QUrl &url, QString *erro) override
     {
@@ -120,7 +124,10 @@ AbridorArquivos &abridor()
     return g_abridor ? *g_abridor : desktop;
 }
 
-bool pastaValida(const QString &pasta) { return pasta.size() > 3 && QFileInfo(pasta).isDir(); }
+bool pastaValida(const QString &pasta)
+{
+    return pasta.size() > 3 && QFileInfo(pasta).isDir();
+}
 
 } // namespace
 
@@ -139,7 +146,10 @@ void HabilitaControles(int modo, QWidget *form)
     }
 }
 
-void DefineEscolhedorPasta(EscolhedorPasta escolhedor) { escolhedorAtual() = std::move(escolhedor); }
+void DefineEscolhedorPasta(EscolhedorPasta escolhedor)
+{
+    escolhedorAtual() = std::move(escolhedor);
+}
 
 QString EscolhePasta(const QString &titulo, int flags, const QString &pastaInicial)
 {
@@ -149,7 +159,10 @@ QString EscolhePasta(const QString &titulo, int flags, const QString &pastaInici
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), titulo, pastaInicial);
 }
 
-void DefineFonteImpressoras(FonteImpressoras fonte) { fonteAtual() = std::move(fonte); }
+void DefineFonteImpressoras(FonteImpressoras fonte)
+{
+    fonteAtual() = std::move(fonte);
+}
 
 QStringList ListaImpressoras()
 {
@@ -166,7 +179,10 @@ QString ImpressoraPadrao()
     return indice > 0 ? lista.at(indice) : QString();
 }
 
-void DefineAbridorArquivos(AbridorArquivos *a) { g_abridor = a; }
+void DefineAbridorArquivos(AbridorArquivos *a)
+{
+    g_abridor = a;
+}
 
 bool AbreURL(const QUrl &url, QString *erro)
 {
@@ -185,14 +201,14 @@ void AbrePDF(const QString &arquivo)
         if (!a.abre(QUrl::fromLocalFile(arquivo), &erro)) {
             RegistraLog(QStringLiteral("Não foi possível abrir o arquivo ") + arquivo + QStringLiteral(": ") + erro);
             ExibeMensagem(1, QString(),
-                          QStringLiteral("Não foi possível abrir o arquivo ") + arquivo + QStringLiteral("\r\r")
-                              + QStringLiteral("Mensagem de erro: ") + erro);
+                          QStringLiteral("Não foi possível abrir o arquivo ") + arquivo + QStringLiteral("\r\r") +
+                              QStringLiteral("Mensagem de erro: ") + erro);
         }
         return;
     }
-    if (CaixaMensagem(QStringLiteral("Para visualizar o DANFe, é necessário instalar um leitor de PDF. Deseja instalar agora?"),
-                      QString(), MB_YESNO | MB_ICONQUESTION, false)
-        == IDYES) {
+    if (CaixaMensagem(
+            QStringLiteral("Para visualizar o DANFe, é necessário instalar um leitor de PDF. Deseja instalar agora?"),
+            QString(), MB_YESNO | MB_ICONQUESTION, false) == IDYES) {
         const QString pagina = ValorConfiguracao(QStringLiteral("PDF"), QStringLiteral("PaginaLeitorPDF"),
                                                  QStringLiteral("https://get.adobe.com/br/reader/"));
         QString erro;
@@ -209,16 +225,18 @@ PastaPDF DefinePastaPDF(const QString &caminhoPDF, TIniFile &iniConfiguracoes, c
         return resultado;
     }
     if (!caminhoPDF.isEmpty()) {
-        ExibeMensagem(0, QString(),
-                      QStringLiteral("A pasta \"") + caminhoPDF
-                          + QStringLiteral("\" configurada para salvar o arquivo PDF do DANFe é inválida ou não existe."));
-        const QString escolhida = EscolhePasta(QStringLiteral("Configure a pasta onde salvar o arquivo PDF do DANFe: "));
+        ExibeMensagem(
+            0, QString(),
+            QStringLiteral("A pasta \"") + caminhoPDF +
+                QStringLiteral("\" configurada para salvar o arquivo PDF do DANFe é inválida ou não existe."));
+        const QString escolhida =
+            EscolhePasta(QStringLiteral("Configure a pasta onde salvar o arquivo PDF do DANFe: "));
         if (escolhida.size() >= 4 && QFileInfo(escolhida).isDir()) {
             resultado.pasta = IncluiBarra(escolhida);
             resultado.escolhidaNestaExecucao = true;
             if (!iniConfiguracoes.WriteString(QStringLiteral("DANFE"), QStringLiteral("CaminhoPDF"), resultado.pasta))
-                RegistraLog(QStringLiteral("Não foi possível gravar \"CaminhoPDF\" em ") + iniConfiguracoes.FileName()
-                            + QStringLiteral(": ") + iniConfiguracoes.ErroGravacao());
+                RegistraLog(QStringLiteral("Não foi possível gravar \"CaminhoPDF\" em ") + iniConfiguracoes.FileName() +
+                            QStringLiteral(": ") + iniConfiguracoes.ErroGravacao());
             return resultado;
         }
     }

@@ -36,7 +36,8 @@ QStringList ListaImpressoras();
 QString ImpressoraPadrao();
 
 // Opens files and pages with the desktop's applications.
-class AbridorArquivos {
+class AbridorArquivos
+{
 public:
     virtual ~AbridorArquivos() = default;
     // True when an application for PDF files is configured.
@@ -53,7 +54,7 @@ bool AbreURL(const QUrl &url, QString *erro = nullptr);
 
 // Outcome of DefinePastaPDF.
 struct PastaPDF {
-    QString pasta;                   // with a trailing "/"
+    QString pasta; // with a trailing "/"
     bool escolhidaNestaExecucao = false;
 };
 // Folder for DANFE PDF files: the configured "CaminhoPDF" when it names an existing folder; when it

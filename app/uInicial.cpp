@@ -30,7 +30,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 TAcoesMenu g_acoes;
 std::function<QDateTime()> g_horaInternet;
@@ -73,11 +74,26 @@ QString dominioSuporte()
 
 } // namespace
 
-void DefineAcoesMenu(TAcoesMenu acoes) { g_acoes = std::move(acoes); }
-const TAcoesMenu &AcoesMenu() { return g_acoes; }
-void DefineFonteHoraInternet(std::function<QDateTime()> fonte) { g_horaInternet = std::move(fonte); }
-void DefineTelaLogin(std::function<bool(QWidget *)> tela) { g_telaLogin = std::move(tela); }
-void DefinePerguntaEmailSuporte(std::function<bool(QString &)> pergunta) { g_perguntaEmail = std::move(pergunta); }
+void DefineAcoesMenu(TAcoesMenu acoes)
+{
+    g_acoes = std::move(acoes);
+}
+const TAcoesMenu &AcoesMenu()
+{
+    return g_acoes;
+}
+void DefineFonteHoraInternet(std::function<QDateTime()> fonte)
+{
+    g_horaInternet = std::move(fonte);
+}
+void DefineTelaLogin(std::function<bool(QWidget *)> tela)
+{
+    g_telaLogin = std::move(tela);
+}
+void DefinePerguntaEmailSuporte(std::function<bool(QString &)> pergunta)
+{
+    g_perguntaEmail = std::move(pergunta);
+}
 
 bool RelogioErrado(const QDateTime &local, const QDateTime &internet)
 {
@@ -101,7 +117,8 @@ QString TextoPainelUsuario()
 QString AvisoCartaCorrecao()
 {
     return QStringLiteral(
-        "\r\rA carta de correção eletrônica é um evento da Nota Fiscal Eletrônica que visa a correção de dados de notas "
+        "\r\rA carta de correção eletrônica é um evento da Nota Fiscal Eletrônica que visa a correção de dados de "
+        "notas "
         "já emitidas.\r\rSegundo a legislação atual, a carta de correção eletrônica NÃO será considerada para "
         "alteração nos seguintes itens:\r\r - Dados que determinam o valor do imposto tais como: base de cálculo, "
         "alíquota, diferença de preço, quantidade, valor da operação ou da prestação;\r\n - A correção de dados "
@@ -130,14 +147,14 @@ TfrmInicial::TfrmInicial(QWidget *parent) : QMainWindow(parent)
 
     static const char *const nomes[7] = {"btEmitirNFe",     "btImprimirDANFe", "btCancelarNFe", "btEnviarCCe",
                                          "btGerenciamento", "btConfiguracoes", "btArquivosXML"};
-    const QString textos[7] = {QStringLiteral("&1 - Emitir NF-e"),    QStringLiteral("&2 - Imprimir DANFe"),
-                               QStringLiteral("&3 - Cancelar NF-e"),  QStringLiteral("&4 - Enviar correção"),
-                               QStringLiteral("&5 - Gerenciamento"),  QStringLiteral("&6 - Configurações"),
+    const QString textos[7] = {QStringLiteral("&1 - Emitir NF-e"),   QStringLiteral("&2 - Imprimir DANFe"),
+                               QStringLiteral("&3 - Cancelar NF-e"), QStringLiteral("&4 - Enviar correção"),
+                               QStringLiteral("&5 - Gerenciamento"), QStringLiteral("&6 - Configurações"),
                                QStringLiteral("&7 - Arquivos XML")};
-    void (TfrmInicial::*const acoes[7])() = {
-        &TfrmInicial::btEmitirNFeClick,     &TfrmInicial::btImprimirDANFeClick, &TfrmInicial::btCancelarNFeClick,
-        &TfrmInicial::btEnviarCCeClick,     &TfrmInicial::btGerenciamentoClick, &TfrmInicial::btConfiguracoesClick,
-        &TfrmInicial::btArquivosXMLClick};
+    void (TfrmInicial::*const acoes[7])() = {&TfrmInicial::btEmitirNFeClick,     &TfrmInicial::btImprimirDANFeClick,
+                                             &TfrmInicial::btCancelarNFeClick,   &TfrmInicial::btEnviarCCeClick,
+                                             &TfrmInicial::btGerenciamentoClick, &TfrmInicial::btConfiguracoesClick,
+                                             &TfrmInicial::btArquivosXMLClick};
     for (int i = 0; i < 7; ++i) {
         m_botoes[i] = new QPushButton(textos[i], central);
         m_botoes[i]->setObjectName(QLatin1String(nomes[i]));
@@ -350,7 +367,10 @@ void TfrmInicial::btArquivosXMLClick()
         g_acoes.ArquivosXML();
 }
 
-void TfrmInicial::btSairClick() { close(); }
+void TfrmInicial::btSairClick()
+{
+    close();
+}
 
 void TfrmInicial::SuporteTecnico()
 {
@@ -372,10 +392,12 @@ void TfrmInicial::SuporteTecnico()
     if (!ok)
         return;
     email = email.trimmed();
-    if (!email.endsWith(QLatin1Char('@') + dominioSuporte(), Qt::CaseInsensitive) || email.indexOf(QLatin1Char('@')) < 1) {
-        ExibeMensagem(1, QStringLiteral("ERRO"),
-                      QStringLiteral("Não é possível enviar estas informações para um endereço de e-mail que não seja da "
-                                     "Quintara."));
+    if (!email.endsWith(QLatin1Char('@') + dominioSuporte(), Qt::CaseInsensitive) ||
+        email.indexOf(QLatin1Char('@')) < 1) {
+        ExibeMensagem(
+            1, QStringLiteral("ERRO"),
+            QStringLiteral("Não é possível enviar estas informações para um endereço de e-mail que não seja da "
+                           "Quintara."));
         return;
     }
     if (!disponivel(bool(g_acoes.EnviaSuporte), QStringLiteral("envio ao suporte técnico")))
@@ -390,7 +412,10 @@ void TfrmInicial::SuporteTecnico()
     setEnabled(true);
 }
 
-TfrmInicial *FormInicial() { return g_form; }
+TfrmInicial *FormInicial()
+{
+    return g_form;
+}
 
 TfrmInicial *CriaFormInicial()
 {
@@ -398,7 +423,10 @@ TfrmInicial *CriaFormInicial()
     return g_formDaExecucao.get();
 }
 
-void LiberaFormInicial() { g_formDaExecucao.reset(); }
+void LiberaFormInicial()
+{
+    g_formDaExecucao.reset();
+}
 
 int ExecutaMenuPrincipal()
 {

@@ -66,7 +66,8 @@ QString TextoPainelUsuario();
 // The text of the correction-letter notice of button 4.
 QString AvisoCartaCorrecao();
 
-class TfrmInicial : public QMainWindow {
+class TfrmInicial : public QMainWindow
+{
     Q_OBJECT
 public:
     explicit TfrmInicial(QWidget *parent = nullptr);

@@ -24,7 +24,8 @@
 
 #include <clocale>
 
-namespace {
+namespace
+{
 
 const QString kChaveDesinstalacao = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo");
 
@@ -81,10 +82,11 @@ bool verificaTabelaIBGE()
         const QString semente = LocalizaArquivo(Sessao.PastaProgDataNFe, QStringLiteral("TabIBGE.db"));
         if (QFileInfo(semente).isFile()) {
             QString erro;
-            if (!CopiaTabelaSemente(semente, tabela,
-                                    {QStringLiteral("CODIGO"), QStringLiteral("MUNICIPIO"), QStringLiteral("UNIDADE_FE")},
-                                    &erro))
-                RegistraLog(QStringLiteral("ERRO ao copiar a tabela do IBGE de ") + semente + QStringLiteral(": ") + erro);
+            if (!CopiaTabelaSemente(
+                    semente, tabela,
+                    {QStringLiteral("CODIGO"), QStringLiteral("MUNICIPIO"), QStringLiteral("UNIDADE_FE")}, &erro))
+                RegistraLog(QStringLiteral("ERRO ao copiar a tabela do IBGE de ") + semente + QStringLiteral(": ") +
+                            erro);
             else if (TabelaComDados(tabela))
                 QFile::remove(semente);
         }
@@ -127,7 +129,8 @@ void executaEtapas(const QStringList &parametros)
     if (Sessao.ChamadaExterna) {
         const QString p1 = parametros.value(0);
         const QString p2 = parametros.value(1);
-        RegistraLog(QStringLiteral("O programa foi chamado externamente com os parâmetros ") + p1 + QStringLiteral(" e ") + p2);
+        RegistraLog(QStringLiteral("O programa foi chamado externamente com os parâmetros ") + p1 +
+                    QStringLiteral(" e ") + p2);
         try {
             Sessao.ControleEst3a = StrToInt(p1);
             Sessao.LkUser = StrToInt(p2);
@@ -143,8 +146,9 @@ void executaEtapas(const QStringList &parametros)
     // settings tables; a database that cannot be opened here is reported by the session start.
     const ConfigBD configBD = ConfigBDDaPasta(Sessao.PastaDeDados);
     if (!configBD.ehPostgres() && !QFileInfo(QDir(Sessao.PastaBDReg), kArquivoBancoHost).isFile()) {
-        erroFatal(QStringLiteral("Não será possível executar este módulo porque não existe um banco de dados na pasta ") +
-                  Sessao.PastaDeDados);
+        erroFatal(
+            QStringLiteral("Não será possível executar este módulo porque não existe um banco de dados na pasta ") +
+            Sessao.PastaDeDados);
         return;
     }
     const std::optional<QStringList> tabelas = TabelasBancoHost(configBD);
@@ -162,10 +166,10 @@ void executaEtapas(const QStringList &parametros)
 
     DefineIniHost(std::make_unique<TIniFile>(LocalizaArquivo(Sessao.PastaDeDados, kArquivoIniHost)));
     const QString base = QLatin1String(kBaseExecutavel);
-    Sessao.INIPreferencias =
-        std::make_unique<TIniFile>(LocalizaArquivo(PastaExecutavel(), QStringLiteral("pref.") + base + QStringLiteral(".ini")));
-    Sessao.INIConfiguracoes =
-        std::make_unique<TIniFile>(LocalizaArquivo(PastaExecutavel(), QStringLiteral("config.") + base + QStringLiteral(".ini")));
+    Sessao.INIPreferencias = std::make_unique<TIniFile>(
+        LocalizaArquivo(PastaExecutavel(), QStringLiteral("pref.") + base + QStringLiteral(".ini")));
+    Sessao.INIConfiguracoes = std::make_unique<TIniFile>(
+        LocalizaArquivo(PastaExecutavel(), QStringLiteral("config.") + base + QStringLiteral(".ini")));
     RegistraLog(QStringLiteral("Arquivo de preferencias:  ") + Sessao.INIPreferencias->FileName());
     RegistraLog(QStringLiteral("Arquivo de configurações: ") + Sessao.INIConfiguracoes->FileName());
 
@@ -203,7 +207,8 @@ void executaEtapas(const QStringList &parametros)
     }
 
     LimpaArquivosBloqueio();
-    ArquivoLogotipo = ResolveArquivoLogotipo(IniHost()->ReadString(QStringLiteral("Geral"), QStringLiteral("Logotipo"), QString()));
+    ArquivoLogotipo =
+        ResolveArquivoLogotipo(IniHost()->ReadString(QStringLiteral("Geral"), QStringLiteral("Logotipo"), QString()));
     CriaChavesConfig();
     LerConfiguracoes();
     VerificaSchemas();
@@ -214,7 +219,8 @@ void executaEtapas(const QStringList &parametros)
 QString LocalizaPastaDados()
 {
     QString instalacao;
-    if (const auto desinstalador = LeValorRegistro(Hive::LocalMachine, kChaveDesinstalacao, QStringLiteral("UninstallString")))
+    if (const auto desinstalador =
+            LeValorRegistro(Hive::LocalMachine, kChaveDesinstalacao, QStringLiteral("UninstallString")))
         instalacao = semBarraFinal(pastaDoCaminho(desinstalador->trimmed()));
     QString dados = instalacao;
     if (!instalacao.isEmpty() && ExisteNaPasta(instalacao, QStringLiteral("ROTAS.INI"))) {
@@ -236,7 +242,8 @@ void Inicializa(const QStringList &parametros)
     // The instance check comes before the run log opens: a refused second start writes nothing.
     if (ProgramaJaAberto(kTituloAplicacao)) {
         if (parametros.isEmpty())
-            ExibeMensagem(0, QString(), QStringLiteral("Este módulo já está sendo executado. Tecle ALT + TAB para acessá-lo."));
+            ExibeMensagem(0, QString(),
+                          QStringLiteral("Este módulo já está sendo executado. Tecle ALT + TAB para acessá-lo."));
         InterrompeExecucao();
         return;
     }
@@ -293,9 +300,11 @@ void VerificaSchemas()
     try {
         const auto &nomes = recursos::NomesSchemas();
         for (size_t i = 0; i < nomes.size(); ++i) {
-            const QString arquivo = QString::fromUtf8(nomes[i].data(), qsizetype(nomes[i].size())) + QStringLiteral(".xsd");
+            const QString arquivo =
+                QString::fromUtf8(nomes[i].data(), qsizetype(nomes[i].size())) + QStringLiteral(".xsd");
             if (!QFileInfo::exists(Sessao.PastaSchemas + arquivo))
-                ExportaRecurso(QStringLiteral("NFe%1").arg(i + 1, 2, 10, QLatin1Char('0')), arquivo, Sessao.PastaSchemas);
+                ExportaRecurso(QStringLiteral("NFe%1").arg(i + 1, 2, 10, QLatin1Char('0')), arquivo,
+                               Sessao.PastaSchemas);
             QCoreApplication::processEvents();
         }
     } catch (const Excecao &e) {
@@ -318,7 +327,8 @@ bool ApagaPasta(const QString &pasta)
     for (const QFileInfo &arquivo : arquivos)
         QFile::remove(arquivo.absoluteFilePath());
     const bool apagou = dir.exists() && QDir().rmdir(caminho);
-    RegistraLog(apagou ? QStringLiteral("Apagou pasta ") + pasta : QStringLiteral("ERRO - Não conseguiu apagar a pasta ") + pasta);
+    RegistraLog(apagou ? QStringLiteral("Apagou pasta ") + pasta
+                       : QStringLiteral("ERRO - Não conseguiu apagar a pasta ") + pasta);
     return apagou;
 }
 

@@ -19,7 +19,10 @@
 
 TUsuarioLogado UsuarioLogado;
 
-void LimpaUsuarioLogado() { UsuarioLogado = TUsuarioLogado(); }
+void LimpaUsuarioLogado()
+{
+    UsuarioLogado = TUsuarioLogado();
+}
 
 bool Login(const QString &usuario, const QString &senha)
 {
@@ -42,7 +45,8 @@ bool Login(const QString &usuario, const QString &senha)
     const QString nome = CampoTexto(linha->value(QStringLiteral("Nome")));
     if (CampoLogico(linha->value(QStringLiteral("Inativo")))) {
         RegistraLog(QStringLiteral("Usuário ") + nome + QStringLiteral(" está inativo."));
-        ExibeMensagem(0, QString(), QStringLiteral("Este usuário está inativo, portanto não pode acessar este módulo."));
+        ExibeMensagem(0, QString(),
+                      QStringLiteral("Este usuário está inativo, portanto não pode acessar este módulo."));
         return false;
     }
 
@@ -127,7 +131,10 @@ TfrmLogin::TfrmLogin(QWidget *parent) : QDialog(parent)
     AtualizaOK();
 }
 
-void TfrmLogin::AtualizaOK() { m_ok->setEnabled(LoginPodeConfirmar(m_usuario->text(), m_senha->text())); }
+void TfrmLogin::AtualizaOK()
+{
+    m_ok->setEnabled(LoginPodeConfirmar(m_usuario->text(), m_senha->text()));
+}
 
 void TfrmLogin::showEvent(QShowEvent *evento)
 {

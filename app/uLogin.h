@@ -12,14 +12,14 @@ class QPushButton;
 // The user logged in for this run.
 struct TUsuarioLogado {
     bool Logado = false;
-    int Controle = 0;   // tabuser.Controle (also the session's LkUser)
+    int Controle = 0; // tabuser.Controle (also the session's LkUser)
     QString Nome;
-    QString Senha;      // as typed; kept in memory only
-    int Nivel = 0;      // access level
-    double DescMax = 0; // maximum discount; the host's "PV"/"PercDesconto" when the user has 0
-    int LkVend = 0;     // salesperson
+    QString Senha;           // as typed; kept in memory only
+    int Nivel = 0;           // access level
+    double DescMax = 0;      // maximum discount; the host's "PV"/"PercDesconto" when the user has 0
+    int LkVend = 0;          // salesperson
     bool PVAltPreco = false; // may change prices at the point of sale
-    int LkLoja = 0;     // store, multi-store databases only
+    int LkLoja = 0;          // store, multi-store databases only
 };
 
 extern TUsuarioLogado UsuarioLogado;
@@ -39,7 +39,8 @@ bool Login(const QString &usuario, const QString &senha);
 // neither empty nor "Usuário".
 bool LoginPodeConfirmar(const QString &usuario, const QString &senha);
 
-class TfrmLogin : public QDialog {
+class TfrmLogin : public QDialog
+{
     Q_OBJECT
 public:
     // Failed attempts that end the login (the last one closes the window as cancelled).

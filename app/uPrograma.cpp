@@ -11,11 +11,15 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 GanchosPrograma g_ganchos;
 }
 
-void DefineGanchosPrograma(GanchosPrograma ganchos) { g_ganchos = std::move(ganchos); }
+void DefineGanchosPrograma(GanchosPrograma ganchos)
+{
+    g_ganchos = std::move(ganchos);
+}
 
 int ExecutaPrograma(const QStringList &parametros)
 {

@@ -12,8 +12,8 @@ RespondedorRoteiroArquivo::RespondedorRoteiroArquivo(const QString &arquivoRespo
         return;
     QFile f(arquivoRespostas);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_erro = QStringLiteral("Não foi possível ler o roteiro de respostas ") + arquivoRespostas + QStringLiteral(": ") +
-                 f.errorString();
+        m_erro = QStringLiteral("Não foi possível ler o roteiro de respostas ") + arquivoRespostas +
+                 QStringLiteral(": ") + f.errorString();
         return;
     }
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
@@ -23,7 +23,8 @@ RespondedorRoteiroArquivo::RespondedorRoteiroArquivo(const QString &arquivoRespo
             continue;
         const int resposta = Resposta(linha);
         if (resposta == 0) {
-            m_erro = QStringLiteral("Resposta desconhecida na linha %1 de %2: %3").arg(i + 1).arg(arquivoRespostas, linha);
+            m_erro =
+                QStringLiteral("Resposta desconhecida na linha %1 de %2: %3").arg(i + 1).arg(arquivoRespostas, linha);
             return;
         }
         m_interno.enfileira(resposta);

@@ -17,7 +17,8 @@
 
 #include <memory>
 
-class RespondedorRoteiroArquivo : public RespondedorMensagens {
+class RespondedorRoteiroArquivo : public RespondedorMensagens
+{
 public:
     // Answers from the file's lines (none for an empty name). Check erro() afterwards.
     explicit RespondedorRoteiroArquivo(const QString &arquivoRespostas = QString());

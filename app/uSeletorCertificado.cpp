@@ -23,7 +23,8 @@
 
 #include <openssl/crypto.h>
 
-namespace {
+namespace
+{
 
 PerguntaSenhaCertificado g_pergunta;
 // Passwords accepted in this run, by serial number. Memory only.
@@ -41,9 +42,10 @@ bool perguntaPadrao(const QString &numeroSerie, QByteArray &senha)
     if (!PodeExibirTela(QStringLiteral("Senha do certificado digital")))
         return false;
     bool ok = false;
-    QString texto = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Certificado digital"),
-                                          QStringLiteral("Senha do certificado digital ") + numeroSerie + QLatin1Char(':'),
-                                          QLineEdit::Password, QString(), &ok);
+    QString texto =
+        QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Certificado digital"),
+                              QStringLiteral("Senha do certificado digital ") + numeroSerie + QLatin1Char(':'),
+                              QLineEdit::Password, QString(), &ok);
     senha = texto.toUtf8();
     texto.fill(QLatin1Char(' '));
     return ok;
@@ -120,7 +122,8 @@ QString SelecionaCertificado(const TListaCertificados &certificados)
                 return c.NumeroSerie;
             }
         }
-        RegistraLog(QStringLiteral("O certificado digital definido na configuração não está instalado: ") + configurado);
+        RegistraLog(QStringLiteral("O certificado digital definido na configuração não está instalado: ") +
+                    configurado);
     }
     if (!PodeExibirTela(QStringLiteral("Selecione um Certificado")))
         return QString();
@@ -130,7 +133,10 @@ QString SelecionaCertificado(const TListaCertificados &certificados)
     return form.NumeroSerieSelecionado();
 }
 
-void DefinePerguntaSenhaCertificado(PerguntaSenhaCertificado pergunta) { g_pergunta = std::move(pergunta); }
+void DefinePerguntaSenhaCertificado(PerguntaSenhaCertificado pergunta)
+{
+    g_pergunta = std::move(pergunta);
+}
 
 QByteArray SenhaCertificado(const QString &numeroSerie)
 {

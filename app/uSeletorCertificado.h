@@ -15,7 +15,8 @@
 class QTableWidget;
 class QPushButton;
 
-class TfrmSelecionaCertificado : public QDialog {
+class TfrmSelecionaCertificado : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmSelecionaCertificado(const TListaCertificados &certificados, QWidget *parent = nullptr);

@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
-class FiltroEnterProximo : public QObject {
+class FiltroEnterProximo : public QObject
+{
 public:
     explicit FiltroEnterProximo(QWidget *form) : QObject(form), m_form(form) {}
 
@@ -28,8 +30,9 @@ protected:
             return false;
         // The focus chain of the form decides what "next" is, as the tab order does.
         QWidget *proximo = w->nextInFocusChain();
-        while (proximo && proximo != w && (!proximo->isEnabled() || !proximo->isVisible() ||
-                                           !(proximo->focusPolicy() & Qt::TabFocus) || !m_form->isAncestorOf(proximo)))
+        while (proximo && proximo != w &&
+               (!proximo->isEnabled() || !proximo->isVisible() || !(proximo->focusPolicy() & Qt::TabFocus) ||
+                !m_form->isAncestorOf(proximo)))
             proximo = proximo->nextInFocusChain();
         if (proximo && proximo != w)
             proximo->setFocus(Qt::TabFocusReason);

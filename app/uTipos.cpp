@@ -11,16 +11,29 @@ QString RazaoSocialEmpresa;
 int ControleNotaEscolhida = -1;
 int ControlePedidoEmitir = 0;
 
-namespace {
+namespace
+{
 bool g_interrompida = false;
 std::unique_ptr<TIniFile> g_iniHost;
 } // namespace
 
-TIniFile *IniHost() { return g_iniHost.get(); }
-void DefineIniHost(std::unique_ptr<TIniFile> ini) { g_iniHost = std::move(ini); }
+TIniFile *IniHost()
+{
+    return g_iniHost.get();
+}
+void DefineIniHost(std::unique_ptr<TIniFile> ini)
+{
+    g_iniHost = std::move(ini);
+}
 
-bool ExecucaoInterrompida() { return g_interrompida; }
-void InterrompeExecucao() { g_interrompida = true; }
+bool ExecucaoInterrompida()
+{
+    return g_interrompida;
+}
+void InterrompeExecucao()
+{
+    g_interrompida = true;
+}
 
 void ReiniciaEstadoGlobal()
 {

@@ -94,21 +94,21 @@ struct TConfiguracoes {
 // Workstation settings of the other screens (login, order search, sale screen, card terminal,
 // service check, fuel and coupon groups), read at start-up with the rest.
 struct TConfiguracoesEstacao {
-    double PercDesconto = 0;              // host INI [PV]
-    QString TEFPontoCaptura;              // [TEF] PontoCaptura
-    int TEFComprovanteTamFonte = 8;       // [TEF] ComprovanteTamFonte
-    bool VendaAtribuiVendedor = false;    // [Venda]
+    double PercDesconto = 0;           // host INI [PV]
+    QString TEFPontoCaptura;           // [TEF] PontoCaptura
+    int TEFComprovanteTamFonte = 8;    // [TEF] ComprovanteTamFonte
+    bool VendaAtribuiVendedor = false; // [Venda]
     bool VendaLancarNoCaixa = false;
     bool VendaPedirNumOrca = false;
     QString VendaCx2 = QStringLiteral("0");
     QString VendaCx3 = QStringLiteral("0");
-    int SecProt = 2720;                   // [Emissao] SecProt
+    int SecProt = 2720;                             // [Emissao] SecProt
     double pGLP = 0, pGNn = 0, pGNi = 0, vPart = 0; // [GLP]
-    QString NumeroECF;                    // [ECF]
-    QString UltimoUsuario;                // preferences [Login] Usuario
-    bool AceitaCheque = false;            // preferences [Venda]
+    QString NumeroECF;                              // [ECF]
+    QString UltimoUsuario;                          // preferences [Login] Usuario
+    bool AceitaCheque = false;                      // preferences [Venda]
     bool SomenteCartaoDinheiro = false;
-    int PesquisaPor = 0;                  // preferences [Pesquisa]
+    int PesquisaPor = 0; // preferences [Pesquisa]
 };
 
 extern TSessao Sessao;

@@ -29,7 +29,10 @@ TfrmStatus::TfrmStatus(QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &TfrmStatus::tick);
 }
 
-QString TfrmStatus::textoTempo() const { return m_painelTempo->text(); }
+QString TfrmStatus::textoTempo() const
+{
+    return m_painelTempo->text();
+}
 
 void TfrmStatus::showEvent(QShowEvent *evento)
 {

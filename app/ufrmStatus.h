@@ -14,7 +14,8 @@ class QTimer;
 
 // Engine activity, in the engine's order (stIdle = 0). Only the states up to stNFeCCe change the
 // window.
-namespace estadomotor {
+namespace estadomotor
+{
 enum : int {
     stIdle = 0,
     stNFeStatusServico,
@@ -31,7 +32,8 @@ enum : int {
 };
 }
 
-class TfrmStatus : public QDialog, public StatusLog {
+class TfrmStatus : public QDialog, public StatusLog
+{
     Q_OBJECT
 public:
     explicit TfrmStatus(QWidget *parent = nullptr);

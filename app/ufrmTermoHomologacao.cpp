@@ -17,15 +17,18 @@ TfrmTermoHomologacao::TfrmTermoHomologacao(QWidget *parent)
     setModal(true);
 
     m_aviso->setObjectName(QStringLiteral("PanelAviso"));
-    m_aviso->setText(QStringLiteral("Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO (TESTES)"));
+    m_aviso->setText(QStringLiteral(
+        "Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO (TESTES)"));
     m_aviso->setAlignment(Qt::AlignCenter);
     m_aviso->setWordWrap(true);
     m_aviso->setAutoFillBackground(true);
-    m_aviso->setStyleSheet(QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; padding: 12px; }"));
+    m_aviso->setStyleSheet(
+        QStringLiteral("QLabel { background-color: #c00000; color: white; font-weight: bold; padding: 12px; }"));
 
     m_ciente->setObjectName(QStringLiteral("CheckCiente"));
-    m_ciente->setText(QStringLiteral("&Estou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de homologação, "
-                                     "com a finalidade única de testes, sem valor fiscal."));
+    m_ciente->setText(
+        QStringLiteral("&Estou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de homologação, "
+                       "com a finalidade única de testes, sem valor fiscal."));
 
     m_continuar->setObjectName(QStringLiteral("btContinuar"));
     m_continuar->setText(QStringLiteral("C&ontinuar"));
@@ -57,9 +60,10 @@ void TfrmTermoHomologacao::showEvent(QShowEvent *evento)
 void TfrmTermoHomologacao::btContinuarClick()
 {
     if (!m_ciente->isChecked()) {
-        ExibeMensagem(0, QString(),
-                      QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está ciente que esta Nota "
-                                     "Fiscal Eletrônica está sendo emitida em modo HOMOLOGAÇÃO (apenas para testes)."));
+        ExibeMensagem(
+            0, QString(),
+            QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está ciente que esta Nota "
+                           "Fiscal Eletrônica está sendo emitida em modo HOMOLOGAÇÃO (apenas para testes)."));
         return;
     }
     accept();

@@ -8,7 +8,8 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-class TfrmTermoHomologacao : public QDialog {
+class TfrmTermoHomologacao : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmTermoHomologacao(QWidget *parent = nullptr);

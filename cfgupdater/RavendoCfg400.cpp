@@ -15,7 +15,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
-namespace {
+namespace
+{
 
 const QString kArquivoErros = QStringLiteral("RavendoCfg400.Erros.log");
 
@@ -26,7 +27,8 @@ void gravaErro(const QString &pasta, const QString &texto)
 }
 
 // Silences the message boxes of the shared code: the updater has no window.
-class SemJanelas : public RespondedorMensagens {
+class SemJanelas : public RespondedorMensagens
+{
 public:
     int responde(const PedidoMensagem &pedido) override { return BotaoPadrao(pedido.estilo); }
 };

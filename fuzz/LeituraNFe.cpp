@@ -7,7 +7,8 @@
 
 #include <QString>
 
-namespace fuzzleitura {
+namespace fuzzleitura
+{
 
 Resultado LerNFe(const char *dados, std::size_t tamanho)
 {

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-namespace fuzzleitura {
+namespace fuzzleitura
+{
 
 enum class Resultado {
     Lido,     // the reader found a note and filled the model; the writer ran over it

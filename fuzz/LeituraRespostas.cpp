@@ -12,19 +12,19 @@
 
 #include <QString>
 
-namespace fuzzleitura {
+namespace fuzzleitura
+{
 
-namespace {
+namespace
+{
 
-template <typename R>
-int ler(R &leitor, const QString &texto, bool (R::*metodo)())
+template <typename R> int ler(R &leitor, const QString &texto, bool (R::*metodo)())
 {
     leitor.Leitor.Arquivo = texto;
     return (leitor.*metodo)() ? 1 : 0;
 }
 
-template <typename D>
-int lerDocumento(const QString &texto)
+template <typename D> int lerDocumento(const QString &texto)
 {
     D documento;
     try {

@@ -7,7 +7,8 @@
 
 #include <cstddef>
 
-namespace fuzzleitura {
+namespace fuzzleitura
+{
 
 // How many readers found their document in the text.
 int LerRespostas(const char *dados, std::size_t tamanho);

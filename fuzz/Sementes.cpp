@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+namespace
+{
 
 bool gravar(const QString &pasta, const std::string &nome, TNFe &nfe)
 {

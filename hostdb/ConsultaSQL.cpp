@@ -6,7 +6,8 @@
 #include <QSqlError>
 #include <QSqlField>
 
-namespace {
+namespace
+{
 
 QString nomeComDoisPontos(const QString &nome)
 {

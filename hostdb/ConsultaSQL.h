@@ -26,7 +26,8 @@
 
 #include <optional>
 
-class ConsultaSQL {
+class ConsultaSQL
+{
 public:
     // A query on the session's connection (or another one, for tools and tests).
     ConsultaSQL();

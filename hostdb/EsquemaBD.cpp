@@ -4,7 +4,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-namespace {
+namespace
+{
 
 // Money NUMERIC(15,4); quantities and rates NUMERIC(15,4); keys INTEGER; dates DATE, date-times
 // TIMESTAMP, times TIME; long texts (XML, notes) TEXT.
@@ -273,7 +274,7 @@ QString ScriptEsquemaBD()
 QStringList ComandosEsquemaBD(const QString &driver)
 {
     const QString chave = driver == QLatin1String("QPSQL") ? QStringLiteral("SERIAL PRIMARY KEY")
-                                                             : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+                                                           : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
     QStringList comandos;
     const QStringList partes = ScriptEsquemaBD().split(QLatin1Char(';'));
     for (QString c : partes) {

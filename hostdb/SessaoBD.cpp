@@ -15,7 +15,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 QString semBarraFinal(QString pasta)
 {
@@ -38,8 +39,14 @@ void mudaCaixa(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool maiusc
     sqlite3_result_text(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
 }
 
-void sqlUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv) { mudaCaixa(ctx, argc, argv, true); }
-void sqlLower(sqlite3_context *ctx, int argc, sqlite3_value **argv) { mudaCaixa(ctx, argc, argv, false); }
+void sqlUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    mudaCaixa(ctx, argc, argv, true);
+}
+void sqlLower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    mudaCaixa(ctx, argc, argv, false);
+}
 
 // The password for PostgreSQL: the environment, else the owner-only file, else none (the client
 // library then reads ~/.pgpass itself).
@@ -52,7 +59,8 @@ bool senhaPostgres(const ConfigBD &config, QString *senha, QString *erro)
     }
     if (config.arquivoSenha.isEmpty())
         return true;
-    struct stat st {};
+    struct stat st {
+    };
     const QByteArray caminho = QFile::encodeName(config.arquivoSenha);
     if (::stat(caminho.constData(), &st) != 0) {
         *erro = QStringLiteral("Arquivo de senha do banco de dados não encontrado: ") + config.arquivoSenha;
@@ -170,14 +178,14 @@ bool AbreConexaoBD(const ConfigBD &config, QString *erro)
     const QString pasta = semBarraFinal(config.pastaDados);
     if (!config.ehPostgres() && (pasta.isEmpty() || !QFileInfo(QDir(pasta), kArquivoBancoHost).isFile())) {
         if (erro)
-            *erro = QStringLiteral("A pasta \"") + pasta + QStringLiteral("\" não contém o banco de dados do software Orvo.");
+            *erro = QStringLiteral("A pasta \"") + pasta +
+                    QStringLiteral("\" não contém o banco de dados do software Orvo.");
         return false;
     }
     QString mensagem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(config.ehPostgres() ? QStringLiteral("QPSQL")
-                                                                         : QStringLiteral("QSQLITE"),
-                                                    kConexaoHost);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            config.ehPostgres() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), kConexaoHost);
         if (!db.isValid()) {
             mensagem = QStringLiteral("Driver de banco de dados indisponível: ") + config.driver;
         } else if (config.ehPostgres()) {

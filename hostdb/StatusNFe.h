@@ -1,27 +1,31 @@
 #pragma once
 // Status values the program keeps in the host's NF-e tables.
 
-namespace StatusNFe {
+namespace StatusNFe
+{
 
 // TabNotaEM.NFeStatus: the row of an issue attempt.
-inline constexpr int Criada = -1;          // row created, not yet sent (or the send failed before any answer)
-inline constexpr int Autorizada = 0;       // authorised (SEFAZ 100 is stored as 0)
-inline constexpr int LoteRecebido = 103;   // batch received
-inline constexpr int LoteProcessado = 104; // batch processed
+inline constexpr int Criada = -1;               // row created, not yet sent (or the send failed before any answer)
+inline constexpr int Autorizada = 0;            // authorised (SEFAZ 100 is stored as 0)
+inline constexpr int LoteRecebido = 103;        // batch received
+inline constexpr int LoteProcessado = 104;      // batch processed
 inline constexpr int LoteEmProcessamento = 105; // in processing; also stored after a send time-out
 inline constexpr int ServicoParalisadoMomentaneamente = 108;
 inline constexpr int ServicoParalisadoSemPrevisao = 109;
 inline constexpr int BloqueioUsoIndevido = 656;
 inline constexpr int Denegada = 110;
-inline constexpr int DenegadaEmitente = 301;   // irregular emitter
-inline constexpr int DenegadaDestinatario = 302; // irregular recipient
+inline constexpr int DenegadaEmitente = 301;          // irregular emitter
+inline constexpr int DenegadaDestinatario = 302;      // irregular recipient
 inline constexpr int DenegadaDestNaoHabilitado = 303; // recipient not enabled in the UF
 
 // SEFAZ code for an authorised note.
 inline constexpr int SefazAutorizada = 100;
 
 // The status kept for a SEFAZ answer: 100 becomes 0, the rest is kept.
-constexpr int ParaTabela(int cStat) { return cStat == SefazAutorizada ? Autorizada : cStat; }
+constexpr int ParaTabela(int cStat)
+{
+    return cStat == SefazAutorizada ? Autorizada : cStat;
+}
 
 // A note of use denied (stored as returned).
 constexpr bool EhDenegada(int status)
@@ -39,7 +43,10 @@ constexpr bool EhPendente(int status)
 // TabNotaCan.NFeStatus: values that mean the note is cancelled.
 inline constexpr int CanceladaHomologado = 101;
 inline constexpr int CanceladaEvento = 135;
-constexpr bool EhCancelamentoValido(int status) { return status == CanceladaHomologado || status == CanceladaEvento; }
+constexpr bool EhCancelamentoValido(int status)
+{
+    return status == CanceladaHomologado || status == CanceladaEvento;
+}
 
 // TabNotaCCe.NfeStatus of an accepted correction letter.
 inline constexpr int CCeRegistrada = 135;

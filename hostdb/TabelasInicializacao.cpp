@@ -42,12 +42,14 @@ bool TabelaComDados(const QString &tabela)
     }
 }
 
-namespace {
+namespace
+{
 
 // The statements of the host schema that create this table and its indexes.
 QStringList comandosDaTabela(const QString &tabela)
 {
-    const QRegularExpression daTabela(QStringLiteral("\\b(TABLE IF NOT EXISTS|ON)\\s+") + tabela + QStringLiteral("\\b"),
+    const QRegularExpression daTabela(QStringLiteral("\\b(TABLE IF NOT EXISTS|ON)\\s+") + tabela +
+                                          QStringLiteral("\\b"),
                                       QRegularExpression::CaseInsensitiveOption);
     QStringList r;
     for (const QString &c : ComandosEsquemaBD(BancoHost().driverName()))
@@ -89,7 +91,8 @@ bool CopiaTabelaSemente(const QString &arquivoSemente, const QString &tabela, co
         } else {
             QSqlQuery q(semente);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + tabela)) {
+            if (!q.exec(QStringLiteral("SELECT ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        tabela)) {
                 mensagem = q.lastError().text();
             } else {
                 while (q.next()) {

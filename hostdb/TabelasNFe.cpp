@@ -6,7 +6,8 @@
 
 #include <QSqlField>
 
-namespace {
+namespace
+{
 
 void anota(const ConsultaSQL &q, QString *sqlLog)
 {
@@ -36,7 +37,8 @@ void whereTentativa(ConsultaSQL &q, const AlvoTentativa &alvo)
             .parametro(QStringLiteral("pLkEst3aAlvo"), alvo.lkEst3a);
         break;
     case AlvoTentativa::PorControle:
-        q.linha(QStringLiteral("WHERE Controle=:pControleAlvo")).parametro(QStringLiteral("pControleAlvo"), alvo.controle);
+        q.linha(QStringLiteral("WHERE Controle=:pControleAlvo"))
+            .parametro(QStringLiteral("pControleAlvo"), alvo.controle);
         break;
     case AlvoTentativa::PorPedido:
         q.linha(QStringLiteral("WHERE LkEst3a=:pLkEst3aAlvo")).parametro(QStringLiteral("pLkEst3aAlvo"), alvo.lkEst3a);
@@ -50,7 +52,8 @@ QSqlQuery PesquisaPedidos(ModoPesquisaPedido modo, const QVariant &valor, QStrin
 {
     ConsultaSQL q;
     q.query().setForwardOnly(false);
-    q.linha(QStringLiteral("SELECT TabEst3a.Controle, TabEst3a.Data, TabEst3a.Pedido, TabEst3a.Nota, Tabcli.Nome, TabCli.Codigo"))
+    q.linha(QStringLiteral(
+                "SELECT TabEst3a.Controle, TabEst3a.Data, TabEst3a.Pedido, TabEst3a.Nota, Tabcli.Nome, TabCli.Codigo"))
         .linha(QStringLiteral("FROM TabEst3a "));
     switch (modo) {
     case ModoPesquisaPedido::NumeroPedido:
@@ -89,11 +92,14 @@ std::optional<VendaSemNota> UltimaVendaSemNota(int lkLoja, QString *sqlLog)
     ConsultaSQL q;
     // Rows in key order, so that "the last row" is the newest sale on both engines.
     if (lkLoja > 0) {
-        q.linha(QStringLiteral("select controle, data, hora, loja from tabest3a where (venda=true) and ((nota is null) or (nota=0))"))
+        q
+            .linha(QStringLiteral(
+                "select controle, data, hora, loja from tabest3a where (venda=true) and ((nota is null) or (nota=0))"))
             .linha(QStringLiteral("and (lkloja=:pLkLoja)"))
             .parametro(QStringLiteral("pLkLoja"), lkLoja);
     } else {
-        q.linha(QStringLiteral("select controle, data, hora from tabest3a where (venda=true) and ((nota is null) or (nota=0))"));
+        q.linha(QStringLiteral(
+            "select controle, data, hora from tabest3a where (venda=true) and ((nota is null) or (nota=0))"));
     }
     q.linha(QStringLiteral("order by controle"));
     anota(q, sqlLog);
@@ -121,11 +127,13 @@ int NotaEmitida(int controleEst3a)
         q.linha(QStringLiteral("SELECT Controle FROM TabNotaEM WHERE (LkEst3a=:pLkEst3a) and (NFeStatus=0)"))
             .parametro(QStringLiteral("pLkEst3a"), controleEst3a);
         const QList<QSqlRecord> notas = q.linhas();
-        RegistraLog(QStringLiteral("TNFeClass.NotaEmitida - Nº de registros retornados: ") + QString::number(notas.size()));
+        RegistraLog(QStringLiteral("TNFeClass.NotaEmitida - Nº de registros retornados: ") +
+                    QString::number(notas.size()));
         for (const QSqlRecord &nota : notas) {
             const int controle = CampoInteiro(nota.value(0));
             ConsultaSQL can;
-            can.linha(QStringLiteral("select controle from tabnotacan where (lknotaem=:pLkNotaEM) and ( ( nfestatus=101 ) or ( nfestatus=135 ) )"))
+            can.linha(QStringLiteral("select controle from tabnotacan where (lknotaem=:pLkNotaEM) and ( ( "
+                                     "nfestatus=101 ) or ( nfestatus=135 ) )"))
                 .parametro(QStringLiteral("pLkNotaEM"), controle);
             if (!can.primeira()) {
                 resultado = controle;
@@ -146,7 +154,8 @@ int NotaEmitida(int controleEst3a)
 std::optional<QDateTime> DataCancelamento(int controleNotaEM, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select datahora from tabnotacan where (lknotaem=:pLkNotaEM) and ( ( nfestatus=101 ) or ( nfestatus=135 ) )"))
+    q.linha(QStringLiteral("select datahora from tabnotacan where (lknotaem=:pLkNotaEM) and ( ( nfestatus=101 ) or ( "
+                           "nfestatus=135 ) )"))
         .parametro(QStringLiteral("pLkNotaEM"), controleNotaEM);
     anota(q, sqlLog);
     if (auto r = q.primeira())
@@ -157,7 +166,8 @@ std::optional<QDateTime> DataCancelamento(int controleNotaEM, QString *sqlLog)
 QList<QSqlRecord> ItensDoPedido(int controleEst3a, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select * from tabest3b where lkest3a=:pLkEst3a")).parametro(QStringLiteral("pLkEst3a"), controleEst3a);
+    q.linha(QStringLiteral("select * from tabest3b where lkest3a=:pLkEst3a"))
+        .parametro(QStringLiteral("pLkEst3a"), controleEst3a);
     return todas(q, sqlLog);
 }
 
@@ -178,7 +188,8 @@ std::optional<QSqlRecord> CabecalhoPedido(int controleEst3a, QString *sqlLog)
 QStringList ChavesCFeDoPedido(int controleEst3a, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select chave from tabcfe where (lkest3a=:pLkEst3a) and (not emitido is null) and (cancelado is null)"))
+    q.linha(QStringLiteral(
+                "select chave from tabcfe where (lkest3a=:pLkEst3a) and (not emitido is null) and (cancelado is null)"))
         .parametro(QStringLiteral("pLkEst3a"), controleEst3a);
     QStringList r;
     for (const QSqlRecord &l : todas(q, sqlLog))
@@ -189,8 +200,9 @@ QStringList ChavesCFeDoPedido(int controleEst3a, QString *sqlLog)
 QList<QSqlRecord> ItensEtapa2(int controleEst3a, bool comANP, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("SELECT TabEst1.Codigo, TabEst1.cEan, TabEst1.cEantrib, TabEst1.Produto, TabEst1.CodIPI as NCM, "
-                           "TabEst1.ICMS, TabEst1.Unidade, TabEst1.CST, TabEst1.CEST, "))
+    q.linha(QStringLiteral(
+                "SELECT TabEst1.Codigo, TabEst1.cEan, TabEst1.cEantrib, TabEst1.Produto, TabEst1.CodIPI as NCM, "
+                "TabEst1.ICMS, TabEst1.Unidade, TabEst1.CST, TabEst1.CEST, "))
         .linha(QStringLiteral("TabEst1.Origem, "))
         .linha(QStringLiteral("TabEst1.IPI_CST, TabEst1.IPI, TabEst1.Fabricante, TabEst1.PesoBruto, TabEst1.PesoLiq, "
                               "TabEst1.BaseCalculo, "));
@@ -209,7 +221,8 @@ QList<QSqlRecord> ItensEtapa2(int controleEst3a, bool comANP, QString *sqlLog)
 std::optional<QString> RecebimentoDe(int lkReceb, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select recebimento from tabest7 where controle=:pControle")).parametro(QStringLiteral("pControle"), lkReceb);
+    q.linha(QStringLiteral("select recebimento from tabest7 where controle=:pControle"))
+        .parametro(QStringLiteral("pControle"), lkReceb);
     anota(q, sqlLog);
     if (auto r = q.primeira())
         return CampoTexto(r->value(0));
@@ -219,7 +232,8 @@ std::optional<QString> RecebimentoDe(int lkReceb, QString *sqlLog)
 QList<QSqlRecord> PagamentosDoPedido(int controleEst3a, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select * from tabest3r where lkest3a=:pLkEst3a")).parametro(QStringLiteral("pLkEst3a"), controleEst3a);
+    q.linha(QStringLiteral("select * from tabest3r where lkest3a=:pLkEst3a"))
+        .parametro(QStringLiteral("pLkEst3a"), controleEst3a);
     return todas(q, sqlLog);
 }
 
@@ -234,7 +248,8 @@ QList<QSqlRecord> ParcelasDoPedido(int controleEst3a, QString *sqlLog)
 QStringList DescricoesANP(qint64 codigo, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select Descricao from TabCodANP where Codigo=:pCodigo")).parametro(QStringLiteral("pCodigo"), codigo);
+    q.linha(QStringLiteral("select Descricao from TabCodANP where Codigo=:pCodigo"))
+        .parametro(QStringLiteral("pCodigo"), codigo);
     QStringList r;
     for (const QSqlRecord &l : todas(q, sqlLog))
         r << CampoTexto(l.value(0));
@@ -246,7 +261,8 @@ QList<QSqlRecord> TentativasPendentes(int controleEst3a, QString *sqlLog)
     ConsultaSQL q;
     q.linha(QStringLiteral("SELECT * FROM TabnotaEM"))
         .linha(QStringLiteral("WHERE LkEst3a=:pLkEst3a and controle NOT IN "))
-        .linha(QStringLiteral("( SELECT lknotaem FROM TabNotaCAN WHERE TabNotaCAN.NfeStatus=101 AND lknotaem IS NOT NULL )"))
+        .linha(QStringLiteral(
+            "( SELECT lknotaem FROM TabNotaCAN WHERE TabNotaCAN.NfeStatus=101 AND lknotaem IS NOT NULL )"))
         .linha(QStringLiteral("ORDER BY controle"))
         .parametro(QStringLiteral("pLkEst3a"), controleEst3a);
     return todas(q, sqlLog);
@@ -256,7 +272,8 @@ int AtualizaTentativaConsultada(int controleNotaEM, int status, const QDateTime 
                                 const QString &xml, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("UPDATE TabNotaEM SET NFeStatus=:pNFeStatus, NFeDHStatus=:pDHStatus, NFeRecibo=:pRecibo, NFeXml=:pXML"))
+    q.linha(QStringLiteral(
+                "UPDATE TabNotaEM SET NFeStatus=:pNFeStatus, NFeDHStatus=:pDHStatus, NFeRecibo=:pRecibo, NFeXml=:pXML"))
         .linha(QStringLiteral("where controle=:pControle"))
         .parametro(QStringLiteral("pNFeStatus"), status)
         .parametro(QStringLiteral("pDHStatus"), dhStatus)
@@ -269,11 +286,13 @@ int AtualizaTentativaConsultada(int controleNotaEM, int status, const QDateTime 
 int ApagaTentativa(int controleNotaEM, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("delete from tabnotaem where controle=:pControle")).parametro(QStringLiteral("pControle"), controleNotaEM);
+    q.linha(QStringLiteral("delete from tabnotaem where controle=:pControle"))
+        .parametro(QStringLiteral("pControle"), controleNotaEM);
     return executaAlteracao(q, sqlLog);
 }
 
-namespace {
+namespace
+{
 void parametrosTentativa(ConsultaSQL &q, const TentativaNFe &t)
 {
     q.parametro(QStringLiteral("pLkEst3A"), t.lkEst3a)
@@ -291,10 +310,12 @@ void parametrosTentativa(ConsultaSQL &q, const TentativaNFe &t)
 qint64 InsereTentativa(const TentativaNFe &t, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("INSERT INTO TabNotaEM(LKEST3A, NumNota, Serie, DataHoraEmissao, DataHoraSaida, NFeXml, NFeStatus, "
-                           "NFE_CHAVE, NFE_AMBIENTE, NFeRecibo) "))
-        .linha(QStringLiteral("VALUES (:pLkEst3A, :pNumNota, :pSerie, :pDHEmit, :pDHSaida, :pXML, :pNFeStatus, :pNfe_Chave, "
-                              ":pNfe_Ambiente, :pNFeRecibo)"));
+    q.linha(QStringLiteral(
+                "INSERT INTO TabNotaEM(LKEST3A, NumNota, Serie, DataHoraEmissao, DataHoraSaida, NFeXml, NFeStatus, "
+                "NFE_CHAVE, NFE_AMBIENTE, NFeRecibo) "))
+        .linha(QStringLiteral(
+            "VALUES (:pLkEst3A, :pNumNota, :pSerie, :pDHEmit, :pDHSaida, :pXML, :pNFeStatus, :pNfe_Chave, "
+            ":pNfe_Ambiente, :pNFeRecibo)"));
     parametrosTentativa(q, t);
     q.parametro(QStringLiteral("pNFeRecibo"), t.recibo);
     anota(q, sqlLog);
@@ -318,7 +339,8 @@ int ReusaTentativa(int controleNotaEM, const TentativaNFe &t, QString *sqlLog)
 int AtualizaStatusPendente(int status, const AlvoTentativa &alvo, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("UPDATE TabNotaEM SET NFeStatus=:pNFeStatus")).parametro(QStringLiteral("pNFeStatus"), status);
+    q.linha(QStringLiteral("UPDATE TabNotaEM SET NFeStatus=:pNFeStatus"))
+        .parametro(QStringLiteral("pNFeStatus"), status);
     whereTentativa(q, alvo);
     return executaAlteracao(q, sqlLog);
 }
@@ -358,7 +380,8 @@ int AtualizaVendaEmitida(int controleEst3a, bool producao, const QString &chave,
 int AtualizaProdutoEmitido(int lkProduto, const QString &ncm, std::optional<qint64> codigoANP, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("update tabest1 set codipi=:pNCM") + (codigoANP ? QStringLiteral(", cProdANP=:pANP") : QString()) +
+    q.linha(QStringLiteral("update tabest1 set codipi=:pNCM") +
+            (codigoANP ? QStringLiteral(", cProdANP=:pANP") : QString()) +
             QStringLiteral(" where controle=:pLkProduto"))
         .parametro(QStringLiteral("pNCM"), ncm)
         .parametro(QStringLiteral("pLkProduto"), lkProduto);
@@ -457,7 +480,8 @@ bool AdicionaCampoANP()
 std::optional<QString> ValorConfig2(const QString &chave, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("SELECT TabConfig2.Value FROM TabConfig2 WHERE TabConfig2.Key=:pChave ORDER BY TabConfig2.Controle"))
+    q.linha(QStringLiteral(
+                "SELECT TabConfig2.Value FROM TabConfig2 WHERE TabConfig2.Key=:pChave ORDER BY TabConfig2.Controle"))
         .parametro(QStringLiteral("pChave"), chave);
     anota(q, sqlLog);
     if (auto r = q.primeira())
@@ -494,7 +518,9 @@ int CriaChaveConfig2(const QString &chave)
     int criadas = 0;
     for (const QSqlRecord &config : configs.linhas()) {
         ConsultaSQL insere;
-        insere.linha(QStringLiteral("INSERT INTO TabConfig2(LkConfig1, Key, Value) VALUES (:pLkConfig1, :pChave, :pValor)"))
+        insere
+            .linha(
+                QStringLiteral("INSERT INTO TabConfig2(LkConfig1, Key, Value) VALUES (:pLkConfig1, :pChave, :pValor)"))
             .parametro(QStringLiteral("pLkConfig1"), CampoInteiro(config.value(0)))
             .parametro(QStringLiteral("pChave"), chave)
             .parametro(QStringLiteral("pValor"), QString(QLatin1String("")))

@@ -127,8 +127,8 @@ int AtualizaStatusFinal(const QString &xml, int status, const QDateTime &dhStatu
 
 // Records the issued note on the sale: the production or test key column, date, number, series and
 // TipoDoc "NF". Rows changed.
-int AtualizaVendaEmitida(int controleEst3a, bool producao, const QString &chave, const QDate &dataNota,
-                         int numNota, const QString &serie, QString *sqlLog = nullptr);
+int AtualizaVendaEmitida(int controleEst3a, bool producao, const QString &chave, const QDate &dataNota, int numNota,
+                         const QString &serie, QString *sqlLog = nullptr);
 // Product NCM and, when given, its fuel code. Rows changed.
 int AtualizaProdutoEmitido(int lkProduto, const QString &ncm, std::optional<qint64> codigoANP,
                            QString *sqlLog = nullptr);

@@ -24,7 +24,8 @@
 #include <QRandomGenerator>
 #include <QSqlRecord>
 
-namespace {
+namespace
+{
 
 double R(double valor)
 {
@@ -94,7 +95,8 @@ QString numeroECF()
     for (;;) {
         QString resposta = numero;
         if (!InputQuery(QStringLiteral("Dados do cupom fiscal emitido"),
-                        QStringLiteral("Nº do ECF (3 números, procure no rodapé do cupom fiscal, exemplo: 001)"), resposta))
+                        QStringLiteral("Nº do ECF (3 números, procure no rodapé do cupom fiscal, exemplo: 001)"),
+                        resposta))
             return numero;
         resposta = resposta.trimmed();
         const std::optional<int> n = TryStrToInt(resposta);
@@ -106,7 +108,8 @@ QString numeroECF()
             return QString();
         numero = CompletaZeros(*n, 3);
         if (DadosEtapa1.NivelUsuario >= 3 && *n == 1 &&
-            CaixaMensagem(QStringLiteral("Sua empresa tem somente uma impressora fiscal?"), QString(), -2, false) == IDYES) {
+            CaixaMensagem(QStringLiteral("Sua empresa tem somente uma impressora fiscal?"), QString(), -2, false) ==
+                IDYES) {
             if (Sessao.INIConfiguracoes)
                 Sessao.INIConfiguracoes->WriteString(QStringLiteral("ECF"), QStringLiteral("NumeroECF"), numero);
             ConfiguracoesEstacao.NumeroECF = numero;
@@ -350,7 +353,8 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
             Currency soma;
             int n = 0;
             for (const QSqlRecord &r : ParcelasDoPedido(DadosEtapa1.ControleEst3a)) {
-                const Currency valor = Currency::fromDouble(ArredondaValor(2, CampoReal(r.value(QStringLiteral("valor")))));
+                const Currency valor =
+                    Currency::fromDouble(ArredondaValor(2, CampoReal(r.value(QStringLiteral("valor")))));
                 const QDate vencimento = CampoData(r.value(QStringLiteral("vencimento")));
                 if (valor <= Currency() || !(vencimento > hoje))
                     continue;
@@ -373,8 +377,8 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
                 cobr.Fat.vDesc = Currency();
             }
         } catch (const Excecao &e) {
-            const QString msg = QStringLiteral("Ocorreu um erro ao preencher o grupo de tags \"Cobranca\" da NF-e: ") +
-                                e.mensagem();
+            const QString msg =
+                QStringLiteral("Ocorreu um erro ao preencher o grupo de tags \"Cobranca\" da NF-e: ") + e.mensagem();
             RegistraLog(msg);
             ExibeMensagem(1, QString(), msg);
         }
@@ -390,7 +394,8 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
 
 void informacoesAdicionais(TNFe &nfe)
 {
-    QString infCpl = IdentificacaoNFE.DadosAdicionais.trimmed().isEmpty() ? QString() : IdentificacaoNFE.DadosAdicionais;
+    QString infCpl =
+        IdentificacaoNFE.DadosAdicionais.trimmed().isEmpty() ? QString() : IdentificacaoNFE.DadosAdicionais;
     const double tributos = TotaisNota.TributosAproximados;
     if (tributos > 0.01 && TotaisNota.BaseTributosAproximados > 0) {
         if (!infCpl.isEmpty())
@@ -462,7 +467,8 @@ QString descricaoDaTabelaANP(qint64 codigo)
         }
     }
     if (!TabelaExiste(tabela)) {
-        RegistraLog(QStringLiteral("ERRO! Arquivo ") + Sessao.PastaDeDados + QStringLiteral("TabCodANP.db não localizado."));
+        RegistraLog(QStringLiteral("ERRO! Arquivo ") + Sessao.PastaDeDados +
+                    QStringLiteral("TabCodANP.db não localizado."));
         return QString();
     }
     QString sql;
@@ -483,9 +489,8 @@ QString ArquivoTabelaIBPT()
 
 bool EhCFOPCombustivel(const QString &cfop)
 {
-    static const std::pair<int, int> faixas[] = {{1651, 1653}, {1658, 1664}, {2651, 2653}, {2658, 2664},
-                                                 {3651, 3653}, {5651, 5667}, {6651, 6667}, {7651, 7651},
-                                                 {7654, 7654}, {7667, 7667}};
+    static const std::pair<int, int> faixas[] = {{1651, 1653}, {1658, 1664}, {2651, 2653}, {2658, 2664}, {3651, 3653},
+                                                 {5651, 5667}, {6651, 6667}, {7651, 7651}, {7654, 7654}, {7667, 7667}};
     const QString digitos = SomenteNumeros(cfop);
     if (digitos.size() != 4)
         return false;
@@ -510,10 +515,11 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
     const QString arquivoIBPT = ArquivoTabelaIBPT();
     QStringList ibpt;
     if (!QFile::exists(arquivoIBPT)) {
-        const QString msg = QStringLiteral("O arquivo ") + PastaDadosComuns() +
-                            QStringLiteral("Quintara/TabelaIBPT.csv (Tabela do IBPT) não foi encontrado. ") +
-                            QStringLiteral("Esta NF-e será emitida SEM O VALOR APROXIMADO DOS TRIBUTOS (Lei 12.741/2012). "
-                                           "A reinstalação do software corrige este problema.");
+        const QString msg =
+            QStringLiteral("O arquivo ") + PastaDadosComuns() +
+            QStringLiteral("Quintara/TabelaIBPT.csv (Tabela do IBPT) não foi encontrado. ") +
+            QStringLiteral("Esta NF-e será emitida SEM O VALOR APROXIMADO DOS TRIBUTOS (Lei 12.741/2012). "
+                           "A reinstalação do software corrige este problema.");
         RegistraLog(msg);
         ExibeMensagem(1, QString(), msg);
     } else {
@@ -593,7 +599,8 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
             const double aliquota = R(CampoReal(r.value(QStringLiteral("ICMS"))));
             if (aliquota > 0) {
                 const double percentualBase = CampoReal(r.value(QStringLiteral("BaseCalculo")));
-                double base = (percentualBase > 0 && percentualBase != 100) ? R(percentualBase * liquido / 100) : liquido;
+                double base =
+                    (percentualBase > 0 && percentualBase != 100) ? R(percentualBase * liquido / 100) : liquido;
                 if (freteEmitente)
                     base += p.ValorFrete.toDouble();
                 const double valor = R(base * aliquota / 100);
@@ -721,7 +728,7 @@ TFormaPagamento FormaPagamentoDoTexto(const QString &recebimento, const QString 
         return fpDinheiro;
     if (um({"COBRANCA BANCARIA", "COBRANÇA BANCÁRIA", "A PRAZO"}))
         return (ufEmitente == QLatin1String("CE") || ufEmitente == QLatin1String("MT")) ? fpDuplicataMercantil
-                                                                                         : fpBoletoBancario;
+                                                                                        : fpBoletoBancario;
     if (um({"CHEQUE"}))
         return fpCheque;
     if (um({"CARTAO", "CARTÃO", "CARTAO DE CREDITO", "CARTÃO DE CRÉDITO"}))

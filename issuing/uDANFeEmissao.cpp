@@ -16,7 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 
 bool g_pastaEscolhida = false;
 
@@ -34,8 +35,14 @@ QString chaveDaNota(const NotaFiscal &nota)
 
 } // namespace
 
-bool PastaPDFEscolhidaNestaExecucao() { return g_pastaEscolhida; }
-void DefinePastaPDFEscolhida(bool escolhida) { g_pastaEscolhida = escolhida; }
+bool PastaPDFEscolhidaNestaExecucao()
+{
+    return g_pastaEscolhida;
+}
+void DefinePastaPDFEscolhida(bool escolhida)
+{
+    g_pastaEscolhida = escolhida;
+}
 
 void ConfiguraDANFE(TMotorNFeDANFeRL &danfe, bool definePasta)
 {
@@ -46,7 +53,8 @@ void ConfiguraDANFE(TMotorNFeDANFeRL &danfe, bool definePasta)
     danfe.LarguraCodProd = 65;
     danfe.Sistema.clear();
     if (definePasta && Sessao.INIConfiguracoes) {
-        const PastaPDF p = DefinePastaPDF(Configuracoes.CaminhoPDFPadrao, *Sessao.INIConfiguracoes, Sessao.PastaProgDataNFe);
+        const PastaPDF p =
+            DefinePastaPDF(Configuracoes.CaminhoPDFPadrao, *Sessao.INIConfiguracoes, Sessao.PastaProgDataNFe);
         if (p.escolhidaNestaExecucao) {
             Configuracoes.CaminhoPDFPadrao = p.pasta;
             g_pastaEscolhida = true;

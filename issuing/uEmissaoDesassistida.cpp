@@ -7,10 +7,12 @@
 
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 // Opens nothing: the DANFE of an unattended run is only written, and the log says so.
-class AbridorSilencioso : public AbridorArquivos {
+class AbridorSilencioso : public AbridorArquivos
+{
 public:
     bool temLeitorPDF() override { return true; }
     bool abre(const QUrl &url, QString *) override
@@ -35,7 +37,8 @@ TResultadoEmissao EmiteNFeDesassistida(int controleEst3a)
 void InstalaEmissorNFe()
 {
     DefineEmissorNFe([](TItensEtapa2 &itens) {
-        return EmiteNFe(itens).fim == TResultadoEmissao::FechaEtapas ? TFimEmissao::FechaEtapas : TFimEmissao::Permanece;
+        return EmiteNFe(itens).fim == TResultadoEmissao::FechaEtapas ? TFimEmissao::FechaEtapas
+                                                                     : TFimEmissao::Permanece;
     });
 }
 

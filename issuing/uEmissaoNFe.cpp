@@ -28,7 +28,8 @@
 
 #include <optional>
 
-namespace {
+namespace
+{
 
 ObservadorEmissao g_observador;
 
@@ -47,8 +48,8 @@ struct MarcaFim {
 constexpr int kCodigoTempoEsgotado = 12002;
 
 const QString kTituloVersao = QStringLiteral("ATENÇÃO - NFe 4.00");
-const QString kNaoTransmitida =
-    QStringLiteral("A NF-e não foi transmitida para o servidor do governo. Reveja os dados desta NF-e e tente novamente.");
+const QString kNaoTransmitida = QStringLiteral(
+    "A NF-e não foi transmitida para o servidor do governo. Reveja os dados desta NF-e e tente novamente.");
 
 QString textoErro(const Excecao &e)
 {
@@ -89,7 +90,8 @@ bool confirmaLayout400()
         VerificaSchemas();
         return VerificaServico();
     }
-    if (CaixaMensagem(QStringLiteral("Deseja entrar no site ") + pagina + QStringLiteral(" para obter mais informações?"),
+    if (CaixaMensagem(QStringLiteral("Deseja entrar no site ") + pagina +
+                          QStringLiteral(" para obter mais informações?"),
                       kTituloVersao, estilo, false) == IDYES) {
         QString erro;
         if (!AbreURL(QUrl(pagina), &erro))
@@ -154,8 +156,8 @@ TRetornoEnvio envia(TMotorNFe &motor, NotaFiscal &nota, int controleEst3a, const
     } catch (const Excecao &e) {
         if (motor.SSL().InternalErrorCode() == kCodigoTempoEsgotado)
             r.tempoEsgotado = true;
-        r.textoErro = e.mensagem().isEmpty() ? QStringLiteral("(sem mensagem de erro, não retornou exceção)")
-                                             : e.mensagem();
+        r.textoErro =
+            e.mensagem().isEmpty() ? QStringLiteral("(sem mensagem de erro, não retornou exceção)") : e.mensagem();
         QString texto = mensagemResultado();
         if (texto.isEmpty())
             texto = nota.NFe.procNFe.xMotivo;
@@ -247,7 +249,8 @@ QString textoDenegada(int status, int numero)
     return texto;
 }
 
-class TEmissao {
+class TEmissao
+{
 public:
     explicit TEmissao(TItensEtapa2 &itens) : m_itens(itens) {}
     TResultadoEmissao executa();
@@ -416,8 +419,8 @@ bool TEmissao::registraTentativa(const QString &xmlGerado)
     t.xml = xmlGerado;
     t.status = StatusNFe::Criada;
     t.chave = m_r.chave;
-    t.ambiente = Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao
-                                                              : StatusNFe::AmbienteHomologacao;
+    t.ambiente =
+        Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao : StatusNFe::AmbienteHomologacao;
     if (m_controleReuso < 0) {
         RegistraLog(QStringLiteral("Criando um novo registro em TabNotaEM"));
         m_recibo = NovoReciboProvisorio();
@@ -560,7 +563,8 @@ void TEmissao::processada(const TRetornoEnvio &envio)
         EnviaListaProdutos();
     } catch (const Excecao &e) {
         const QString texto =
-            QStringLiteral("Ocorreu um erro em um dos procedimentos necessários após o envio da NFe, mensagem de erro: ") +
+            QStringLiteral(
+                "Ocorreu um erro em um dos procedimentos necessários após o envio da NFe, mensagem de erro: ") +
             e.mensagem();
         RegistraLog(texto);
         ExibeMensagem(1, QString(), texto);

@@ -18,20 +18,20 @@
 #include <QSqlRecord>
 #include <QTime>
 
-namespace {
+namespace
+{
 
 QStringList montaListaCFOP()
 {
     // Single codes and inclusive ranges, in list order.
     const std::pair<int, int> faixas[] = {
-        {5101, 5106}, {5109, 5120}, {5122, 5125}, {5151, 5153}, {5155, 5156}, {5201, 5202}, {5205, 5210},
-        {5251, 5258}, {5401, 5403}, {5405, 5405}, {5408, 5415}, {5451, 5451}, {5501, 5505}, {5551, 5557},
-        {5601, 5603}, {5605, 5606}, {5651, 5667}, {5901, 5929}, {5931, 5934}, {5949, 5949}, {6101, 6120},
-        {6122, 6125}, {6151, 6153}, {6155, 6156}, {6201, 6202}, {6205, 6210}, {6251, 6258}, {6401, 6404},
-        {6408, 6415}, {6501, 6505}, {6551, 6557}, {6603, 6603}, {6651, 6667}, {6901, 6925}, {6929, 6929},
-        {6931, 6934}, {6949, 6949}, {7101, 7102}, {7105, 7106}, {7127, 7127}, {7201, 7202}, {7205, 7207},
-        {7210, 7211}, {7251, 7251}, {7501, 7501}, {7551, 7551}, {7553, 7553}, {7556, 7556}, {7651, 7651},
-        {7654, 7654}, {7667, 7667}, {7930, 7930}, {7949, 7949},
+        {5101, 5106}, {5109, 5120}, {5122, 5125}, {5151, 5153}, {5155, 5156}, {5201, 5202}, {5205, 5210}, {5251, 5258},
+        {5401, 5403}, {5405, 5405}, {5408, 5415}, {5451, 5451}, {5501, 5505}, {5551, 5557}, {5601, 5603}, {5605, 5606},
+        {5651, 5667}, {5901, 5929}, {5931, 5934}, {5949, 5949}, {6101, 6120}, {6122, 6125}, {6151, 6153}, {6155, 6156},
+        {6201, 6202}, {6205, 6210}, {6251, 6258}, {6401, 6404}, {6408, 6415}, {6501, 6505}, {6551, 6557}, {6603, 6603},
+        {6651, 6667}, {6901, 6925}, {6929, 6929}, {6931, 6934}, {6949, 6949}, {7101, 7102}, {7105, 7106}, {7127, 7127},
+        {7201, 7202}, {7205, 7207}, {7210, 7211}, {7251, 7251}, {7501, 7501}, {7551, 7551}, {7553, 7553}, {7556, 7556},
+        {7651, 7651}, {7654, 7654}, {7667, 7667}, {7930, 7930}, {7949, 7949},
     };
     QStringList lista;
     for (const auto &[de, ate] : faixas)
@@ -79,11 +79,16 @@ QString TCamposEspelhoNota::CFOP() const
 QString CodigoModFrete(int escolhaFrete)
 {
     switch (escolhaFrete) {
-    case freteEmitente: return QStringLiteral("0");
-    case freteDestinatario: return QStringLiteral("1");
-    case freteTerceiros: return QStringLiteral("2");
-    case freteSemFrete: return QStringLiteral("9");
-    default: return QString();
+    case freteEmitente:
+        return QStringLiteral("0");
+    case freteDestinatario:
+        return QStringLiteral("1");
+    case freteTerceiros:
+        return QStringLiteral("2");
+    case freteSemFrete:
+        return QStringLiteral("9");
+    default:
+        return QString();
     }
 }
 
@@ -202,8 +207,8 @@ void PreencheNfe(const TCamposEspelhoNota &c)
 
         const QDate emissao = StrToDate(c.DataEmissao);
         if (emissao == Agora().date())
-            id.DataHoraEmissao = semMilissegundos(DadosEtapa1.MomentoExibicao.isValid() ? DadosEtapa1.MomentoExibicao
-                                                                                          : Agora());
+            id.DataHoraEmissao =
+                semMilissegundos(DadosEtapa1.MomentoExibicao.isValid() ? DadosEtapa1.MomentoExibicao : Agora());
         else
             id.DataHoraEmissao = QDateTime(emissao, QTime(0, 0));
         id.DataHoraSaida = QDateTime(StrToDate(c.DataSaida), leHora(c.HoraSaida));

@@ -15,7 +15,13 @@ inline constexpr int kIndiceCFOPDentroEstado = 1;
 inline constexpr int kIndiceCFOPForaEstado = 125;
 
 // Choices of the freight box " Por conta do ", in order.
-enum TEscolhaFrete { freteNenhum = -1, freteEmitente = 0, freteDestinatario = 1, freteTerceiros = 2, freteSemFrete = 3 };
+enum TEscolhaFrete {
+    freteNenhum = -1,
+    freteEmitente = 0,
+    freteDestinatario = 1,
+    freteTerceiros = 2,
+    freteSemFrete = 3
+};
 
 // The values of the step-1 screen, as texts the way its controls hold them.
 struct TCamposEspelhoNota {
@@ -25,7 +31,7 @@ struct TCamposEspelhoNota {
     QStringList MemoOBS; // lines of the additional data
     QString DataEmissao; // "dd/MM/yyyy"
     QString DataSaida;
-    QString HoraSaida;   // "HH:mm:ss"
+    QString HoraSaida; // "HH:mm:ss"
     QString NumeroNF;
     QString TipoMovimento; // "Venda p/ dentro do estado" or "Venda p/ fora do estado"
 

@@ -11,7 +11,8 @@
 
 #include <QSqlField>
 
-namespace {
+namespace
+{
 
 bool vazio(const QVariant &v)
 {
@@ -69,8 +70,9 @@ bool VerificaItensEtapa2(TItensEtapa2 &itens, bool simplesNacional, int *itemCom
         if (ok) {
             const QString ncm = SomenteNumeros(CampoTexto(r.value(QStringLiteral("NCM"))));
             if (ncm.size() != 8) {
-                ExibeMensagem(0, QString(), QStringLiteral("O código NCM \"") + ncm +
-                                                QStringLiteral("\" está incorreto, pois não tem 8 dígitos."));
+                ExibeMensagem(0, QString(),
+                              QStringLiteral("O código NCM \"") + ncm +
+                                  QStringLiteral("\" está incorreto, pois não tem 8 dígitos."));
                 ok = false;
             }
         }
@@ -97,8 +99,9 @@ QString MontaListaProdutos(const TItensEtapa2 &itens)
     for (const QSqlRecord &r : itens) {
         const QString codigo = CampoTexto(r.value(QStringLiteral("Codigo"))).trimmed();
         const QString produto = CampoTexto(r.value(QStringLiteral("Produto"))).trimmed();
-        if (codigo.startsWith(QLatin1String("200")) || !ValidaGTIN(CampoTexto(r.value(QStringLiteral("cEan"))).trimmed()) ||
-            produto.size() <= 5 || produto.startsWith(QLatin1String("TESTE"), Qt::CaseInsensitive))
+        if (codigo.startsWith(QLatin1String("200")) ||
+            !ValidaGTIN(CampoTexto(r.value(QStringLiteral("cEan"))).trimmed()) || produto.size() <= 5 ||
+            produto.startsWith(QLatin1String("TESTE"), Qt::CaseInsensitive))
             continue;
         for (const auto &[coluna, largura] : textos)
             lista += CampoTexto(r.value(QLatin1String(coluna))).leftJustified(largura, QLatin1Char(' '), true);

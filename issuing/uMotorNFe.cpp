@@ -20,12 +20,14 @@
 #include <QApplication>
 #include <QDir>
 
-namespace {
+namespace
+{
 
 // Operation code of ExigeConfiguracao for SEFAZ work in general.
 constexpr int kOperacaoGeral = 0;
 
-const QString kChaveInternetSettings = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+const QString kChaveInternetSettings =
+    QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
 // The progress window of the program, when one exists.
 TfrmStatus *formStatus()
@@ -105,7 +107,8 @@ void DefinePastaXML()
     if (pasta == Sessao.PastaNFe)
         return;
     Sessao.PastaNFe = pasta;
-    RegistraLog(QStringLiteral("Pasta onde serão armazenados os arquivos XMLs de notas emitidas e canceladas: ") + pasta);
+    RegistraLog(QStringLiteral("Pasta onde serão armazenados os arquivos XMLs de notas emitidas e canceladas: ") +
+                pasta);
     if (!QDir(pasta).exists())
         QDir().mkpath(pasta);
 }
@@ -160,9 +163,10 @@ bool ConfiguraMotorNFe(TMotorNFe &motor, bool certificado, QString *erro)
                 try {
                     serie = c.Certificados.SelecionarCertificado();
                 } catch (const Excecao &e) {
-                    RegistraLog(QStringLiteral(
-                                    "Exception retornada por objNFE.Configuracoes.Certificados.SelecionarCertificado: ") +
-                                e.mensagem());
+                    RegistraLog(
+                        QStringLiteral(
+                            "Exception retornada por objNFE.Configuracoes.Certificados.SelecionarCertificado: ") +
+                        e.mensagem());
                 }
                 if (!serie.isEmpty()) {
                     Sessao.Certificado.NumeroSerie = serie;
@@ -191,10 +195,11 @@ bool ConfiguraMotorNFe(TMotorNFe &motor, bool certificado, QString *erro)
 
 bool ComputadorConectado()
 {
-    const QString host =
-        ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("HostConectividade"), QStringLiteral("www.google.com.br"));
+    const QString host = ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("HostConectividade"),
+                                           QStringLiteral("www.google.com.br"));
     const int porta =
-        ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("PortaConectividade"), QStringLiteral("443")).toInt();
+        ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("PortaConectividade"), QStringLiteral("443"))
+            .toInt();
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         if (ConectaTCP(host, quint16(porta > 0 && porta < 65536 ? porta : 443), 2000))
             return true;
@@ -219,8 +224,8 @@ bool VerificaServico()
         QString erro;
         if (!ConfiguraMotorNFe(motor, true, &erro)) {
             Sessao.Certificado = TCertificado();
-            RegistraLog(QStringLiteral("Erro ao tentar criar/configurar o objeto para consulta de status do serviço: ") +
-                        erro);
+            RegistraLog(
+                QStringLiteral("Erro ao tentar criar/configurar o objeto para consulta de status do serviço: ") + erro);
             return false;
         }
         if (Sessao.Certificado.Validade.isValid() && Sessao.Certificado.Validade < Agora())
@@ -242,7 +247,8 @@ bool VerificaServico()
                     } catch (const Excecao &e) {
                         resultado = false;
                         fechaProgresso();
-                        RegistraLog(QStringLiteral("Ocorreu um erro na consulta do status do serviço: ") + e.mensagem());
+                        RegistraLog(QStringLiteral("Ocorreu um erro na consulta do status do serviço: ") +
+                                    e.mensagem());
                         contingencia = motor.Configuracoes().Geral.FormaEmissao == teNormal &&
                                        e.mensagem().toLower().contains(QStringLiteral("service unavailable (503)"));
                     }
@@ -267,11 +273,12 @@ bool VerificaServico()
     }
     fechaProgresso();
     if (consultou && !resultado)
-        ExibeMensagem(0, QString(),
-                      QStringLiteral("Não foi possível consultar o status do serviço da NF-e. Para transmitir ou cancelar "
-                                     "Notas Fiscais Eletrônicas, é necessário que o serviço esteja em operação e que "
-                                     "esteja instalado neste computador um certificado digital válido para emissão de "
-                                     "NF-e."));
+        ExibeMensagem(
+            0, QString(),
+            QStringLiteral("Não foi possível consultar o status do serviço da NF-e. Para transmitir ou cancelar "
+                           "Notas Fiscais Eletrônicas, é necessário que o serviço esteja em operação e que "
+                           "esteja instalado neste computador um certificado digital válido para emissão de "
+                           "NF-e."));
     RegistraLog(QStringLiteral("Retorno: ") + (resultado ? QStringLiteral("-1") : QStringLiteral("0")));
     return resultado;
 }

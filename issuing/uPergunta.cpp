@@ -1,6 +1,7 @@
 #include "issuing/uPergunta.h"
 
-namespace {
+namespace
+{
 PerguntaTexto &perguntaAtual()
 {
     static PerguntaTexto p;

@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QShowEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -33,13 +32,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 std::function<void()> g_etapa1;
 std::function<void(int)> g_impressaoDANFe;
@@ -77,7 +78,8 @@ bool iniciaDestacado(const TChamadaHost &c)
 }
 
 // The date column shows "dd/MM/yyyy" whatever the database keeps.
-class ModeloPedidos : public QSqlQueryModel {
+class ModeloPedidos : public QSqlQueryModel
+{
 public:
     using QSqlQueryModel::QSqlQueryModel;
     QVariant data(const QModelIndex &indice, int papel) const override
@@ -117,12 +119,30 @@ bool dataVazia(const QString &texto)
 
 } // namespace
 
-void DefineEtapa1(std::function<void()> etapa1) { g_etapa1 = std::move(etapa1); }
-void DefineImpressaoDANFe(std::function<void(int)> impressao) { g_impressaoDANFe = std::move(impressao); }
-void DefineTelaVenda(std::function<void()> venda) { g_telaVenda = std::move(venda); }
-void DefineDialogoOpcaoEmissao(std::function<int()> dialogo) { g_dialogoOpcao = std::move(dialogo); }
-void DefinePesquisaPedido(std::function<int()> pesquisa) { g_pesquisaPedido = std::move(pesquisa); }
-void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio) { g_inicioHost = std::move(inicio); }
+void DefineEtapa1(std::function<void()> etapa1)
+{
+    g_etapa1 = std::move(etapa1);
+}
+void DefineImpressaoDANFe(std::function<void(int)> impressao)
+{
+    g_impressaoDANFe = std::move(impressao);
+}
+void DefineTelaVenda(std::function<void()> venda)
+{
+    g_telaVenda = std::move(venda);
+}
+void DefineDialogoOpcaoEmissao(std::function<int()> dialogo)
+{
+    g_dialogoOpcao = std::move(dialogo);
+}
+void DefinePesquisaPedido(std::function<int()> pesquisa)
+{
+    g_pesquisaPedido = std::move(pesquisa);
+}
+void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio)
+{
+    g_inicioHost = std::move(inicio);
+}
 
 TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senha)
 {
@@ -131,7 +151,8 @@ TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senh
     if (!programa.contains(QLatin1Char('/'))) {
         // The host's install folder is the folder of its uninstall program.
         const QString desinstalador =
-            LeValorRegistro(Hive::LocalMachine, kChaveDesinstalacao, QStringLiteral("UninstallString")).value_or(QString());
+            LeValorRegistro(Hive::LocalMachine, kChaveDesinstalacao, QStringLiteral("UninstallString"))
+                .value_or(QString());
         const qsizetype corte =
             std::max(desinstalador.lastIndexOf(QLatin1Char('/')), desinstalador.lastIndexOf(QLatin1Char('\\')));
         if (corte > 0)
@@ -188,8 +209,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
         try {
             venda = UltimaVendaSemNota(MultiLoja ? UsuarioLogado.LkLoja : 0);
         } catch (const Excecao &e) {
-            ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") +
-                                            erroBanco(e));
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroBanco(e));
             return false;
         }
         if (!venda) {
@@ -203,8 +224,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
         try {
             temProdutos = ExistemProdutosAtivos();
         } catch (const Excecao &e) {
-            ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") +
-                                            erroBanco(e));
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroBanco(e));
             return false;
         }
         if (!temProdutos) {
@@ -290,7 +311,8 @@ void EmitirNFe()
         prossegue = problemas.isEmpty();
     }
     if (prossegue) {
-        RegistraLog(QStringLiteral("Usuário \"") + Sessao.Usuario + QStringLiteral("\" iniciando processo de emissão de NFe."));
+        RegistraLog(QStringLiteral("Usuário \"") + Sessao.Usuario +
+                    QStringLiteral("\" iniciando processo de emissão de NFe."));
         if (disponivel(bool(g_etapa1), QStringLiteral("etapa 1 da emissão")))
             g_etapa1();
     }
@@ -414,7 +436,8 @@ TfrmPesquisaPedido::TfrmPesquisaPedido(QWidget *parent) : QDialog(parent)
         m_entradas[i]->installEventFilter(this);
     }
     m_entradas[0]->setMaxLength(10);
-    m_entradas[0]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_entradas[0]));
+    m_entradas[0]->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_entradas[0]));
     m_entradas[1]->setInputMask(QStringLiteral("99/99/9999;_"));
     m_entradas[2]->setMaxLength(8);
     m_entradas[3]->setMaxLength(50);
@@ -469,7 +492,10 @@ TfrmPesquisaPedido::TfrmPesquisaPedido(QWidget *parent) : QDialog(parent)
     connect(this, &QDialog::finished, this, [this] { m_modelo->clear(); });
 }
 
-TfrmPesquisaPedido::~TfrmPesquisaPedido() { m_modelo->clear(); }
+TfrmPesquisaPedido::~TfrmPesquisaPedido()
+{
+    m_modelo->clear();
+}
 
 int TfrmPesquisaPedido::Execute()
 {
@@ -535,8 +561,8 @@ void TfrmPesquisaPedido::btPesquisarClick()
                 QString sql;
                 m_modelo->setQuery(PesquisaPedidos(modo, *valor, &sql));
                 RegistraLog(QStringLiteral("Pesquisa de pedidos: ") + sql);
-                const QString titulos[6] = {QStringLiteral("Controle"), QStringLiteral("Data"),
-                                            QStringLiteral("Pedido"),   QStringLiteral("Nota"),
+                const QString titulos[6] = {QStringLiteral("Controle"),        QStringLiteral("Data"),
+                                            QStringLiteral("Pedido"),          QStringLiteral("Nota"),
                                             QStringLiteral("Nome do cliente"), QStringLiteral("Código do cliente")};
                 for (int i = 0; i < 6; ++i)
                     m_modelo->setHeaderData(i, Qt::Horizontal, titulos[i]);

@@ -76,7 +76,8 @@ QStringList ProblemasItens(const QList<QSqlRecord> &itens);
 
 // --- The option dialog -------------------------------------------------------------------------------
 
-class TfrmOpcaoEmissao : public QDialog {
+class TfrmOpcaoEmissao : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmOpcaoEmissao(QWidget *parent = nullptr);
@@ -99,7 +100,8 @@ int ModoPesquisaArmazenado();
 // text as the screen shows them). *limpar tells whether the input is to be cleared.
 std::optional<QVariant> ValorPesquisa(ModoPesquisaPedido modo, const QString &texto, bool *limpar = nullptr);
 
-class TfrmPesquisaPedido : public QDialog {
+class TfrmPesquisaPedido : public QDialog
+{
     Q_OBJECT
 public:
     explicit TfrmPesquisaPedido(QWidget *parent = nullptr);

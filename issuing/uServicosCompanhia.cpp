@@ -11,7 +11,8 @@
 #include "platform/Sistema.h"
 #include "platform/Texto.h"
 
-namespace {
+namespace
+{
 
 int ultimaRejeicao = 0;
 
@@ -152,7 +153,8 @@ void EnviaRejeicao(int codigo, const QString &mensagem, const QString &ultimoErr
 
     RegistraLog(QStringLiteral("Acessando o servidor da Quintara para enviar rejeição ") + QString::number(codigo));
     try {
-        PostaFormulario(config.ServidorRejeicao + QStringLiteral("/cgi-bin/dferej.exe"), campos, 4000, config.ArquivoCA);
+        PostaFormulario(config.ServidorRejeicao + QStringLiteral("/cgi-bin/dferej.exe"), campos, 4000,
+                        config.ArquivoCA);
     } catch (const EMotorWinReqResp &e) {
         if (e.codigoHttp() > 0)
             RegistraLog(QStringLiteral("O servidor da Quintara retornou um erro HTTP com código ") +

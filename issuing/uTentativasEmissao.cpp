@@ -20,7 +20,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 QString textoErro(const Excecao &e)
 {
@@ -77,13 +78,14 @@ void registraProcessada(const QSqlRecord &linha, const TConsultaTentativa &c, in
         AtualizaVendaEmitida(controleEst3a, producao, chave, c.dataHora.date(), numero, serie);
     } catch (const Excecao &e) {
         RegistraLog(textoErro(e));
-        ExibeMensagem(1, QString(), QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") +
-                                        e.mensagem());
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") + e.mensagem());
     }
     Sessao.ControleNotaEM = controle;
     CopiaXMLParaPastaDoMes(chave);
     const bool producaoAtual = Configuracoes.AmbienteEmissao == taProducao;
-    if (producao == producaoAtual && numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia))
+    if (producao == producaoAtual &&
+        numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia))
         TNFE::AtualizaNumeroNota(numero, DadosEtapa1.Contingencia);
 }
 
@@ -203,7 +205,8 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
                 r.controleReuso = controle;
                 break;
             }
-            RegistraLog(QStringLiteral("NF-e não foi emitida, apagando TabNotaEm.Controle=") + QString::number(controle));
+            RegistraLog(QStringLiteral("NF-e não foi emitida, apagando TabNotaEm.Controle=") +
+                        QString::number(controle));
             try {
                 ApagaTentativa(controle);
             } catch (const Excecao &e) {

@@ -32,9 +32,9 @@ struct TConsultaTentativa {
     };
     TSituacao situacao = Falhou;
     int cStat = 0;
-    QDateTime dataHora;  // date-time of the answer (its protocol)
+    QDateTime dataHora; // date-time of the answer (its protocol)
     QString protocolo;
-    QString xml;         // the note with its protocol (nfeProc), else the signed note, else the answer
+    QString xml; // the note with its protocol (nfeProc), else the signed note, else the answer
 };
 
 // Consults one attempt row: by its stored XML (signed again, which gives the same signature that was

@@ -78,10 +78,10 @@ struct TDadosEtapa1 {
     double FreteInformado = 0; // the freight entered
     int LkReceb = 0;           // TabEst3a.LkReceb
     QDateTime MomentoExibicao;
-    QString CFOP;              // the CFOP chosen for the note (items start with it)
-    QString IESubstituto;      // IE of the tax substitute (emitter's IEST)
-    bool Contingencia = false; // "Emitir em ambiente de contingência (SVC)"
-    bool Combustivel = false;  // "NFe com combustíveis"
+    QString CFOP;                  // the CFOP chosen for the note (items start with it)
+    QString IESubstituto;          // IE of the tax substitute (emitter's IEST)
+    bool Contingencia = false;     // "Emitir em ambiente de contingência (SVC)"
+    bool Combustivel = false;      // "NFe com combustíveis"
     bool AtualizarCliente = false; // "Atualizar dados do cliente" shown and ticked
     int NivelUsuario = 0;          // access level of the logged-in user (tabuser.Nivel)
 };
@@ -119,7 +119,8 @@ struct TDadosProduto {
 };
 
 // The item table: numbered from 1, at most 990 items (the NF-e layout's limit).
-class TTabelaProdutos {
+class TTabelaProdutos
+{
 public:
     static constexpr int kMaximoItens = 990;
 
@@ -148,8 +149,8 @@ private:
 
 // Totals of the note, computed with the items.
 struct TTotaisNota {
-    Currency TotalProdutos;     // gross values (vProd)
-    Currency TotalLiquido;      // net values plus other expenses (vNF before freight)
+    Currency TotalProdutos; // gross values (vProd)
+    Currency TotalLiquido;  // net values plus other expenses (vNF before freight)
     Currency TotalICMS;
     Currency TotalBCICMS;
     Currency TotalDesconto;

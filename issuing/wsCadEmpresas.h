@@ -23,7 +23,8 @@ struct DadosEmpresa {
     QString InscricaoEstadual;
 };
 
-class wsCadEmpresasSoap {
+class wsCadEmpresasSoap
+{
 public:
     explicit wsCadEmpresasSoap(const ConfigServicosCompanhia &config) : m_cliente(config) {}
     QString IncluiEmpresa(const QString &Token, const DadosEmpresa &empresa);

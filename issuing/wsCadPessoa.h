@@ -5,7 +5,8 @@
 
 inline const QString kCaminhoWsCadPessoas = QStringLiteral("/ws2/wsCadPessoas.asmx");
 
-class wsCadPessoasSoap {
+class wsCadPessoasSoap
+{
 public:
     explicit wsCadPessoasSoap(const ConfigServicosCompanhia &config) : m_cliente(config) {}
     QString IncluiPessoa(const QString &Token, const QString &CPF, const QString &Nome, const QString &Nascimento);

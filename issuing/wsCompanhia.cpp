@@ -15,7 +15,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 const char *const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 const char *const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
@@ -180,7 +181,8 @@ QString ClienteSoapCompanhia::Chama(const QString &caminho, VersaoSoap versao, c
     return Resultado(resposta, operacao);
 }
 
-QByteArray PostaFormulario(const QString &url, const QList<ParametroSoap> &campos, int timeOutMs, const QString &arquivoCA)
+QByteArray PostaFormulario(const QString &url, const QList<ParametroSoap> &campos, int timeOutMs,
+                           const QString &arquivoCA)
 {
     QByteArray corpo;
     for (const ParametroSoap &c : campos) {

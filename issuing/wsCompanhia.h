@@ -34,7 +34,8 @@ struct ParametroSoap {
     QString valor;
 };
 
-class ClienteSoapCompanhia {
+class ClienteSoapCompanhia
+{
 public:
     enum VersaoSoap { Soap11, Soap12 };
 

@@ -5,7 +5,8 @@
 
 inline const QString kCaminhoWsDFeEmitido = QStringLiteral("/wsNCM/wsDFeEmitido.asmx");
 
-class wsDFeEmitidoSoap {
+class wsDFeEmitidoSoap
+{
 public:
     explicit wsDFeEmitidoSoap(const ConfigServicosCompanhia &config) : m_cliente(config) {}
     QString IncluiDFeEmitido(const QString &Token, int RC, int Filial, int TipoDFe, int Ambiente, int Modulo,

@@ -5,7 +5,8 @@
 
 inline const QString kCaminhoWsInfoProduto1 = QStringLiteral("/wsinfoproduto/wsInfoProduto1.asmx");
 
-class wsInfoProduto1Soap {
+class wsInfoProduto1Soap
+{
 public:
     explicit wsInfoProduto1Soap(const ConfigServicosCompanhia &config) : m_cliente(config) {}
     // True when the service took the list.

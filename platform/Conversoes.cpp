@@ -8,7 +8,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // A non-negative value as decimal text: integer digits (at least "0") and fraction digits, taken
 // from its 15-significant-digit form so that binary noise (2.675 stored as 2.67499999...) does not
@@ -80,8 +81,9 @@ Decimal arredonda(Decimal d, int casas, Regra regra)
         sobe = seguinte >= QLatin1Char('5');
     } else {
         // Above a half only: "5" followed by any non-zero digit, or a digit above 5.
-        sobe = seguinte > QLatin1Char('5')
-               || (seguinte == QLatin1Char('5') && d.fracao.mid(casas + 1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+        sobe = seguinte > QLatin1Char('5') ||
+               (seguinte == QLatin1Char('5') &&
+                d.fracao.mid(casas + 1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
     }
     d.fracao = d.fracao.left(casas);
     if (sobe)
@@ -135,8 +137,9 @@ std::optional<qint64> leInteiro(const QString &texto, qint64 minimo, qint64 maxi
     if (t.isEmpty())
         return std::nullopt;
     for (const QChar c : std::as_const(t)) {
-        const bool ok = base == 10 ? (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                                   : (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')));
+        const bool ok = base == 10
+                            ? (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                            : (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')));
         if (!ok || c.unicode() > 127)
             return std::nullopt;
     }
@@ -185,7 +188,10 @@ std::optional<int> TryStrToInt(const QString &texto)
     return v ? std::optional<int>(int(*v)) : std::nullopt;
 }
 
-int StrToIntDef(const QString &texto, int padrao) { return TryStrToInt(texto).value_or(padrao); }
+int StrToIntDef(const QString &texto, int padrao)
+{
+    return TryStrToInt(texto).value_or(padrao);
+}
 
 std::optional<double> TryStrToFloat(const QString &texto)
 {
@@ -210,7 +216,10 @@ double StrToFloat(const QString &texto)
     return *v;
 }
 
-double StrToFloatDef(const QString &texto, double padrao) { return TryStrToFloat(texto).value_or(padrao); }
+double StrToFloatDef(const QString &texto, double padrao)
+{
+    return TryStrToFloat(texto).value_or(padrao);
+}
 
 QString FloatToStr(double valor)
 {
@@ -327,7 +336,10 @@ QString FormataMoeda(Currency valor)
     return (negativo ? QStringLiteral("-") : QString()) + formatos::kSimboloMoeda + QLatin1Char(' ') + numero;
 }
 
-QString FormataMoeda(double valor) { return FormataMoeda(Currency::fromDouble(valor)); }
+QString FormataMoeda(double valor)
+{
+    return FormataMoeda(Currency::fromDouble(valor));
+}
 
 QString CurrToStr(Currency valor)
 {
@@ -377,10 +389,10 @@ QDate StrToDate(const QString &texto)
 
 QString FormatDateTime(const QString &padrao, const QDateTime &dataHora)
 {
-    static const char *const kDias[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
-                                        "quinta-feira", "sexta-feira", "sábado"};
-    static const char *const kMeses[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho",
-                                         "julho", "agosto", "setembro", "outubro", "novembro", "dezembro"};
+    static const char *const kDias[] = {"domingo",      "segunda-feira", "terça-feira", "quarta-feira",
+                                        "quinta-feira", "sexta-feira",   "sábado"};
+    static const char *const kMeses[] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
+                                         "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
     const QDate data = dataHora.date();
     const QTime hora = dataHora.time();
     QString saida;
@@ -426,7 +438,8 @@ QString FormatDateTime(const QString &padrao, const QDateTime &dataHora)
         } else if (l == QLatin1Char('m')) {
             const int k = repeticoes(l);
             if (depoisDeHora && k <= 2) {
-                saida += k == 1 ? QString::number(hora.minute()) : QStringLiteral("%1").arg(hora.minute(), 2, 10, QLatin1Char('0'));
+                saida += k == 1 ? QString::number(hora.minute())
+                                : QStringLiteral("%1").arg(hora.minute(), 2, 10, QLatin1Char('0'));
             } else if (k == 1) {
                 saida += QString::number(data.month());
             } else if (k == 2) {
@@ -446,7 +459,8 @@ QString FormatDateTime(const QString &padrao, const QDateTime &dataHora)
             depoisDeHora = l == QLatin1Char('h');
         } else if (l == QLatin1Char('z')) {
             const int k = repeticoes(l);
-            saida += k >= 3 ? QStringLiteral("%1").arg(hora.msec(), 3, 10, QLatin1Char('0')) : QString::number(hora.msec());
+            saida +=
+                k >= 3 ? QStringLiteral("%1").arg(hora.msec(), 3, 10, QLatin1Char('0')) : QString::number(hora.msec());
             i += k;
         } else if (l == QLatin1Char('c') && repeticoes(l) == 1) {
             saida += DateTimeToStr(dataHora);

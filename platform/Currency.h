@@ -9,7 +9,8 @@
 #include <compare>
 #include <cstdint>
 
-class Currency {
+class Currency
+{
 public:
     static constexpr std::int64_t Escala = 10000;
 
@@ -42,8 +43,16 @@ public:
     constexpr Currency operator-(Currency o) const { return fromRaw(m_raw - o.m_raw); }
     Currency operator*(double f) const { return fromDouble(toDouble() * f); }
     Currency operator/(double f) const { return fromDouble(toDouble() / f); }
-    constexpr Currency &operator+=(Currency o) { m_raw += o.m_raw; return *this; }
-    constexpr Currency &operator-=(Currency o) { m_raw -= o.m_raw; return *this; }
+    constexpr Currency &operator+=(Currency o)
+    {
+        m_raw += o.m_raw;
+        return *this;
+    }
+    constexpr Currency &operator-=(Currency o)
+    {
+        m_raw -= o.m_raw;
+        return *this;
+    }
     constexpr auto operator<=>(const Currency &) const = default;
 
 private:

@@ -7,7 +7,8 @@
 #include <exception>
 #include <string>
 
-class Excecao : public std::exception {
+class Excecao : public std::exception
+{
 public:
     explicit Excecao(QString mensagem) : m_mensagem(std::move(mensagem)), m_utf8(m_mensagem.toStdString()) {}
     ~Excecao() override = default;
@@ -21,11 +22,12 @@ private:
     std::string m_utf8;
 };
 
-#define RAVENDO_EXCECAO(Nome, Base)                                                                \
-    class Nome : public Base {                                                                     \
-    public:                                                                                        \
-        using Base::Base;                                                                          \
-        QString className() const override { return QStringLiteral(#Nome); }                       \
+#define RAVENDO_EXCECAO(Nome, Base)                                                                                    \
+    class Nome : public Base                                                                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
+        QString className() const override { return QStringLiteral(#Nome); }                                           \
     }
 
 // A text that is not a number, a date or a value of the expected kind.

@@ -8,6 +8,12 @@ QString DateTimeToStr(const QDateTime &dataHora)
     return data + QLatin1Char(' ') + dataHora.time().toString(formatos::kHoraLonga);
 }
 
-QString DateToStr(const QDate &data) { return data.toString(formatos::kDataCurta); }
+QString DateToStr(const QDate &data)
+{
+    return data.toString(formatos::kDataCurta);
+}
 
-QString TimeToStr(const QTime &hora) { return hora.toString(formatos::kHoraLonga); }
+QString TimeToStr(const QTime &hora)
+{
+    return hora.toString(formatos::kHoraLonga);
+}

@@ -8,7 +8,8 @@
 #include <QString>
 #include <QTime>
 
-namespace formatos {
+namespace formatos
+{
 inline constexpr QChar kSeparadorDecimal = QLatin1Char(',');
 inline constexpr QChar kSeparadorMilhar = QLatin1Char('.');
 inline const QString kDataCurta = QStringLiteral("dd/MM/yyyy");

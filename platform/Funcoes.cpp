@@ -11,7 +11,8 @@
 #include <atomic>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct Estado {
     const char *uf;
@@ -20,15 +21,33 @@ struct Estado {
 };
 
 constexpr Estado kEstados[] = {
-    {"RO", 11, "Rondônia"},     {"AC", 12, "Acre"},          {"AM", 13, "Amazonas"},
-    {"RR", 14, "Roraima"},      {"PA", 15, "Pará"},          {"AP", 16, "Amapá"},
-    {"TO", 17, "Tocantins"},    {"MA", 21, "Maranhão"},      {"PI", 22, "Piauí"},
-    {"CE", 23, "Ceará"},        {"RN", 24, "Rio Grande do Norte"}, {"PB", 25, "Paraíba"},
-    {"PE", 26, "Pernambuco"},   {"AL", 27, "Alagoas"},       {"SE", 28, "Sergipe"},
-    {"BA", 29, "Bahia"},        {"MG", 31, "Minas Gerais"},  {"ES", 32, "Espírito Santo"},
-    {"RJ", 33, "Rio de Janeiro"}, {"SP", 35, "São Paulo"},   {"PR", 41, "Paraná"},
-    {"SC", 42, "Santa Catarina"}, {"RS", 43, "Rio Grande do Sul"}, {"MS", 50, "Mato Grosso do Sul"},
-    {"MT", 51, "Mato Grosso"},  {"GO", 52, "Goiás"},         {"DF", 53, "Distrito Federal"},
+    {"RO", 11, "Rondônia"},
+    {"AC", 12, "Acre"},
+    {"AM", 13, "Amazonas"},
+    {"RR", 14, "Roraima"},
+    {"PA", 15, "Pará"},
+    {"AP", 16, "Amapá"},
+    {"TO", 17, "Tocantins"},
+    {"MA", 21, "Maranhão"},
+    {"PI", 22, "Piauí"},
+    {"CE", 23, "Ceará"},
+    {"RN", 24, "Rio Grande do Norte"},
+    {"PB", 25, "Paraíba"},
+    {"PE", 26, "Pernambuco"},
+    {"AL", 27, "Alagoas"},
+    {"SE", 28, "Sergipe"},
+    {"BA", 29, "Bahia"},
+    {"MG", 31, "Minas Gerais"},
+    {"ES", 32, "Espírito Santo"},
+    {"RJ", 33, "Rio de Janeiro"},
+    {"SP", 35, "São Paulo"},
+    {"PR", 41, "Paraná"},
+    {"SC", 42, "Santa Catarina"},
+    {"RS", 43, "Rio Grande do Sul"},
+    {"MS", 50, "Mato Grosso do Sul"},
+    {"MT", 51, "Mato Grosso"},
+    {"GO", 52, "Goiás"},
+    {"DF", 53, "Distrito Federal"},
 };
 
 const Estado *estadoDaUF(const QString &uf)
@@ -58,7 +77,8 @@ QString UFPorExtenso(const QString &uf)
 {
     const Estado *e = estadoDaUF(uf);
     if (!e) {
-        RegistraLog(QStringLiteral("ERRO: Não conseguiu converter a UF \"") + uf + QStringLiteral("\" no seu nome por extenso."));
+        RegistraLog(QStringLiteral("ERRO: Não conseguiu converter a UF \"") + uf +
+                    QStringLiteral("\" no seu nome por extenso."));
         return QString();
     }
     const QString nome = QString::fromUtf8(e->nome);
@@ -74,9 +94,15 @@ QString CodigoParaUF(int codigo)
     return QString();
 }
 
-void DefineCasasDecimais(int casas) { g_casasDecimais = casas; }
+void DefineCasasDecimais(int casas)
+{
+    g_casasDecimais = casas;
+}
 
-int CasasDecimais() { return g_casasDecimais; }
+int CasasDecimais()
+{
+    return g_casasDecimais;
+}
 
 double ArredondaValor(int casas, double valor)
 {
@@ -104,8 +130,9 @@ double ArredondaValor(int casas, double valor)
     // c = the first `casas` fraction digits; the rest, read as "d.ddd", must exceed 5 to round up.
     qint64 c = fracao.left(casas).toLongLong();
     const QString resto = fracao.mid(casas);
-    const bool acimaDaMetade = resto.at(0) > QLatin1Char('5')
-                               || (resto.at(0) == QLatin1Char('5') && resto.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
+    const bool acimaDaMetade =
+        resto.at(0) > QLatin1Char('5') ||
+        (resto.at(0) == QLatin1Char('5') && resto.mid(1).contains(QRegularExpression(QStringLiteral("[1-9]"))));
     if (acimaDaMetade)
         ++c;
     qint64 escala = 1;
@@ -116,8 +143,8 @@ double ArredondaValor(int casas, double valor)
         ++parteInteira;
         c -= escala;
     }
-    const QString texto = QString::number(parteInteira) + QLatin1Char('.')
-                          + QStringLiteral("%1").arg(c, casas, 10, QLatin1Char('0'));
+    const QString texto =
+        QString::number(parteInteira) + QLatin1Char('.') + QStringLiteral("%1").arg(c, casas, 10, QLatin1Char('0'));
     const double absoluto = texto.toDouble();
     return valor < 0 ? -absoluto : absoluto;
 }
@@ -153,9 +180,10 @@ double AliquotaIBPT(const QStringList &linhas, const QString &ncm)
         if (ok && taxa > 0)
             return taxa;
     }
-    ExibeMensagem(1, QString(),
-                  QStringLiteral("O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM ")
-                      + codigo + QStringLiteral(")."));
+    ExibeMensagem(
+        1, QString(),
+        QStringLiteral("O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM ") +
+            codigo + QStringLiteral(")."));
     return 0;
 }
 
@@ -169,16 +197,17 @@ QStringList CarregaTabelaIBPT(const QString &arquivo)
     return texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-int ConverteCidadeEmCodigo(const QString &cidade, const QString &uf, const ConsultaCodigoCidade &consulta, QString *ultimoErro)
+int ConverteCidadeEmCodigo(const QString &cidade, const QString &uf, const ConsultaCodigoCidade &consulta,
+                           QString *ultimoErro)
 {
     const QString nome = cidade.trimmed();
     const QString estado = UFPorExtenso(uf);
-    RegistraLog(QStringLiteral("Convertendo cidade \"") + nome + QStringLiteral("\" do estado ") + uf + QStringLiteral(" (")
-                + estado + QStringLiteral(") em código."));
+    RegistraLog(QStringLiteral("Convertendo cidade \"") + nome + QStringLiteral("\" do estado ") + uf +
+                QStringLiteral(" (") + estado + QStringLiteral(") em código."));
     const QString municipio = RemoveAcentos(nome).toUpper();
     const QString unidadeFe = RemoveAcentos(estado);
-    RegistraLog(QStringLiteral("Consulta: select CODIGO from TabIBGE where (UPPER(MUNICIPIO)=") + QuotedStr(municipio)
-                + QStringLiteral(") and (UNIDADE_FE=") + QuotedStr(unidadeFe) + QStringLiteral(")"));
+    RegistraLog(QStringLiteral("Consulta: select CODIGO from TabIBGE where (UPPER(MUNICIPIO)=") + QuotedStr(municipio) +
+                QStringLiteral(") and (UNIDADE_FE=") + QuotedStr(unidadeFe) + QStringLiteral(")"));
     QString erro;
     const std::optional<QStringList> codigos = consulta ? consulta(municipio, unidadeFe, &erro) : std::nullopt;
     if (!codigos) {
@@ -193,8 +222,8 @@ int ConverteCidadeEmCodigo(const QString &cidade, const QString &uf, const Consu
             codigo = 0;
         RegistraLog(QStringLiteral("Código de cidade retornado: ") + QString::number(codigo));
     } else if (codigos->size() > 1 && ultimoErro) {
-        *ultimoErro = QStringLiteral("Foram encontradas ") + QString::number(codigos->size())
-                      + QStringLiteral(" cidades com o nome \"") + nome + QStringLiteral("\".");
+        *ultimoErro = QStringLiteral("Foram encontradas ") + QString::number(codigos->size()) +
+                      QStringLiteral(" cidades com o nome \"") + nome + QStringLiteral("\".");
     }
     if (codigo == 0)
         RegistraLog(QStringLiteral("Não foi encontrada a cidade \"") + nome + QStringLiteral("\" na tabela do IBGE."));

@@ -12,11 +12,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 std::atomic<qint64> g_falhaAposBytes{-1};
 thread_local QString t_ultimoErro;
 
-QString descricao(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+QString descricao(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
 
 bool falha(const QString &texto, QString *erro)
 {
@@ -27,29 +31,39 @@ bool falha(const QString &texto, QString *erro)
 }
 } // namespace
 
-namespace gravacao {
-void DefineFalhaAposBytes(qint64 bytes) { g_falhaAposBytes = bytes; }
+namespace gravacao
+{
+void DefineFalhaAposBytes(qint64 bytes)
+{
+    g_falhaAposBytes = bytes;
+}
 } // namespace gravacao
 
-QString UltimoErroGravacao() { return t_ultimoErro; }
+QString UltimoErroGravacao()
+{
+    return t_ultimoErro;
+}
 
 bool GravaArquivoInteiro(const QString &arquivo, const QByteArray &dados, QString *erro)
 {
     const QFileInfo info(arquivo);
     const QString pasta = info.absolutePath();
-    QByteArray modelo = QFile::encodeName(pasta + QLatin1Char('/') + QLatin1Char('.') + info.fileName()
-                                          + QStringLiteral(".XXXXXX"));
+    QByteArray modelo =
+        QFile::encodeName(pasta + QLatin1Char('/') + QLatin1Char('.') + info.fileName() + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(modelo.data(), O_CLOEXEC);
     if (fd < 0)
-        return falha(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(arquivo, descricao(errno)), erro);
+        return falha(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(arquivo, descricao(errno)),
+                     erro);
     auto desiste = [&](int codigo) {
         ::close(fd);
         ::unlink(modelo.constData());
-        return falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)), erro);
+        return falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)),
+                     erro);
     };
 
     // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat atual {};
+    struct stat atual {
+    };
     const QByteArray nomeDestino = QFile::encodeName(info.absoluteFilePath());
     mode_t modo = 0;
     if (::stat(nomeDestino.constData(), &atual) == 0) {
@@ -83,12 +97,14 @@ bool GravaArquivoInteiro(const QString &arquivo, const QByteArray &dados, QStrin
     if (::close(fd) != 0) {
         const int codigo = errno;
         ::unlink(modelo.constData());
-        return falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)), erro);
+        return falha(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)),
+                     erro);
     }
     if (::rename(modelo.constData(), nomeDestino.constData()) != 0) {
         const int codigo = errno;
         ::unlink(modelo.constData());
-        return falha(QStringLiteral("Não foi possível substituir o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)), erro);
+        return falha(QStringLiteral("Não foi possível substituir o arquivo \"%1\": %2").arg(arquivo, descricao(codigo)),
+                     erro);
     }
     t_ultimoErro.clear();
     return true;

@@ -11,7 +11,8 @@ bool GravaArquivoInteiro(const QString &arquivo, const QByteArray &dados, QStrin
 // Reason of the last failure of GravaArquivoInteiro in this thread.
 QString UltimoErroGravacao();
 
-namespace gravacao {
+namespace gravacao
+{
 // Test seam: the next whole-file writes fail after this many bytes of data reached the temporary
 // file (-1 turns it off).
 void DefineFalhaAposBytes(qint64 bytes);

@@ -7,7 +7,8 @@
 #include <functional>
 #include <map>
 
-namespace {
+namespace
+{
 
 using Digitos = QList<int>;
 
@@ -57,7 +58,10 @@ int onzeMenosRestoMenosDez(int soma)
     return d >= 10 ? d - 10 : d;
 }
 
-bool tamanho(const Digitos &d, qsizetype n) { return d.size() == n; }
+bool tamanho(const Digitos &d, qsizetype n)
+{
+    return d.size() == n;
+}
 
 // The digit at `pos` equals the modulus-11 digit of the digits before it, weights n+1..2.
 bool simples(const Digitos &d, qsizetype n, int (*regra)(int))
@@ -138,7 +142,10 @@ bool bahia(const Digitos &d)
     return d1 == d.at(base) && d2 == d.at(base + 1);
 }
 
-bool distritoFederal(const Digitos &d) { return acre(d); }
+bool distritoFederal(const Digitos &d)
+{
+    return acre(d);
+}
 
 bool goias(const Digitos &d)
 {

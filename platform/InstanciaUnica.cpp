@@ -7,7 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 int g_fd = -1;
 }
 

@@ -4,10 +4,14 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 RespondedorMensagens *g_respondedor = nullptr;
 
-QString corta(const QString &texto) { return texto.left(kTamanhoMaximoMensagem); }
+QString corta(const QString &texto)
+{
+    return texto.left(kTamanhoMaximoMensagem);
+}
 
 int mostra(PedidoMensagem pedido)
 {
@@ -66,9 +70,15 @@ int TipoDoEstilo(int estilo)
     }
 }
 
-void DefineRespondedor(RespondedorMensagens *respondedor) { g_respondedor = respondedor; }
+void DefineRespondedor(RespondedorMensagens *respondedor)
+{
+    g_respondedor = respondedor;
+}
 
-RespondedorMensagens *RespondedorAtual() { return g_respondedor; }
+RespondedorMensagens *RespondedorAtual()
+{
+    return g_respondedor;
+}
 
 int RespondedorRoteirizado::responde(const PedidoMensagem &pedido)
 {
@@ -137,7 +147,8 @@ int CaixaMensagem(const QString &texto, const QString &titulo, int estilo, bool 
     else if (estilo < -2)
         efetivo = MB_YESNO;
     PedidoMensagem pedido;
-    pedido.titulo = !titulo.isEmpty() ? titulo : (estilo == MB_ICONERROR ? QStringLiteral("ERRO") : QStringLiteral("Atenção"));
+    pedido.titulo =
+        !titulo.isEmpty() ? titulo : (estilo == MB_ICONERROR ? QStringLiteral("ERRO") : QStringLiteral("Atenção"));
     pedido.texto = texto;
     pedido.estilo = efetivo;
     pedido.chamaAtencao = true;

@@ -55,7 +55,8 @@ int BotaoPadrao(int estilo);
 int TipoDoEstilo(int estilo);
 
 // Shows boxes and returns the pressed button.
-class RespondedorMensagens {
+class RespondedorMensagens
+{
 public:
     virtual ~RespondedorMensagens() = default;
     virtual int responde(const PedidoMensagem &pedido) = 0;
@@ -67,10 +68,11 @@ RespondedorMensagens *RespondedorAtual();
 
 // Records every box shown and answers questions from a queue; an empty queue gives the default
 // button. For tests and unattended runs.
-class RespondedorRoteirizado : public RespondedorMensagens {
+class RespondedorRoteirizado : public RespondedorMensagens
+{
 public:
     struct Registro {
-        int tipo;       // icon kind, as TipoDoEstilo
+        int tipo; // icon kind, as TipoDoEstilo
         QString titulo;
         QString texto;
         int estilo;
@@ -93,7 +95,8 @@ private:
 };
 
 // Installs a responder for the life of the object and restores the previous one after.
-class RespondedorInstalado {
+class RespondedorInstalado
+{
 public:
     explicit RespondedorInstalado(RespondedorMensagens *r) : m_anterior(RespondedorAtual()) { DefineRespondedor(r); }
     ~RespondedorInstalado() { DefineRespondedor(m_anterior); }

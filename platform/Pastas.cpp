@@ -23,9 +23,13 @@ QString PastaExecutavel()
     return IncluiBarra(QDir::currentPath());
 }
 
-QString PastaTemporariaSistema() { return IncluiBarra(QDir::tempPath()); }
+QString PastaTemporariaSistema()
+{
+    return IncluiBarra(QDir::tempPath());
+}
 
-namespace {
+namespace
+{
 bool pastaUtilizavel(const QString &pasta)
 {
     if (!QDir().mkpath(pasta))
@@ -68,7 +72,8 @@ QString NomeNaPasta(const QString &pasta, const QString &nome)
             const QDir dir(atual);
             if (!dir.exists(parte)) {
                 existe = false;
-                const QStringList entradas = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                const QStringList entradas =
+                    dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
                 for (const QString &e : entradas) {
                     if (e.compare(parte, Qt::CaseInsensitive) == 0) {
                         escolhida = e;
@@ -87,6 +92,12 @@ QString NomeNaPasta(const QString &pasta, const QString &nome)
     return resultado;
 }
 
-QString LocalizaArquivo(const QString &pasta, const QString &nome) { return IncluiBarra(pasta) + NomeNaPasta(pasta, nome); }
+QString LocalizaArquivo(const QString &pasta, const QString &nome)
+{
+    return IncluiBarra(pasta) + NomeNaPasta(pasta, nome);
+}
 
-bool ExisteNaPasta(const QString &pasta, const QString &nome) { return QFileInfo::exists(LocalizaArquivo(pasta, nome)); }
+bool ExisteNaPasta(const QString &pasta, const QString &nome)
+{
+    return QFileInfo::exists(LocalizaArquivo(pasta, nome));
+}

@@ -16,12 +16,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Seconds between the NTP era start (1900) and the Unix epoch.
 constexpr qint64 kDeltaNtpUnix = 2208988800LL;
 
-QString textoErro(int codigo) { return QString::fromLocal8Bit(std::strerror(codigo)); }
+QString textoErro(int codigo)
+{
+    return QString::fromLocal8Bit(std::strerror(codigo));
+}
 
 bool falha(QString *erro, const QString &texto)
 {
@@ -59,7 +63,8 @@ struct Enderecos {
     }
 };
 
-class Socket {
+class Socket
+{
 public:
     explicit Socket(int fd) : m_fd(fd) {}
     ~Socket()
@@ -77,18 +82,19 @@ private:
 
 bool resolve(const QString &host, const QString &porta, int tipo, Enderecos *saida, QString *erro)
 {
-    addrinfo dicas {};
+    addrinfo dicas{};
     dicas.ai_family = AF_UNSPEC;
     dicas.ai_socktype = tipo;
     const int r = ::getaddrinfo(host.toUtf8().constData(), porta.toUtf8().constData(), &dicas, &saida->lista);
     if (r != 0)
-        return falha(erro, QStringLiteral("Não foi possível resolver o endereço %1: %2").arg(host, QString::fromLocal8Bit(::gai_strerror(r))));
+        return falha(erro, QStringLiteral("Não foi possível resolver o endereço %1: %2")
+                               .arg(host, QString::fromLocal8Bit(::gai_strerror(r))));
     return true;
 }
 
 quint64 ntpAgora()
 {
-    timeval tv {};
+    timeval tv{};
     ::gettimeofday(&tv, nullptr);
     const quint64 segundos = quint64(tv.tv_sec + kDeltaNtpUnix) & 0xFFFFFFFFULL;
     const quint64 fracao = (quint64(tv.tv_usec) << 32) / 1000000ULL;
@@ -155,7 +161,7 @@ std::optional<QDateTime> ConsultaSNTP(const QString &servidor, int tempoLimiteMs
         const qint64 resta = tempoLimiteMs - decorrido.elapsed();
         if (resta <= 0)
             break;
-        pollfd p {s.fd(), POLLIN, 0};
+        pollfd p{s.fd(), POLLIN, 0};
         const int r = ::poll(&p, 1, int(resta));
         if (r < 0 && errno == EINTR)
             continue;
@@ -167,7 +173,8 @@ std::optional<QDateTime> ConsultaSNTP(const QString &servidor, int tempoLimiteMs
         const QDateTime chegada = QDateTime::currentDateTimeUtc();
         if (n < 48) {
             if (n < 0) {
-                falha(erro, QStringLiteral("Não foi possível receber a resposta de %1: %2").arg(servidor, textoErro(errno)));
+                falha(erro,
+                      QStringLiteral("Não foi possível receber a resposta de %1: %2").arg(servidor, textoErro(errno)));
                 return std::nullopt;
             }
             continue;
@@ -193,8 +200,9 @@ std::optional<QDateTime> ConsultaSNTP(const QString &servidor, int tempoLimiteMs
 
 QStringList ServidoresHora()
 {
-    return {ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("ServidorHora1"), QStringLiteral("a.st1.ntp.br")),
-            ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("ServidorHora2"), QStringLiteral("b.st1.ntp.br"))};
+    return {
+        ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("ServidorHora1"), QStringLiteral("a.st1.ntp.br")),
+        ValorConfiguracao(QStringLiteral("Internet"), QStringLiteral("ServidorHora2"), QStringLiteral("b.st1.ntp.br"))};
 }
 
 QDateTime DataHoraInternet(const QStringList &servidores)
@@ -202,7 +210,8 @@ QDateTime DataHoraInternet(const QStringList &servidores)
     for (const QString &servidor : servidores) {
         const std::optional<QDateTime> hora = ConsultaSNTP(servidor, 1500);
         if (hora) {
-            RegistraLog(QStringLiteral("Data/Hora retornada do servidor ") + servidor + QStringLiteral(": ") + DateTimeToStr(*hora));
+            RegistraLog(QStringLiteral("Data/Hora retornada do servidor ") + servidor + QStringLiteral(": ") +
+                        DateTimeToStr(*hora));
             return *hora;
         }
         RegistraLog(QStringLiteral("Não foi possível retornar a data correta da internet do servidor ") + servidor);
@@ -230,10 +239,11 @@ bool ConectaTCP(const QString &host, quint16 porta, int tempoLimiteMs, QString *
         if (::connect(s.fd(), a->ai_addr, a->ai_addrlen) == 0)
             return true;
         if (errno != EINPROGRESS) {
-            problema = QStringLiteral("Não foi possível conectar a %1:%2: %3").arg(host).arg(porta).arg(textoErro(errno));
+            problema =
+                QStringLiteral("Não foi possível conectar a %1:%2: %3").arg(host).arg(porta).arg(textoErro(errno));
             continue;
         }
-        pollfd p {s.fd(), POLLOUT, 0};
+        pollfd p{s.fd(), POLLOUT, 0};
         int r;
         do {
             r = ::poll(&p, 1, int(std::max<qint64>(0, tempoLimiteMs - decorrido.elapsed())));
@@ -246,7 +256,10 @@ bool ConectaTCP(const QString &host, quint16 porta, int tempoLimiteMs, QString *
         socklen_t tamanho = sizeof soErro;
         if (r > 0 && ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soErro, &tamanho) == 0 && soErro == 0)
             return true;
-        problema = QStringLiteral("Não foi possível conectar a %1:%2: %3").arg(host).arg(porta).arg(textoErro(soErro ? soErro : errno));
+        problema = QStringLiteral("Não foi possível conectar a %1:%2: %3")
+                       .arg(host)
+                       .arg(porta)
+                       .arg(textoErro(soErro ? soErro : errno));
     }
     return falha(erro, problema);
 }

@@ -20,7 +20,10 @@ QString ArquivoRegistro(Hive hive)
     return config + QStringLiteral("/quintara/registry.ini");
 }
 
-bool ChaveRegistroExiste(Hive hive, const QString &chave) { return TIniFile(ArquivoRegistro(hive)).SectionExists(chave); }
+bool ChaveRegistroExiste(Hive hive, const QString &chave)
+{
+    return TIniFile(ArquivoRegistro(hive)).SectionExists(chave);
+}
 
 std::optional<QString> LeValorRegistro(Hive hive, const QString &chave, const QString &valor)
 {

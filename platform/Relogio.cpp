@@ -1,6 +1,7 @@
 #include "platform/Relogio.h"
 
-namespace {
+namespace
+{
 std::function<QDateTime()> &relogioAtual()
 {
     static std::function<QDateTime()> relogio;
@@ -14,4 +15,7 @@ QDateTime Agora()
     return relogio ? relogio() : QDateTime::currentDateTime();
 }
 
-void DefineRelogio(std::function<QDateTime()> relogio) { relogioAtual() = std::move(relogio); }
+void DefineRelogio(std::function<QDateTime()> relogio)
+{
+    relogioAtual() = std::move(relogio);
+}

@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QThread>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct EstadoLog {
     QMutex mutex;
@@ -39,7 +40,10 @@ EstadoLog &estado()
 
 StatusLog *g_status = nullptr;
 
-QString descricaoErro(int erro) { return QString::fromLocal8Bit(std::strerror(erro)); }
+QString descricaoErro(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
 
 bool terminaSemQuebra(const QString &arquivo)
 {
@@ -74,7 +78,8 @@ QString acrescenta(const QString &arquivo, const QByteArray &dados)
     const int fd = ::open(nome.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return QStringLiteral("Não foi possível abrir o arquivo \"%1\": %2").arg(arquivo, descricaoErro(errno));
-    struct stat st {};
+    struct stat st {
+    };
     const off_t tamanhoAntes = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     qsizetype escritos = 0;
     QString erro;
@@ -101,9 +106,13 @@ QString acrescenta(const QString &arquivo, const QByteArray &dados)
 
 } // namespace
 
-void DefineStatusLog(StatusLog *status) { g_status = status; }
+void DefineStatusLog(StatusLog *status)
+{
+    g_status = status;
+}
 
-namespace runlog {
+namespace runlog
+{
 
 void Abre(const QString &arquivo)
 {
@@ -130,7 +139,10 @@ QString Arquivo()
     return e.arquivo;
 }
 
-QString ArquivoPadrao() { return PastaExecutavel() + QLatin1String(kBaseExecutavel) + QStringLiteral(".log"); }
+QString ArquivoPadrao()
+{
+    return PastaExecutavel() + QLatin1String(kBaseExecutavel) + QStringLiteral(".log");
+}
 
 QStringList Pendentes()
 {
@@ -198,9 +210,9 @@ void RegistraLog(const QString &texto, bool exibeStatus)
         }
     }
     if (!erro.isEmpty()) {
-        CaixaMensagem(QStringLiteral("Erro ao salvar o LOG: ") + erro.trimmed() + QStringLiteral("\r\r")
-                          + QStringLiteral("Se existe um software \"anti-virus\" instalado em seu computador, ")
-                          + QStringLiteral("por favor desative e verifique se o erro será resolvido."),
+        CaixaMensagem(QStringLiteral("Erro ao salvar o LOG: ") + erro.trimmed() + QStringLiteral("\r\r") +
+                          QStringLiteral("Se existe um software \"anti-virus\" instalado em seu computador, ") +
+                          QStringLiteral("por favor desative e verifique se o erro será resolvido."),
                       QStringLiteral("ERRO"), MB_OK, false);
     }
     // The progress window is a widget: only the main thread may touch it.
@@ -209,4 +221,7 @@ void RegistraLog(const QString &texto, bool exibeStatus)
         g_status->exibeStatus(texto);
 }
 
-void ProgressoLog(const QString &texto, bool exibeStatus) { RegistraLog(texto, exibeStatus); }
+void ProgressoLog(const QString &texto, bool exibeStatus)
+{
+    RegistraLog(texto, exibeStatus);
+}

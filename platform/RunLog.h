@@ -11,7 +11,8 @@
 #include <QStringList>
 
 // Shows a logged text on the progress window (the application installs its window here).
-class StatusLog {
+class StatusLog
+{
 public:
     virtual ~StatusLog() = default;
     // Label text set, time bar hidden, window shown in front, pending events processed, and the
@@ -22,7 +23,8 @@ public:
 // Installs the progress window hook (not owned); nullptr removes it.
 void DefineStatusLog(StatusLog *status);
 
-namespace runlog {
+namespace runlog
+{
 
 inline constexpr qsizetype kLimiteLinhas = 500000;
 inline const QString kCabecalho = QStringLiteral("=== Inicializando aplicação ===");

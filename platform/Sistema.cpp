@@ -18,7 +18,8 @@ QString UsuarioWindows()
     if (tamanho <= 0)
         tamanho = 16384;
     std::vector<char> buffer(static_cast<size_t>(tamanho));
-    struct passwd pw {};
+    struct passwd pw {
+    };
     struct passwd *resultado = nullptr;
     QString nome;
     if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &resultado) == 0 && resultado)
@@ -40,7 +41,8 @@ QString VersaoWindows()
     const auto build = LeValorRegistro(Hive::LocalMachine, chave, QStringLiteral("CurrentBuild"));
     if (versao && build)
         return *versao + QLatin1Char('.') + *build;
-    struct utsname u {};
+    struct utsname u {
+    };
     if (::uname(&u) != 0)
         return QString();
     return QString::fromLocal8Bit(u.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(u.release);

@@ -7,7 +7,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 bool ehSecao(const QString &linha, QString *nome = nullptr)
 {
@@ -45,16 +46,23 @@ bool parChaveValor(const QString &linha, QString *chave, QString *valor)
     return true;
 }
 
-bool igual(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool igual(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
-TIniFile::TIniFile(const QString &arquivo) : m_arquivo(arquivo) { atualiza(); }
+TIniFile::TIniFile(const QString &arquivo) : m_arquivo(arquivo)
+{
+    atualiza();
+}
 
 TIniFile::Marca TIniFile::marcaAtual() const
 {
     Marca m;
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(m_arquivo).constData(), &st) == 0) {
         m.dispositivo = st.st_dev;
         m.inode = st.st_ino;
@@ -148,7 +156,8 @@ int TIniFile::ReadInteger(const QString &secao, const QString &chave, int padrao
     const QString texto = ReadString(secao, chave, QString()).trimmed();
     bool ok = false;
     int valor = 0;
-    if (texto.size() > 2 && texto.at(0) == QLatin1Char('0') && (texto.at(1) == QLatin1Char('x') || texto.at(1) == QLatin1Char('X')))
+    if (texto.size() > 2 && texto.at(0) == QLatin1Char('0') &&
+        (texto.at(1) == QLatin1Char('x') || texto.at(1) == QLatin1Char('X')))
         valor = int(texto.mid(2).toUInt(&ok, 16));
     else if (texto.startsWith(QLatin1Char('$')))
         valor = int(texto.mid(1).toUInt(&ok, 16));

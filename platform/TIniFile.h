@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-class TIniFile {
+class TIniFile
+{
 public:
     explicit TIniFile(const QString &arquivo);
 

@@ -1,6 +1,7 @@
 #include "platform/Texto.h"
 
-namespace {
+namespace
+{
 const QString kComAcento = QStringLiteral("áàâäãéèêëíìîïóòôöõúùûüçÁÀÂÄÃÉÈÊËÍÌÎÏÓÒÔÖÕÚÙÛÜÇ");
 const QString kSemAcento = QStringLiteral("aaaaaeeeeiiiiooooouuuucAAAAAEEEEIIIIOOOOOUUUUC");
 
@@ -19,7 +20,10 @@ QString aplicaMascara(const QString &digitos, const QString &mascara)
     return saida + digitos.mid(k);
 }
 
-bool ehDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool ehDigito(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 } // namespace
 
 QString RemoveAcentos(const QString &texto)
@@ -52,9 +56,15 @@ QString RemovePontuacao(const QString &texto)
     return saida.isEmpty() ? QStringLiteral(" ") : saida;
 }
 
-QString FormataCNPJ(const QString &texto) { return aplicaMascara(SomenteNumeros(texto), QStringLiteral("99.999.999/9999-99")); }
+QString FormataCNPJ(const QString &texto)
+{
+    return aplicaMascara(SomenteNumeros(texto), QStringLiteral("99.999.999/9999-99"));
+}
 
-QString FormataCPF(const QString &texto) { return aplicaMascara(SomenteNumeros(texto), QStringLiteral("999.999.999-99")); }
+QString FormataCPF(const QString &texto)
+{
+    return aplicaMascara(SomenteNumeros(texto), QStringLiteral("999.999.999-99"));
+}
 
 QString CompletaZeros(qint64 numero, int largura)
 {

@@ -8,9 +8,13 @@
 
 #include <utility>
 
-namespace {
+namespace
+{
 
-int digito(const QString &s, qsizetype i) { return s.at(i).unicode() - '0'; }
+int digito(const QString &s, qsizetype i)
+{
+    return s.at(i).unicode() - '0';
+}
 
 // Modulus-11 digit of the first `n` digits with weights running down from `pesoInicial` to 2 and
 // back to 9 (the CNPJ pattern): remainder below 2 gives 0, else 11 minus the remainder.
@@ -133,19 +137,21 @@ bool ValidaCFOP(const QString &cfop, bool exibeMensagem)
         return false;
     };
     if (limpo.size() != 4)
-        return recusa(QStringLiteral("O CFOP ") + cfop + QStringLiteral(" é inválido. Este campo é composto por 4 números."));
+        return recusa(QStringLiteral("O CFOP ") + cfop +
+                      QStringLiteral(" é inválido. Este campo é composto por 4 números."));
     if (SomenteNumeros(limpo) != limpo)
         return recusa(QStringLiteral("O CFOP ") + cfop + QStringLiteral(" é inválido."));
     const QChar primeiro = limpo.at(0);
     if (primeiro != QLatin1Char('5') && primeiro != QLatin1Char('6') && primeiro != QLatin1Char('7'))
-        return recusa(QStringLiteral("O CFOP ") + cfop + QStringLiteral(" não pode ser utilizado para emissão de uma NFe de venda."));
+        return recusa(QStringLiteral("O CFOP ") + cfop +
+                      QStringLiteral(" não pode ser utilizado para emissão de uma NFe de venda."));
     return true;
 }
 
 bool ValidaEmail(const QString &email)
 {
-    return email.contains(QLatin1Char('@')) && email.indexOf(QLatin1Char('.')) >= 1 && email.size() > 5
-           && !email.contains(QLatin1Char(' '));
+    return email.contains(QLatin1Char('@')) && email.indexOf(QLatin1Char('.')) >= 1 && email.size() > 5 &&
+           !email.contains(QLatin1Char(' '));
 }
 
 bool ValidaGTIN(const QString &gtin)
@@ -165,4 +171,7 @@ bool ValidaGTIN(const QString &gtin)
     return true;
 }
 
-bool ValidaData(const QString &data) { return TryStrToDate(data).has_value(); }
+bool ValidaData(const QString &data)
+{
+    return TryStrToDate(data).has_value();
+}

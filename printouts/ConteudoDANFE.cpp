@@ -2,17 +2,19 @@
 
 #include "engine/model/TNFe.h"
 #include "engine/xml/TNFeW.h"
+#include "platform/Funcoes.h"
+#include "platform/Texto.h"
 #include "printouts/FormatosDANFE.h"
 #include "printouts/LarguraColunas.h"
 #include "printouts/TMotorNFeDANFeRL.h"
-#include "platform/Funcoes.h"
-#include "platform/Texto.h"
 
 #include <QDateTime>
 
-namespace danfe {
+namespace danfe
+{
 
-namespace {
+namespace
+{
 
 const QString kPortal = QStringLiteral("www.nfe.fazenda.gov.br/portal");
 
@@ -88,7 +90,8 @@ QString detalhesEspecificos(const TDetCollectionItem &det, const TMotorNFeDANFeR
         somar(d, c.Tem(dv_espVeic), QStringLiteral("ESPÉCIE DO VEÍCULO: ") + QString::number(v.espVeic));
         somar(d, c.Tem(dv_VIN), QStringLiteral("VIN: ") + v.VIN);
         static const char *const condicoes[] = {"Acabado", "Inacabado", "Semi-acabado"};
-        somar(d, c.Tem(dv_condVeic), QStringLiteral("CONDIÇÃO DO VEÍCULO: ") + QString::fromUtf8(condicoes[v.condVeic]));
+        somar(d, c.Tem(dv_condVeic),
+              QStringLiteral("CONDIÇÃO DO VEÍCULO: ") + QString::fromUtf8(condicoes[v.condVeic]));
         somar(d, c.Tem(dv_cMod), QStringLiteral("CÓDIGO MARCA MODELO: ") + v.cMod);
         somar(d, c.Tem(dv_cCorDENATRAN), QStringLiteral("CÓDIGO COR DENATRAN: ") + v.cCorDENATRAN);
         somar(d, c.Tem(dv_lota), QStringLiteral("LOTAÇÃO MÁXIMA: ") + QString::number(v.lota));
@@ -101,7 +104,8 @@ QString detalhesEspecificos(const TDetCollectionItem &det, const TMotorNFeDANFeR
         somar(d, c.Tem(dm_xMotivoIsencao) && !m.xMotivoIsencao.isEmpty(),
               QStringLiteral("MOTIVO ISENÇÃO: ") + m.xMotivoIsencao);
         somar(d, c.Tem(dm_nLote) && !m.nLote.isEmpty(), QStringLiteral("LOTE: ") + m.nLote);
-        somar(d, c.Tem(dm_qLote) && !m.qLote.isZero(), QStringLiteral("QTDADE: ") + FormatarMascara(QStringLiteral(",0.000"), m.qLote.toDouble()));
+        somar(d, c.Tem(dm_qLote) && !m.qLote.isZero(),
+              QStringLiteral("QTDADE: ") + FormatarMascara(QStringLiteral(",0.000"), m.qLote.toDouble()));
         somar(d, c.Tem(dm_dFab) && m.dFab != 0, QStringLiteral("FABR.: ") + FormatarData(m.dFab));
         somar(d, c.Tem(dm_dVal) && m.dVal != 0, QStringLiteral("VAL.: ") + FormatarData(m.dVal));
         somar(d, c.Tem(dm_vPMC) && !m.vPMC.isZero(), QStringLiteral("PMC: R$") + FormatarValor(m.vPMC));
@@ -110,7 +114,8 @@ QString detalhesEspecificos(const TDetCollectionItem &det, const TMotorNFeDANFeR
     for (const TRastroCollectionItem &r : p.rastro) {
         const TConjuntoDetalhes &c = o.DetRastros;
         somar(d, c.Tem(dr_nLote), QStringLiteral("LOTE: ") + r.nLote);
-        somar(d, c.Tem(dr_qLote), QStringLiteral("QTDADE: ") + FormatarMascara(QStringLiteral(",0.000"), r.qLote.toDouble()));
+        somar(d, c.Tem(dr_qLote),
+              QStringLiteral("QTDADE: ") + FormatarMascara(QStringLiteral(",0.000"), r.qLote.toDouble()));
         somar(d, c.Tem(dr_dFab) && r.dFab != 0, QStringLiteral("FABR.: ") + FormatarData(r.dFab));
         somar(d, c.Tem(dr_dVal) && r.dVal != 0, QStringLiteral("VAL.: ") + FormatarData(r.dVal));
         somar(d, c.Tem(dr_cAgreg) && !r.cAgreg.isEmpty(), QStringLiteral("C. AGREGAÇÃO: ") + r.cAgreg);
@@ -132,11 +137,16 @@ QString detalhesEspecificos(const TDetCollectionItem &det, const TMotorNFeDANFeR
         somar(d, c.Tem(dc_cProdANP), QStringLiteral("CÓD. PRODUTO ANP: ") + QString::number(cb.cProdANP));
         somar(d, c.Tem(dc_CODIF) && !cb.CODIF.isEmpty(), QStringLiteral("AUTORIZAÇÃO/CODIF: ") + cb.CODIF);
         somar(d, c.Tem(dc_qTemp) && !cb.qTemp.isZero(),
-              QStringLiteral("QTD. FATURADA TEMP. AMBIENTE: ") + FormatarMascara(QStringLiteral(",0.0000"), cb.qTemp.toDouble()));
+              QStringLiteral("QTD. FATURADA TEMP. AMBIENTE: ") +
+                  FormatarMascara(QStringLiteral(",0.0000"), cb.qTemp.toDouble()));
         somar(d, c.Tem(dc_UFCons) && !cb.UFcons.isEmpty(), QStringLiteral("UF DE CONSUMO: ") + cb.UFcons);
         if (c.Tem(dc_CIDE) && !cb.CIDE.vCIDE.isZero()) {
-            somar(d, c.Tem(dc_qBCProd), QStringLiteral("BASE DE CÁLCULO CIDE: ") + FormatarMascara(QStringLiteral(",0.0000"), cb.CIDE.qBCProd.toDouble()));
-            somar(d, c.Tem(dc_vAliqProd), QStringLiteral("ALÍQUOTA CIDE: ") + FormatarMascara(QStringLiteral(",0.0000"), cb.CIDE.vAliqProd.toDouble()));
+            somar(d, c.Tem(dc_qBCProd),
+                  QStringLiteral("BASE DE CÁLCULO CIDE: ") +
+                      FormatarMascara(QStringLiteral(",0.0000"), cb.CIDE.qBCProd.toDouble()));
+            somar(d, c.Tem(dc_vAliqProd),
+                  QStringLiteral("ALÍQUOTA CIDE: ") +
+                      FormatarMascara(QStringLiteral(",0.0000"), cb.CIDE.vAliqProd.toDouble()));
             somar(d, c.Tem(dc_vCIDE), QStringLiteral("VALOR CIDE: ") + FormatarValor(cb.CIDE.vCIDE));
         }
     }
@@ -153,7 +163,8 @@ double percentualTributos(const TNFe &nfe, const TDetCollectionItem &det, const 
         return o.TributosPercentualPersonalizado;
     case ptValorNF: {
         // The item's share of the note total: item value net of its discount, plus its other charges.
-        const double base = (det.Prod.vProd - det.Prod.vDesc + det.Prod.vFrete + det.Prod.vSeg + det.Prod.vOutro).toDouble();
+        const double base =
+            (det.Prod.vProd - det.Prod.vDesc + det.Prod.vFrete + det.Prod.vSeg + det.Prod.vOutro).toDouble();
         (void)nfe;
         return base > 0 ? tributos * 100 / base : 0;
     }
@@ -218,7 +229,8 @@ ItemDANFE montarItem(const TNFe &nfe, const TDetCollectionItem &det, const TMoto
     QString desconto;
     if (o.ImprimeDescPorPercentual) {
         const double bruto = p.vUnCom * p.qCom.toDouble();
-        const double perc = p.vDesc > Currency() && p.vUnCom > 0 && p.qCom > Currency() ? p.vDesc.toDouble() * 100 / bruto : 0;
+        const double perc =
+            p.vDesc > Currency() && p.vUnCom > 0 && p.qCom > Currency() ? p.vDesc.toDouble() * 100 / bruto : 0;
         desconto = FormatarValor(perc);
     } else {
         desconto = FormatarValor(p.vDesc);
@@ -283,7 +295,8 @@ QString referencias(const TNFe &nfe)
     QStringList tipos;
     auto tipo = [&tipos](const char *rotulo, const QStringList &lista) {
         if (!lista.isEmpty())
-            tipos << QString::fromUtf8(rotulo) + QStringLiteral(" (") + lista.join(QStringLiteral(", ")) + QLatin1Char(')');
+            tipos << QString::fromUtf8(rotulo) + QStringLiteral(" (") + lista.join(QStringLiteral(", ")) +
+                         QLatin1Char(')');
     };
     tipo("NFe Ref.:", nfeRef);
     tipo("NFCe Ref.:", nfceRef);
@@ -295,8 +308,7 @@ QString referencias(const TNFe &nfe)
     return tipos.join(QStringLiteral(", "));
 }
 
-template <class Lista>
-QString observacoes(const Lista &lista)
+template <class Lista> QString observacoes(const Lista &lista)
 {
     QStringList partes;
     for (const auto &o : lista)
@@ -307,11 +319,16 @@ QString observacoes(const Lista &lista)
 QString origemProcesso(TIndicadorProcesso i)
 {
     switch (i) {
-    case ipSEFAZ: return QStringLiteral("SEFAZ");
-    case ipJusticaFederal: return QStringLiteral("JUSTIÇA FEDERAL");
-    case ipJusticaEstadual: return QStringLiteral("JUSTIÇA ESTADUAL");
-    case ipSecexRFB: return QStringLiteral("SECEX / RFB");
-    case ipOutros: break;
+    case ipSEFAZ:
+        return QStringLiteral("SEFAZ");
+    case ipJusticaFederal:
+        return QStringLiteral("JUSTIÇA FEDERAL");
+    case ipJusticaEstadual:
+        return QStringLiteral("JUSTIÇA ESTADUAL");
+    case ipSecexRFB:
+        return QStringLiteral("SECEX / RFB");
+    case ipOutros:
+        break;
     }
     return QStringLiteral("OUTROS");
 }
@@ -420,7 +437,8 @@ QString TextoDadosAdicionais(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     case teDPEC:
         if (!texto.isEmpty() && !texto.endsWith(QLatin1Char(';')) && !texto.endsWith(QLatin1Char('\n')))
             texto += QLatin1Char(';');
-        texto += QStringLiteral("DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
+        texto += QStringLiteral(
+                     "DANFE IMPRESSO EM CONTINGÊNCIA - DPEC REGULARMENTE RECEBIDA PELA RECEITA FEDERAL DO BRASIL;") +
                  QStringLiteral("DATA/HORA INÍCIO: ") +
                  (nfe.Ide.dhCont != 0 ? FormatarDataHora(nfe.Ide.dhCont) : QStringLiteral(" ")) + QLatin1Char(';') +
                  QStringLiteral("MOTIVO CONTINGÊNCIA: ") +
@@ -458,9 +476,9 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     const TEmit &e = nfe.Emit;
     c.emitenteNome = o.ImprimeNomeFantasia && !e.xFant.trimmed().isEmpty() ? e.xFant : e.xNome;
     const TEndereco &ee = e.EnderEmit;
-    c.emitenteEndereco << endereco(ee.xLgr, ee.nro, ee.xCpl, QStringLiteral(" ")) + QStringLiteral(" - ") +
-                              ee.xBairro + QStringLiteral(" - CEP:") + FormatarCEP(ee.CEP) + QStringLiteral(" - ") +
-                              ee.xMun + QStringLiteral(" - ") + ee.UF;
+    c.emitenteEndereco << endereco(ee.xLgr, ee.nro, ee.xCpl, QStringLiteral(" ")) + QStringLiteral(" - ") + ee.xBairro +
+                              QStringLiteral(" - CEP:") + FormatarCEP(ee.CEP) + QStringLiteral(" - ") + ee.xMun +
+                              QStringLiteral(" - ") + ee.UF;
     QString telefone = QStringLiteral("TEL: ") + FormatarFone(ee.fone);
     if (!o.Fax.trimmed().isEmpty())
         telefone += QStringLiteral(" - FAX: ") + FormatarFone(o.Fax);
@@ -476,9 +494,10 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
 
     // Status, protocol and contingency.
     c.protocoloTitulo = QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO");
-    c.protocoloValor = !o.Protocolo.trimmed().isEmpty()
-                           ? o.Protocolo.trimmed()
-                           : (prot.nProt.isEmpty() ? QString() : prot.nProt + QLatin1Char(' ') + FormatarDataHora(prot.dhRecbto));
+    c.protocoloValor =
+        !o.Protocolo.trimmed().isEmpty()
+            ? o.Protocolo.trimmed()
+            : (prot.nProt.isEmpty() ? QString() : prot.nProt + QLatin1Char(' ') + FormatarDataHora(prot.dhRecbto));
     const int cStat = prot.cStat;
     if (o.Cancelada) {
         c.status = QStringLiteral("NF-e CANCELADA");
@@ -509,8 +528,8 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
         c.mostraConsulta = true;
         c.consulta = linhasConsulta.mid(0, 2);
         if (prot.nProt.isEmpty()) {
-            c.avisoContingencia =
-                QStringLiteral("DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil");
+            c.avisoContingencia = QStringLiteral(
+                "DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil");
             c.protocoloTitulo = QStringLiteral("NÚMERO DE REGISTRO DO EPEC");
             c.protocoloValor = o.Protocolo.trimmed();
             c.mostraProtocolo = true;
@@ -524,8 +543,8 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     if (ide.tpEmis != teNormal && ide.tpEmis != teDPEC)
         c.avisoContingencia = QStringLiteral("DANFE em Contingência - Impresso em decorrência de problemas técnicos");
     if (ide.dhCont != 0 && !ide.xJust.trimmed().isEmpty())
-        c.entradaContingencia = QStringLiteral("Data / Hora da entrada em contingência: ") + FormatarDataHora(ide.dhCont) +
-                                QStringLiteral(" Motivo contingência: ") + ide.xJust;
+        c.entradaContingencia = QStringLiteral("Data / Hora da entrada em contingência: ") +
+                                FormatarDataHora(ide.dhCont) + QStringLiteral(" Motivo contingência: ") + ide.xJust;
 
     // Receipt stub.
     c.reciboTexto = QStringLiteral("RECEBEMOS DE %1 OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO")
@@ -628,7 +647,10 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     c.transpUF = tr.Transporta.UF;
     c.transpIE = tr.Transporta.IE;
     for (const TVolCollectionItem &v : tr.Vol)
-        c.volumes << Volume{v.qVol > 0 ? QString::number(v.qVol) : QString(), v.esp, v.marca, v.nVol,
+        c.volumes << Volume{v.qVol > 0 ? QString::number(v.qVol) : QString(),
+                            v.esp,
+                            v.marca,
+                            v.nVol,
                             v.pesoB > Currency() ? FormatarPeso(v.pesoB) : QString(),
                             v.pesoL > Currency() ? FormatarPeso(v.pesoL) : QString()};
     if (c.volumes.isEmpty())
@@ -636,8 +658,7 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
 
     // ISSQN.
     const TISSQNtot &iss = nfe.Total.ISSQNtot;
-    c.mostraISSQN = o.ExibeDadosISSQN ||
-                    ((iss.vServ + iss.vBC + iss.vISS) > Currency() && !e.IM.trimmed().isEmpty());
+    c.mostraISSQN = o.ExibeDadosISSQN || ((iss.vServ + iss.vBC + iss.vISS) > Currency() && !e.IM.trimmed().isEmpty());
     c.issqnIM = e.IM;
     c.issqnVServ = FormatarValor(iss.vServ);
     c.issqnVBC = FormatarValor(iss.vBC);
@@ -659,9 +680,10 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     c.tituloCodigo = TituloColunaCodigo(larguras.codigo);
     c.tituloDescricao = TituloColunaDescricao(larguras.descricao);
     c.tituloCST = {e.CRT == crtSimplesNacional ? QStringLiteral("CSOSN") : QStringLiteral("CST"), QString()};
-    c.tituloQuantidade = {larguras.quantidade < 48 ? QStringLiteral("QUANT.") : QStringLiteral("QUANTIDADE"), QString()};
+    c.tituloQuantidade = {larguras.quantidade < 48 ? QStringLiteral("QUANT.") : QStringLiteral("QUANTIDADE"),
+                          QString()};
     c.tituloValorUnitario = larguras.valorUnitario < 62 ? Titulo{QStringLiteral("VALOR"), QStringLiteral("UNITÁRIO")}
-                                                         : Titulo{QStringLiteral("VALOR UNITÁRIO"), QString()};
+                                                        : Titulo{QStringLiteral("VALOR UNITÁRIO"), QString()};
     if (c.mostraDesconto && totalLiquido) {
         c.tituloTotal = {QStringLiteral("VALOR"), QStringLiteral("DESCONTO")};
         c.tituloDesconto = {QStringLiteral("VALOR"), QStringLiteral("LÍQUIDO")};

@@ -11,7 +11,8 @@
 class TNFe;
 class TMotorNFeDANFeRL;
 
-namespace danfe {
+namespace danfe
+{
 
 struct CampoLocal {
     bool mostrar = false;
@@ -31,8 +32,8 @@ struct Volume {
 };
 
 struct ItemDANFE {
-    QString codigo, descricao, infAdicionalSeparada, ncm, cst, cfop, unidade, quantidade, valorUnitario,
-        valorTotal, valorDesconto, baseIcms, valorIcms, valorIpi, aliquotaIcms, aliquotaIpi;
+    QString codigo, descricao, infAdicionalSeparada, ncm, cst, cfop, unidade, quantidade, valorUnitario, valorTotal,
+        valorDesconto, baseIcms, valorIcms, valorIpi, aliquotaIcms, aliquotaIpi;
 };
 
 // Caption of a column over one or two lines.
@@ -43,12 +44,12 @@ struct Titulo {
 
 struct ConteudoDANFE {
     // Identification.
-    QString chave;            // 44 digits
-    QString chaveFormatada;   // groups of four
-    QString numero;           // "000.000.123"
-    QString serie;            // "001"
-    QString tipoNF;           // "0" or "1"
-    QString tituloRelatorio;  // the key's digits
+    QString chave;           // 44 digits
+    QString chaveFormatada;  // groups of four
+    QString numero;          // "000.000.123"
+    QString serie;           // "001"
+    QString tipoNF;          // "0" or "1"
+    QString tituloRelatorio; // the key's digits
     bool homologacao = false;
 
     // Emitter.
@@ -60,8 +61,8 @@ struct ConteudoDANFE {
     // Protocol, status and contingency.
     bool mostraProtocolo = true;
     QString protocoloTitulo, protocoloValor;
-    QString status;              // red text in the barcode area; empty for none
-    QString carimbo;             // grey stamp above the items; empty for none
+    QString status;  // red text in the barcode area; empty for none
+    QString carimbo; // grey stamp above the items; empty for none
     bool mostraConsulta = false;
     QStringList consulta;        // consultation lines
     QString chaveContingencia;   // FS / FS-DA: 36 digits for the second barcode
@@ -81,7 +82,7 @@ struct ConteudoDANFE {
     bool mostraFatura = false;
     QString faturaTituloEsquerda, faturaCondicao, faturaNumero, faturaValorOriginal, faturaValorDesconto,
         faturaValorLiquido;
-    QList<Duplicata> duplicatas; // at most 60
+    QList<Duplicata> duplicatas;       // at most 60
     QList<Pagamento> pagamentosQuadro; // at most 16, only with eipQuadro
 
     // Taxes.
@@ -100,14 +101,13 @@ struct ConteudoDANFE {
     // Additional data.
     QString dadosAdicionais; // line breaks already in place
     QString reservadoFisco;
-    QString rodapeUsuario;   // "DATA / HORA DA IMPRESSÃO: ..." or empty
+    QString rodapeUsuario; // "DATA / HORA DA IMPRESSÃO: ..." or empty
     QString rodapeSistema;
 
     // Items and their columns.
     QList<ItemDANFE> itens;
     bool mostraDesconto = true;
-    Titulo tituloCodigo, tituloDescricao, tituloCST, tituloQuantidade, tituloValorUnitario, tituloTotal,
-        tituloDesconto;
+    Titulo tituloCodigo, tituloDescricao, tituloCST, tituloQuantidade, tituloValorUnitario, tituloTotal, tituloDesconto;
 };
 
 // Fills the contents for a document under the component's options.

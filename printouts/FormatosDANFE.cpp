@@ -4,7 +4,8 @@
 #include "platform/Conversoes.h"
 #include "platform/Texto.h"
 
-namespace danfe {
+namespace danfe
+{
 
 QString FormatarValor(Currency valor)
 {

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-namespace danfe {
+namespace danfe
+{
 
 // Money and other two-decimal values: "1.234,56" (mask ",0.00").
 QString FormatarValor(Currency valor);

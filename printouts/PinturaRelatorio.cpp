@@ -8,9 +8,11 @@
 #include <cmath>
 #include <mutex>
 
-namespace danfe {
+namespace danfe
+{
 
-namespace {
+namespace
+{
 
 void registrarSubstitutos()
 {
@@ -216,7 +218,8 @@ void Pintor::TextoReduzindo(const QRectF &r, const QString &texto, QFont fonte, 
     Texto(r, texto, fonte, alinhamento);
 }
 
-void Pintor::Memo(const QRectF &r, const QString &texto, const QFont &fonte, Qt::Alignment alinhamento, const QColor &cor)
+void Pintor::Memo(const QRectF &r, const QString &texto, const QFont &fonte, Qt::Alignment alinhamento,
+                  const QColor &cor)
 {
     if (texto.isEmpty())
         return;
@@ -265,7 +268,8 @@ void Pintor::Campo(const QRectF &r, const QString &titulo, const QString &valor,
                                      : FamiliaFonte::TimesNewRoman);
     const double alturaTitulo = AlturaLinha(ft);
     if (!titulo.isEmpty())
-        Texto(QRectF(r.left() + 2, r.top() + 0.5, r.width() - 4, alturaTitulo), titulo, ft, Qt::AlignLeft | Qt::AlignVCenter);
+        Texto(QRectF(r.left() + 2, r.top() + 0.5, r.width() - 4, alturaTitulo), titulo, ft,
+              Qt::AlignLeft | Qt::AlignVCenter);
     const double topo = r.top() + alturaTitulo;
     Texto(QRectF(r.left() + 2, topo, r.width() - 4, r.bottom() - topo - 0.5), valor, fonteValor,
           (alinhamento & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
@@ -312,7 +316,8 @@ SimboloCodigo128 GerarCodigo128(const QString &texto)
     z->show_hrt = 0;
     z->border_width = 0;
     z->whitespace_width = 0;
-    if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char *>(dados.constData()), int(dados.size())) < ZINT_ERROR &&
+    if (ZBarcode_Encode(z, reinterpret_cast<const unsigned char *>(dados.constData()), int(dados.size())) <
+            ZINT_ERROR &&
         ZBarcode_Buffer_Vector(z, 0) < ZINT_ERROR && z->vector) {
         s.modulos = z->width;
         // The vector's units are modules (scale 1), with any quiet zone in front.

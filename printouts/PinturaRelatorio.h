@@ -11,17 +11,22 @@
 #include <QString>
 #include <QStringList>
 
-namespace danfe {
+namespace danfe
+{
 
 // Design pixels (96 per inch) to device units and back.
-class Escala96 {
+class Escala96
+{
 public:
     explicit Escala96(double dpiDispositivo = 96.0) : m_fator(dpiDispositivo / 96.0) {}
     double fator() const { return m_fator; }
     double d(double px) const { return px * m_fator; }
     double paraPx(double dispositivo) const { return dispositivo / m_fator; }
     QPointF p(double x, double y) const { return {x * m_fator, y * m_fator}; }
-    QRectF r(const QRectF &px) const { return {px.x() * m_fator, px.y() * m_fator, px.width() * m_fator, px.height() * m_fator}; }
+    QRectF r(const QRectF &px) const
+    {
+        return {px.x() * m_fator, px.y() * m_fator, px.width() * m_fator, px.height() * m_fator};
+    }
     static double mmParaPx(double mm) { return mm * 96.0 / 25.4; }
 
 private:
@@ -41,7 +46,8 @@ struct CorteMemo {
     QString resto; // the rest, after the cut (empty when everything fits)
 };
 
-class Pintor {
+class Pintor
+{
 public:
     // The origin (design pixels) is the top-left corner of the printable area (page margins).
     Pintor(QPainter &painter, double dpiDispositivo, QPointF origem = {});
@@ -70,8 +76,9 @@ public:
 
     // One line of text inside r. When it does not fit, the font is reduced half a point at a time
     // down to `minimoPontos`, then the text is elided at the right; it never runs out of its box.
-    void Texto(const QRectF &r, const QString &texto, const QFont &fonte, Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter,
-               const QColor &cor = Qt::black, double minimoPontos = 4.5);
+    void Texto(const QRectF &r, const QString &texto, const QFont &fonte,
+               Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter, const QColor &cor = Qt::black,
+               double minimoPontos = 4.5);
     // One line whose font is reduced one point at a time until it fits with `folga` pixels to spare.
     void TextoReduzindo(const QRectF &r, const QString &texto, QFont fonte, double folga,
                         Qt::Alignment alinhamento = Qt::AlignCenter);

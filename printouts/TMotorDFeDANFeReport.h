@@ -11,7 +11,8 @@ enum TTributos { trbNenhum, trbNormal, trbSeparadamente };
 
 class TMotorDFe;
 
-class TMotorDFeDANFeReport : public TMotorDFeReport, public TDANFEBase {
+class TMotorDFeDANFeReport : public TMotorDFeReport, public TDANFEBase
+{
 public:
     TMotorDFeDANFeReport() = default;
     ~TMotorDFeDANFeReport() override;

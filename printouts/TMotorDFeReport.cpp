@@ -20,7 +20,8 @@ void TMotorDFeReport::SetNumCopias(int copias)
         FNumCopias = copias;
 }
 
-namespace {
+namespace
+{
 
 // Folder part of a path (with its trailing "/"), empty when there is none.
 QString parteDaPasta(const QString &caminho)

@@ -8,13 +8,14 @@
 enum TDetFormato { tdetInteger, tdetMascara };
 
 // Decimal places of quantities and unit values on the forms.
-class TCasasDecimais {
+class TCasasDecimais
+{
 public:
     TDetFormato Formato = tdetInteger;
     int qCom() const { return FqCom; }
-    void SetqCom(int casas);     // clamped to 0..4
+    void SetqCom(int casas); // clamped to 0..4
     int vUnCom() const { return FvUnCom; }
-    void SetvUnCom(int casas);   // clamped to 0..10
+    void SetvUnCom(int casas); // clamped to 0..10
     QString MaskqCom = QStringLiteral(",0.00");
     QString MaskvUnCom = QStringLiteral(",0.00");
 
@@ -33,7 +34,8 @@ struct TExpandeLogoMarcaConfig {
     bool Esticar = true;
 };
 
-class TMotorDFeReport {
+class TMotorDFeReport
+{
 public:
     TMotorDFeReport() = default;
     virtual ~TMotorDFeReport() = default;

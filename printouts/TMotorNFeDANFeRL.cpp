@@ -3,11 +3,11 @@
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
 #include "engine/model/EMotorDFeException.h"
+#include "platform/GravacaoArquivo.h"
+#include "platform/Pastas.h"
 #include "printouts/FormaRelatorio.h"
 #include "printouts/FormatosDANFE.h"
 #include "printouts/TfrlDANFeRL.h"
-#include "platform/GravacaoArquivo.h"
-#include "platform/Pastas.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -19,7 +19,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-namespace {
+namespace
+{
 
 TMotorNFeDANFeRL::TImpressaoSubstituta &impressaoSubstituta()
 {
@@ -134,7 +135,7 @@ QString TMotorNFeDANFeRL::PastaPDF(const TNFe *nfe) const
         const QString ie = nfe ? nfe->Emit.IE : QString();
         const QString cnpj = nfe ? nfe->Emit.CNPJCPF : QString();
         pasta = Motor()->Configuracoes().Arquivos.GetPath(pasta, QStringLiteral("NFe"), QStringLiteral("NFe"), data, ie,
-                                                            cnpj);
+                                                          cnpj);
     }
     return IncluiBarra(pasta);
 }

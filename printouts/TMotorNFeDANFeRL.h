@@ -30,18 +30,15 @@ struct TFonte {
     int TamanhoFonteInformacoesComplementares = 8;
 };
 
-class TMotorNFeDANFeRL : public TMotorNFeDANFEClass {
+class TMotorNFeDANFeRL : public TMotorNFeDANFEClass
+{
 public:
     TMotorNFeDANFeRL();
     ~TMotorNFeDANFeRL() override;
 
     // Links the report to an engine (and the engine back to it); null unlinks. The engine must own a
     // document set (TMotorNFe); the report reaches the documents through it.
-    template <class TMotor>
-    void SetMotorNFe(TMotor *motor)
-    {
-        vincular(motor, motor ? &motor->NotasFiscais : nullptr);
-    }
+    template <class TMotor> void SetMotorNFe(TMotor *motor) { vincular(motor, motor ? &motor->NotasFiscais : nullptr); }
 
     // Watermark image file, drawn when the file exists.
     QString MarcadAgua;

@@ -17,7 +17,8 @@ class QPainter;
 class TNFe;
 class TMotorNFeDANFeRL;
 
-class TfrlDANFeRL {
+class TfrlDANFeRL
+{
 public:
     TfrlDANFeRL(const TMotorNFeDANFeRL &dono, const TNFe &nfe);
     virtual ~TfrlDANFeRL();

@@ -5,7 +5,8 @@
 
 #include "printouts/TfrlDANFeRLRetrato.h"
 
-class TfrlDANFeRLPaisagem : public TfrlDANFeRLRetrato {
+class TfrlDANFeRLPaisagem : public TfrlDANFeRLRetrato
+{
 public:
     TfrlDANFeRLPaisagem(const TMotorNFeDANFeRL &dono, const TNFe &nfe) : TfrlDANFeRLRetrato(dono, nfe)
     {

@@ -14,7 +14,8 @@ using danfe::ConteudoDANFE;
 using danfe::Fonte;
 using danfe::Pintor;
 
-namespace {
+namespace
+{
 
 const QColor kCinzaCarimbo(0x80, 0x80, 0x80);
 const QColor kCinzaAviso(0x90, 0x90, 0x90);
@@ -27,9 +28,18 @@ constexpr double kDivisor = 10;
 constexpr double kLarguraCanhotoLateral = 52;
 constexpr double kLarguraTituloLateral = 14;
 
-Qt::Alignment esquerda() { return Qt::AlignLeft | Qt::AlignVCenter; }
-Qt::Alignment direita() { return Qt::AlignRight | Qt::AlignVCenter; }
-Qt::Alignment centro() { return Qt::AlignCenter; }
+Qt::Alignment esquerda()
+{
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+Qt::Alignment direita()
+{
+    return Qt::AlignRight | Qt::AlignVCenter;
+}
+Qt::Alignment centro()
+{
+    return Qt::AlignCenter;
+}
 
 // One boxed field of a row: a width of 0 shares what the fixed widths leave.
 struct Caixa {
@@ -58,9 +68,7 @@ void linhaDeCampos(Pintor &pt, double x, double y, double largura, double altura
 
 } // namespace
 
-TfrlDANFeRLRetrato::TfrlDANFeRLRetrato(const TMotorNFeDANFeRL &dono, const TNFe &nfe) : TfrlDANFeRL(dono, nfe)
-{
-}
+TfrlDANFeRLRetrato::TfrlDANFeRLRetrato(const TMotorNFeDANFeRL &dono, const TNFe &nfe) : TfrlDANFeRL(dono, nfe) {}
 
 QPageLayout TfrlDANFeRLRetrato::LayoutPagina() const
 {
@@ -359,7 +367,8 @@ double TfrlDANFeRLRetrato::desenharCanhoto(Pintor &pt, double y, bool divisor)
         pt.CodigoBarras(QRectF(X + wl + 8, y + 5, direita - 16, h - 26), c.chave);
         const double yl = y + h - 18;
         pt.Texto(QRectF(X + wl + 4, yl, 40, 14), QStringLiteral("NF-e"), F.bloco, esquerda());
-        pt.Texto(QRectF(X + wl + 44, yl, 120, 14), QStringLiteral("Nº ") + c.numero, Fonte(Familia(), 9, true), esquerda());
+        pt.Texto(QRectF(X + wl + 44, yl, 120, 14), QStringLiteral("Nº ") + c.numero, Fonte(Familia(), 9, true),
+                 esquerda());
         pt.Texto(QRectF(X + wl + 164, yl, direita - 168, 14), QStringLiteral("SÉRIE ") + c.serie, F.campo, esquerda());
         y += h;
     } else {
@@ -379,8 +388,10 @@ double TfrlDANFeRLRetrato::desenharCanhoto(Pintor &pt, double y, bool divisor)
             pt.Moldura(QRectF(X + wl, y, direita, h));
             pt.Texto(QRectF(X + wl, y + 3, direita, 14), QStringLiteral("NF-e"), Fonte(Familia(), 10, true), centro());
         }
-        pt.Texto(QRectF(X + wl, y + 18, direita, 14), QStringLiteral("Nº ") + c.numero, Fonte(Familia(), 9, true), centro());
-        pt.Texto(QRectF(X + wl, y + 32, direita, 14), QStringLiteral("SÉRIE ") + c.serie, Fonte(Familia(), 9, true), centro());
+        pt.Texto(QRectF(X + wl, y + 18, direita, 14), QStringLiteral("Nº ") + c.numero, Fonte(Familia(), 9, true),
+                 centro());
+        pt.Texto(QRectF(X + wl, y + 32, direita, 14), QStringLiteral("SÉRIE ") + c.serie, Fonte(Familia(), 9, true),
+                 centro());
         y += h;
     }
     // The cutting line.
@@ -406,7 +417,8 @@ void TfrlDANFeRLRetrato::desenharCanhotoLateral(Pintor &pt)
         pt.Linha(QPointF(0, H - hData), QPointF(w, H - hData));
         pt.Linha(QPointF(w / 2, hNumero), QPointF(w / 2, H));
         pt.TextoVertical(QRectF(1, hNumero + 1, w / 2 - 2, hTexto - 2), c.reciboTexto, F.titulo);
-        pt.TextoVertical(QRectF(w / 2 + 1, H - hData + 1, 9, hData - 2), QStringLiteral("DATA DE RECEBIMENTO"), F.titulo);
+        pt.TextoVertical(QRectF(w / 2 + 1, H - hData + 1, 9, hData - 2), QStringLiteral("DATA DE RECEBIMENTO"),
+                         F.titulo);
         pt.TextoVertical(QRectF(w / 2 + 1, hNumero + 1, 9, hTexto - 2),
                          QStringLiteral("IDENTIFICAÇÃO E ASSINATURA DO RECEBEDOR"), F.titulo);
         pt.TextoVertical(QRectF(2, 2, 14, hNumero - 4), QStringLiteral("NF-e"), Fonte(Familia(), 10, true));
@@ -492,8 +504,8 @@ double TfrlDANFeRLRetrato::desenharCabecalho(Pintor &pt, double y, int pagina)
     pt.CodigoBarras(areaBarras, c.chave);
     if (fixo)
         pt.Campo(QRectF(xr, y + 44, wr, 28), QStringLiteral("CHAVE DE ACESSO"), QString(), F.campo);
-    pt.TextoReduzindo(QRectF(xr + 2, y + 53, wr - 4, 18), c.chaveFormatada,
-                      Fonte(Familia(), courier ? 8 : 9, true), 10, centro());
+    pt.TextoReduzindo(QRectF(xr + 2, y + 53, wr - 4, 18), c.chaveFormatada, Fonte(Familia(), courier ? 8 : 9, true), 10,
+                      centro());
     if (fixo)
         pt.Moldura(QRectF(xr, y + 72, wr, h - 72));
     if (!c.chaveContingencia.isEmpty()) {
@@ -578,9 +590,12 @@ double TfrlDANFeRLRetrato::desenharFatura(Pintor &pt, double y)
     linhaDeCampos(pt, X, y, Wb, hc,
                   {{c.faturaTituloEsquerda, c.faturaCondicao, 150},
                    {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("NÚMERO"), c.faturaNumero, 0},
-                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR ORIGINAL"), c.faturaValorOriginal, 0, Qt::AlignRight},
-                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR DESCONTO"), c.faturaValorDesconto, 0, Qt::AlignRight},
-                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR LÍQUIDO"), c.faturaValorLiquido, 0, Qt::AlignRight}},
+                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR ORIGINAL"), c.faturaValorOriginal, 0,
+                    Qt::AlignRight},
+                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR DESCONTO"), c.faturaValorDesconto, 0,
+                    Qt::AlignRight},
+                   {c.faturaNumero.isEmpty() ? QString() : QStringLiteral("VALOR LÍQUIDO"), c.faturaValorLiquido, 0,
+                    Qt::AlignRight}},
                   F.campo);
     return y + hc;
 }
@@ -660,7 +675,8 @@ double TfrlDANFeRLRetrato::desenharImpostos(Pintor &pt, double y)
 double TfrlDANFeRLRetrato::desenharTransporte(Pintor &pt, double y)
 {
     const ConteudoDANFE &c = FConteudo;
-    y = desenharTituloBloco(pt, y, (2 + c.volumes.size()) * hc, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
+    y = desenharTituloBloco(pt, y, (2 + c.volumes.size()) * hc,
+                            QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
     linhaDeCampos(pt, X, y, Wb, hc,
                   {{QStringLiteral("RAZÃO SOCIAL"), c.transpNome, 0},
                    {QStringLiteral("FRETE POR CONTA"), c.transpModFrete, 115},
@@ -758,8 +774,8 @@ double TfrlDANFeRLRetrato::desenharItens(Pintor &pt, double y, const Pagina &p)
     const danfe::LargurasColunas &l = FLarguras;
     const ConteudoDANFE &c = FConteudo;
     const double topo = y;
-    QList<double> largurasColunas = {l.codigo, l.descricao, l.ncm, l.cst, l.cfop, l.unidade, l.quantidade,
-                                     l.valorUnitario, l.total};
+    QList<double> largurasColunas = {l.codigo,  l.descricao,  l.ncm,           l.cst,  l.cfop,
+                                     l.unidade, l.quantidade, l.valorUnitario, l.total};
     if (c.mostraDesconto)
         largurasColunas << l.desconto;
     largurasColunas << l.baseIcms << l.valorIcms << l.valorIpi << l.aliquotaIcms << l.aliquotaIpi;
@@ -770,8 +786,8 @@ double TfrlDANFeRLRetrato::desenharItens(Pintor &pt, double y, const Pagina &p)
         if (FDono.AlternaCoresProdutos && (i % 2) == 1)
             pt.Preencher(QRectF(X, y, Wb, h), CorDestaque);
         const QStringList valores = [&] {
-            QStringList v = {it.codigo, it.descricao, it.ncm, it.cst, it.cfop, it.unidade, it.quantidade,
-                             it.valorUnitario, it.valorTotal};
+            QStringList v = {it.codigo,  it.descricao,  it.ncm,           it.cst,       it.cfop,
+                             it.unidade, it.quantidade, it.valorUnitario, it.valorTotal};
             if (c.mostraDesconto)
                 v << it.valorDesconto;
             v << it.baseIcms << it.valorIcms << it.valorIpi << it.aliquotaIcms << it.aliquotaIpi;
@@ -849,14 +865,16 @@ void TfrlDANFeRLRetrato::desenharRodape(Pintor &pt, double y)
     pt.Moldura(QRectF(X, y, wi, h));
     pt.Moldura(QRectF(X + wi, y, Wb - wi, h));
     const double legenda = pt.AlturaLinha(F.titulo);
-    pt.Texto(QRectF(X + 2, y + 0.5, wi - 4, legenda), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), F.titulo, esquerda());
+    pt.Texto(QRectF(X + 2, y + 0.5, wi - 4, legenda), QStringLiteral("INFORMAÇÕES COMPLEMENTARES"), F.titulo,
+             esquerda());
     pt.Texto(QRectF(X + wi + 2, y + 0.5, Wb - wi - 4, legenda), QStringLiteral("RESERVADO AO FISCO"), F.titulo,
              esquerda());
     pt.Memo(QRectF(X + 2, y + legenda + 1, wi - 4, h - legenda - FAlturaRotulo - 1), FInfCplCabe, F.infCpl);
     pt.Memo(QRectF(X + wi + 2, y + legenda + 1, Wb - wi - 4, h - legenda - 2), c.reservadoFisco, F.infCpl);
     if (c.homologacao)
         pt.Texto(QRectF(X + 2, y + h - FAlturaRotulo, wi - 4, FAlturaRotulo - 1),
-                 QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL"), Fonte(Familia(), 8, true), centro());
+                 QStringLiteral("AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL"), Fonte(Familia(), 8, true),
+                 centro());
     y += h;
     const QFont fr = Fonte(Familia(), 6);
     pt.Texto(QRectF(X, y, Wb / 2, kAlturaLinhaRodape), c.rodapeUsuario, fr, esquerda());

@@ -11,7 +11,8 @@
 
 #include <QList>
 
-class TfrlDANFeRLRetrato : public TfrlDANFeRL {
+class TfrlDANFeRLRetrato : public TfrlDANFeRL
+{
 public:
     TfrlDANFeRLRetrato(const TMotorNFeDANFeRL &dono, const TNFe &nfe);
 
@@ -71,10 +72,10 @@ private:
     double W = 0, H = 0, X = 0;
     double tituloBloco = 11; // height of a block title line (0 with turned titles)
     double larguraTituloLateral = 0;
-    double hc = 22;          // boxed field row of the blocks below the header
+    double hc = 22; // boxed field row of the blocks below the header
     Fontes F;
     QImage FLogo, FMarca;
-    double Wb = 0;           // width of the blocks (W - X)
+    double Wb = 0; // width of the blocks (W - X)
     danfe::LargurasColunas FLarguras;
     QString FInfCplCabe, FInfCplResto;
     double FAlturaCaixaAdicionais = 0;

@@ -8,11 +8,12 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-using danfe::Fonte;
 using danfe::FamiliaFonte;
+using danfe::Fonte;
 using danfe::Pintor;
 
-namespace {
+namespace
+{
 constexpr double kLarguraMm = 90;
 constexpr double kAlturaMm = 280;
 const QColor kVermelho(0xD0, 0x00, 0x00);
@@ -20,8 +21,9 @@ const QColor kVermelho(0xD0, 0x00, 0x00);
 
 QPageLayout TfrlDANFeRLSimplificado::LayoutPagina() const
 {
-    return QPageLayout(QPageSize(QSizeF(kLarguraMm, kAlturaMm), QPageSize::Millimeter, QStringLiteral("DANFe - Simplificado")),
-                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    return QPageLayout(
+        QPageSize(QSizeF(kLarguraMm, kAlturaMm), QPageSize::Millimeter, QStringLiteral("DANFe - Simplificado")),
+        QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
 void TfrlDANFeRLSimplificado::texto(Pintor &pt, double largura, const QString &t, const QFont &f, Qt::Alignment a)
@@ -29,12 +31,15 @@ void TfrlDANFeRLSimplificado::texto(Pintor &pt, double largura, const QString &t
     const double h = pt.AlturaMemo(t, f, largura);
     if (h <= 0)
         return;
-    FElementos.push_back({h, [t, f, a, largura, h](Pintor &p, double y) { p.Memo(QRectF(0, y, largura, h), t, f, a); }});
+    FElementos.push_back(
+        {h, [t, f, a, largura, h](Pintor &p, double y) { p.Memo(QRectF(0, y, largura, h), t, f, a); }});
 }
 
 void TfrlDANFeRLSimplificado::linha(double largura)
 {
-    FElementos.push_back({5, [largura](Pintor &p, double y) { p.Linha(QPointF(0, y + 2.5), QPointF(largura, y + 2.5), 0.6, Qt::DashLine); }});
+    FElementos.push_back({5, [largura](Pintor &p, double y) {
+                              p.Linha(QPointF(0, y + 2.5), QPointF(largura, y + 2.5), 0.6, Qt::DashLine);
+                          }});
 }
 
 void TfrlDANFeRLSimplificado::pares(Pintor &pt, double largura, const QString &rotulo, const QString &valor)
@@ -43,7 +48,8 @@ void TfrlDANFeRLSimplificado::pares(Pintor &pt, double largura, const QString &r
     const double h = pt.AlturaLinha(f);
     FElementos.push_back({h, [rotulo, valor, f, largura, h](Pintor &p, double y) {
                               p.Texto(QRectF(0, y, largura * 0.62, h), rotulo, f, Qt::AlignLeft | Qt::AlignVCenter);
-                              p.Texto(QRectF(largura * 0.62, y, largura * 0.38, h), valor, f, Qt::AlignRight | Qt::AlignVCenter);
+                              p.Texto(QRectF(largura * 0.62, y, largura * 0.38, h), valor, f,
+                                      Qt::AlignRight | Qt::AlignVCenter);
                           }});
 }
 
@@ -67,7 +73,8 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
     }
     texto(pt, largura, QStringLiteral("CHAVE DE ACESSO"), negrito, Qt::AlignHCenter);
     const QString chave = c.chave;
-    FElementos.push_back({40, [chave, largura](Pintor &p, double y) { p.CodigoBarras(QRectF(12, y + 2, largura - 24, 36), chave); }});
+    FElementos.push_back(
+        {40, [chave, largura](Pintor &p, double y) { p.CodigoBarras(QRectF(12, y + 2, largura - 24, 36), chave); }});
     const QString chaveFormatada = c.chaveFormatada;
     FElementos.push_back({12, [chaveFormatada, largura, negrito](Pintor &p, double y) {
                               p.TextoReduzindo(QRectF(0, y, largura, 12), chaveFormatada, negrito, 2);
@@ -87,8 +94,10 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
     const QString emissao = n.Ide.tpEmis == teNormal ? QStringLiteral("EMISSÃO NORMAL") : c.avisoContingencia;
     texto(pt, largura, emissao, negrito, Qt::AlignHCenter);
     texto(pt, largura, QStringLiteral("0 - ENTRADA / 1 - SAÍDA  ") + c.tipoNF, normal);
-    texto(pt, largura, QStringLiteral("Nº ") + c.numero + QStringLiteral("  SÉRIE ") + c.serie +
-                           QStringLiteral("  EMISSÃO: ") + danfe::FormatarDataHora(n.Ide.dEmi), normal);
+    texto(pt, largura,
+          QStringLiteral("Nº ") + c.numero + QStringLiteral("  SÉRIE ") + c.serie + QStringLiteral("  EMISSÃO: ") +
+              danfe::FormatarDataHora(n.Ide.dEmi),
+          normal);
     texto(pt, largura, QStringLiteral("FRETE: ") + c.transpModFrete, normal);
     linha(largura);
 
@@ -98,8 +107,9 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
         texto(pt, largura, QStringLiteral("HOMOLOGACAO - SEM VALOR FISCAL"), negrito, Qt::AlignHCenter);
     texto(pt, largura, c.destNome, normal);
     texto(pt, largura, QStringLiteral("CNPJ/CPF: ") + c.destCNPJ + QStringLiteral("  IE: ") + c.destIE, normal);
-    texto(pt, largura, c.destEndereco + QStringLiteral(" - ") + c.destBairro + QStringLiteral(" - ") + c.destMunicipio +
-                           QStringLiteral(" - ") + c.destUF + QStringLiteral(" - CEP: ") + c.destCEP,
+    texto(pt, largura,
+          c.destEndereco + QStringLiteral(" - ") + c.destBairro + QStringLiteral(" - ") + c.destMunicipio +
+              QStringLiteral(" - ") + c.destUF + QStringLiteral(" - CEP: ") + c.destCEP,
           normal);
     linha(largura);
 
@@ -121,20 +131,25 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
                               p.Texto(QRectF(0, y, largura * 0.16, hl), cab1.at(0), fib);
                               p.Texto(QRectF(largura * 0.16, y, largura * 0.84, hl), cab1.at(1), fib);
                           }});
-    const QStringList cab2 = {QStringLiteral("Codigo"), QStringLiteral("Cfop"), QStringLiteral("Cst"), QStringLiteral("Und"),
-                              QStringLiteral("Qtd"), QStringLiteral("V.Unit. (R$)"), QStringLiteral("V.Item (R$)")};
+    const QStringList cab2 = {QStringLiteral("Codigo"),     QStringLiteral("Cfop"), QStringLiteral("Cst"),
+                              QStringLiteral("Und"),        QStringLiteral("Qtd"),  QStringLiteral("V.Unit. (R$)"),
+                              QStringLiteral("V.Item (R$)")};
     FElementos.push_back({hl, [colunas, cab2, fib, hl](Pintor &p, double y) { colunas(p, y, hl, cab2, fib); }});
     linha(largura);
     for (int i = 0; i < c.itens.size(); ++i) {
         const danfe::ItemDANFE &it = c.itens.at(i);
-        const QString numero = QString::number(n.Det[i].Prod.nItem > 0 ? n.Det[i].Prod.nItem : i + 1).rightJustified(3, QLatin1Char('0'));
+        const QString numero =
+            QString::number(n.Det[i].Prod.nItem > 0 ? n.Det[i].Prod.nItem : i + 1).rightJustified(3, QLatin1Char('0'));
         const QString desc = it.descricao;
         const double hd = pt.AlturaMemo(desc, fi, largura * 0.84);
         FElementos.push_back({hd, [numero, desc, fi, largura, hd](Pintor &p, double y) {
                                   p.Texto(QRectF(0, y, largura * 0.16, p.AlturaLinha(fi)), numero, fi);
                                   p.Memo(QRectF(largura * 0.16, y, largura * 0.84, hd), desc, fi);
                               }});
-        const QStringList valores = {it.codigo, it.cfop, it.cst, it.unidade.section(QLatin1Char('\n'), 0, 0),
+        const QStringList valores = {it.codigo,
+                                     it.cfop,
+                                     it.cst,
+                                     it.unidade.section(QLatin1Char('\n'), 0, 0),
                                      it.quantidade.section(QLatin1Char('\n'), 0, 0),
                                      it.valorUnitario.section(QLatin1Char('\n'), 0, 0),
                                      danfe::FormatarValor(n.Det[i].Prod.vProd)};
@@ -164,8 +179,9 @@ void TfrlDANFeRLSimplificado::montar(Pintor &pt, double largura)
         linha(largura);
         texto(pt, largura, QStringLiteral("FATURA / DUPLICATAS"), negrito, Qt::AlignHCenter);
         if (!c.faturaNumero.isEmpty())
-            texto(pt, largura, QStringLiteral("Nº ") + c.faturaNumero + QStringLiteral("  VALOR ORIGINAL: ") +
-                                   c.faturaValorOriginal + QStringLiteral("  LÍQUIDO: ") + c.faturaValorLiquido,
+            texto(pt, largura,
+                  QStringLiteral("Nº ") + c.faturaNumero + QStringLiteral("  VALOR ORIGINAL: ") +
+                      c.faturaValorOriginal + QStringLiteral("  LÍQUIDO: ") + c.faturaValorLiquido,
                   normal);
         for (const danfe::Duplicata &d : c.duplicatas)
             pares(pt, largura, d.numero + QStringLiteral("  ") + d.vencimento, d.valor);

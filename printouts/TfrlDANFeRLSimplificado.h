@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-class TfrlDANFeRLSimplificado : public TfrlDANFeRL {
+class TfrlDANFeRLSimplificado : public TfrlDANFeRL
+{
 public:
     TfrlDANFeRLSimplificado(const TMotorNFeDANFeRL &dono, const TNFe &nfe) : TfrlDANFeRL(dono, nfe) {}
 

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-namespace recursos {
+namespace recursos
+{
 
-namespace detail {
+namespace detail
+{
 struct Entrada {
     const char *nome;
     const unsigned char *dados;

@@ -22,7 +22,8 @@
 #include <cstring>
 #include <langinfo.h>
 
-namespace {
+namespace
+{
 
 // The screens and workflows of the other folders, plugged into the program main and the main menu.
 void InstalaTelas()

@@ -14,7 +14,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 TNFe nota(int itens)
 {
@@ -51,8 +52,8 @@ void JobPDF(benchmark::State &state)
         QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
     const int paginas = m.hasMatch() ? m.captured(1).toInt() : 0;
     state.counters["paginas"] = paginas;
-    state.counters["tempo_por_pagina"] = benchmark::Counter(paginas, benchmark::Counter::kIsIterationInvariantRate |
-                                                                      benchmark::Counter::kInvert);
+    state.counters["tempo_por_pagina"] =
+        benchmark::Counter(paginas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace

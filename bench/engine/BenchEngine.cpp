@@ -45,7 +45,8 @@
 #define RAVENDO_BENCH_BUILD_TYPE "unknown"
 #endif
 
-namespace {
+namespace
+{
 
 const int kTamanhos[] = {1, 50, 990};
 
@@ -63,7 +64,8 @@ QString pastaSchemas()
 
 // An engine set up as the program sets it for one job: the test emitter's PKCS#12, the shipped schemas,
 // nothing written to disk.
-class Motor {
+class Motor
+{
 public:
     Motor()
     {
@@ -376,7 +378,8 @@ void PisoUmaLeitura(benchmark::State &st)
 
 // The console report, followed by a table of floor and pipeline per size from the Razao runs (the
 // median of the repetitions when there were any).
-class Relatorio : public benchmark::ConsoleReporter {
+class Relatorio : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -435,8 +438,13 @@ private:
 void registrar()
 {
     for (const auto &[nome, funcao] : std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>>{
-             {"Razao", Razao}, {"Piso", Piso}, {"Pipeline", Pipeline}, {"Escrever", Escrever},
-             {"Assinar", Assinar}, {"Validar", Validar}, {"PisoUmaLeitura", PisoUmaLeitura}})
+             {"Razao", Razao},
+             {"Piso", Piso},
+             {"Pipeline", Pipeline},
+             {"Escrever", Escrever},
+             {"Assinar", Assinar},
+             {"Validar", Validar},
+             {"PisoUmaLeitura", PisoUmaLeitura}})
         for (const int itens : kTamanhos)
             benchmark::RegisterBenchmark(nome, funcao)->Arg(itens)->Unit(benchmark::kMillisecond);
 }

@@ -49,7 +49,8 @@
 #define RAVENDO_BENCH_BUILD_TYPE "unknown"
 #endif
 
-namespace {
+namespace
+{
 
 constexpr const char *kCNPJ = "11222333000181"; // the test PKI's company
 constexpr int kPrimeiroPedido = 1001;
@@ -64,7 +65,8 @@ bool escreve(const QString &arquivo, const QByteArray &dados)
 
 // The machine of the road: demo data folder, test PKI and store, simulators, run configuration, the
 // program started in this process.
-class Maquina {
+class Maquina
+{
 public:
     bool prepara(QString *erro);
     void encerra();
@@ -96,7 +98,8 @@ bool Maquina::prepara(QString *erro)
     qputenv("XDG_RUNTIME_DIR", (raiz + QStringLiteral("/run")).toUtf8());
     QDir().mkpath(raiz + QStringLiteral("/tmp"));
     QDir().mkpath(raiz + QStringLiteral("/run"));
-    QFile::setPermissions(raiz + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(raiz + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     if (!demo::CriaDadosDemo({dados, demo::Regime::SimplesNacional}, erro))
         return false;
@@ -117,14 +120,19 @@ bool Maquina::prepara(QString *erro)
         for (int pedido = kPrimeiroPedido; pedido < kPrimeiroPedido + kPedidos; ++pedido) {
             const QString p = QString::number(pedido);
             const QStringList comandos = {
-                QStringLiteral("INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Venda, LkCliente, LkTipo, LkReceb, LkLoja, "
-                               "Loja, LkUser, ValorFrete) SELECT %1, Data, Hora, %1, Venda, LkCliente, LkTipo, LkReceb, "
-                               "LkLoja, Loja, LkUser, ValorFrete FROM TabEst3a WHERE Controle=1").arg(p),
-                QStringLiteral("INSERT INTO TabEst3b(LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, "
-                               "lucro, acrescimo) SELECT %1, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, "
-                               "datainc, lucro, acrescimo FROM TabEst3b WHERE LkEst3a=1").arg(p),
+                QStringLiteral(
+                    "INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Venda, LkCliente, LkTipo, LkReceb, LkLoja, "
+                    "Loja, LkUser, ValorFrete) SELECT %1, Data, Hora, %1, Venda, LkCliente, LkTipo, LkReceb, "
+                    "LkLoja, Loja, LkUser, ValorFrete FROM TabEst3a WHERE Controle=1")
+                    .arg(p),
+                QStringLiteral(
+                    "INSERT INTO TabEst3b(LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, "
+                    "lucro, acrescimo) SELECT %1, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, "
+                    "datainc, lucro, acrescimo FROM TabEst3b WHERE LkEst3a=1")
+                    .arg(p),
                 QStringLiteral("INSERT INTO TabEst3r(LkEst3a, LkEst7, Valor) SELECT %1, LkEst7, Valor FROM TabEst3r "
-                               "WHERE LkEst3a=1").arg(p),
+                               "WHERE LkEst3a=1")
+                    .arg(p),
             };
             for (const QString &c : comandos) {
                 if (!q.exec(c)) {
@@ -155,7 +163,8 @@ bool Maquina::prepara(QString *erro)
         *erro = QStringLiteral("PKI de teste incompleta");
         return false;
     }
-    RepositorioCertificados store(RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
+    RepositorioCertificados store(
+        RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
     const QString serie = store.Importar(pfx.readAll(), senha.readAll().trimmed());
     if (serie.isEmpty()) {
         *erro = QStringLiteral("importação do certificado falhou");
@@ -233,7 +242,8 @@ void Maquina::encerra()
 Maquina *g_maquina = nullptr;
 
 // Milliseconds spent in each step of the driver, from its progress marks.
-class Cronometro {
+class Cronometro
+{
 public:
     void inicia(const char *passo)
     {
@@ -279,7 +289,8 @@ void BM_Pedido(benchmark::State &state)
         const TResultadoEmissao r = EmiteNFeDesassistida(pedido);
         cronometro.marca("");
         if (r.status != 100) {
-            state.SkipWithError(QStringLiteral("pedido %1 não autorizado (status %2)").arg(pedido).arg(r.status).toUtf8().constData());
+            state.SkipWithError(
+                QStringLiteral("pedido %1 não autorizado (status %2)").arg(pedido).arg(r.status).toUtf8().constData());
             break;
         }
     }
@@ -289,10 +300,10 @@ void BM_Pedido(benchmark::State &state)
     for (const auto &[passo, ms] : cronometro.ms())
         if (!passo.empty() && passo != "fim")
             state.counters["ms_" + passo] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
-    state.counters["consultas_recibo"] =
-        benchmark::Counter(g_maquina->chamadas(QStringLiteral("NFeRetAutorizacao4")) - recibos, benchmark::Counter::kAvgIterations);
-    state.counters["envios"] =
-        benchmark::Counter(g_maquina->chamadas(QStringLiteral("NFeAutorizacao4")) - autorizacoes, benchmark::Counter::kAvgIterations);
+    state.counters["consultas_recibo"] = benchmark::Counter(
+        g_maquina->chamadas(QStringLiteral("NFeRetAutorizacao4")) - recibos, benchmark::Counter::kAvgIterations);
+    state.counters["envios"] = benchmark::Counter(g_maquina->chamadas(QStringLiteral("NFeAutorizacao4")) - autorizacoes,
+                                                  benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Pedido)->ArgName("em_processamento")->Arg(0)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pedido)->ArgName("em_processamento")->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,8 +8,10 @@ bool CstatConfirmada(int cStat)
     case 150:
     case 301:
     case 302:
-    case 303: return true;
-    default: return false;
+    case 303:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -24,7 +26,9 @@ bool CstatCancelada(int cStat)
     case 101:
     case 135:
     case 151:
-    case 155: return true;
-    default: return false;
+    case 155:
+        return true;
+    default:
+        return false;
     }
 }

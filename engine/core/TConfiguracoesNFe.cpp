@@ -7,7 +7,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 struct EstadoUF {
     const char *uf;
@@ -60,9 +61,18 @@ void TGeralConfNFe::SetSSLLib(TSSLLib v)
     FSSL->SetSSLLib(v);
 }
 
-TSSLCryptLib TGeralConfNFe::SSLCryptLib() const { return FSSL->SSLCryptLib(); }
-TSSLHttpLib TGeralConfNFe::SSLHttpLib() const { return FSSL->SSLHttpLib(); }
-TSSLXmlSignLib TGeralConfNFe::SSLXmlSignLib() const { return FSSL->SSLXmlSignLib(); }
+TSSLCryptLib TGeralConfNFe::SSLCryptLib() const
+{
+    return FSSL->SSLCryptLib();
+}
+TSSLHttpLib TGeralConfNFe::SSLHttpLib() const
+{
+    return FSSL->SSLHttpLib();
+}
+TSSLXmlSignLib TGeralConfNFe::SSLXmlSignLib() const
+{
+    return FSSL->SSLXmlSignLib();
+}
 
 void TGeralConfNFe::SetSSLCryptLib(TSSLCryptLib v)
 {
@@ -129,10 +139,22 @@ void TWebServicesConf::SetSSLType(TSSLType v)
     FSSL->SSLType = v;
 }
 
-void TWebServicesConf::SetProxyHost(const QString &v) { FProxyHost = v, FSSL->ProxyHost = v; }
-void TWebServicesConf::SetProxyPort(const QString &v) { FProxyPort = v, FSSL->ProxyPort = v; }
-void TWebServicesConf::SetProxyUser(const QString &v) { FProxyUser = v, FSSL->ProxyUser = v; }
-void TWebServicesConf::SetProxyPass(const QString &v) { FProxyPass = v, FSSL->ProxyPass = v; }
+void TWebServicesConf::SetProxyHost(const QString &v)
+{
+    FProxyHost = v, FSSL->ProxyHost = v;
+}
+void TWebServicesConf::SetProxyPort(const QString &v)
+{
+    FProxyPort = v, FSSL->ProxyPort = v;
+}
+void TWebServicesConf::SetProxyUser(const QString &v)
+{
+    FProxyUser = v, FSSL->ProxyUser = v;
+}
+void TWebServicesConf::SetProxyPass(const QString &v)
+{
+    FProxyPass = v, FSSL->ProxyPass = v;
+}
 
 // ---------------------------------------------------------------- Certificados
 
@@ -185,12 +207,18 @@ QString TCertificadosConf::SelecionarCertificado()
 QString TipoOrdemPathToStr(TTipoOrdemPath v)
 {
     switch (v) {
-    case opNenhum: return QStringLiteral("(nenhum)");
-    case opCNPJ: return QStringLiteral("CNPJ");
-    case opModelo: return QStringLiteral("Modelo");
-    case opData: return QStringLiteral("Data");
-    case opLiteral: return QStringLiteral("Literal");
-    case opIE: return QStringLiteral("IE");
+    case opNenhum:
+        return QStringLiteral("(nenhum)");
+    case opCNPJ:
+        return QStringLiteral("CNPJ");
+    case opModelo:
+        return QStringLiteral("Modelo");
+    case opData:
+        return QStringLiteral("Data");
+    case opLiteral:
+        return QStringLiteral("Literal");
+    case opIE:
+        return QStringLiteral("IE");
     }
     return {};
 }
@@ -203,14 +231,26 @@ TArquivosConfNFe::TArquivosConfNFe(TConfiguracoesNFe *owner) : FOwner(owner)
     FIniServicos = programa + QStringLiteral("MotorNFeServicos.ini");
 }
 
-QString TArquivosConfNFe::PathSalvar() const { return comBarra(FPathSalvar); }
-QString TArquivosConfNFe::PathSchemas() const { return comBarra(FPathSchemas); }
-QString TArquivosConfNFe::PathNFe() const { return FPathNFe.trimmed().isEmpty() ? PathSalvar() : comBarra(FPathNFe); }
+QString TArquivosConfNFe::PathSalvar() const
+{
+    return comBarra(FPathSalvar);
+}
+QString TArquivosConfNFe::PathSchemas() const
+{
+    return comBarra(FPathSchemas);
+}
+QString TArquivosConfNFe::PathNFe() const
+{
+    return FPathNFe.trimmed().isEmpty() ? PathSalvar() : comBarra(FPathNFe);
+}
 QString TArquivosConfNFe::PathEvento() const
 {
     return FPathEvento.trimmed().isEmpty() ? PathSalvar() : comBarra(FPathEvento);
 }
-QString TArquivosConfNFe::PathInu() const { return FPathInu.trimmed().isEmpty() ? PathSalvar() : comBarra(FPathInu); }
+QString TArquivosConfNFe::PathInu() const
+{
+    return FPathInu.trimmed().isEmpty() ? PathSalvar() : comBarra(FPathInu);
+}
 
 void TArquivosConfNFe::SetSepararPorMes(bool v)
 {
@@ -226,8 +266,8 @@ void TArquivosConfNFe::SetSepararPorDia(bool v)
         FSepararPorMes = true;
 }
 
-QString TArquivosConfNFe::GetPath(const QString &pasta, const QString &literal, const QString &modeloTexto,
-                                  double data, const QString &IE, const QString &CNPJ)
+QString TArquivosConfNFe::GetPath(const QString &pasta, const QString &literal, const QString &modeloTexto, double data,
+                                  const QString &IE, const QString &CNPJ)
 {
     QString caminho = pasta.trimmed().isEmpty() ? PathSalvar() : comBarra(pasta);
     if (OrdenacaoPath.empty()) {
@@ -257,8 +297,12 @@ QString TArquivosConfNFe::GetPath(const QString &pasta, const QString &literal, 
             acrescentar(doc);
             break;
         }
-        case opIE: acrescentar(somenteDigitos(IE)); break;
-        case opModelo: acrescentar(modeloTexto.isEmpty() ? FOwner->NomeModeloDFe() : modeloTexto); break;
+        case opIE:
+            acrescentar(somenteDigitos(IE));
+            break;
+        case opModelo:
+            acrescentar(modeloTexto.isEmpty() ? FOwner->NomeModeloDFe() : modeloTexto);
+            break;
         case opData: {
             const QDateTime dt = data == 0 ? Agora() : dfe::ParaQDateTime(data);
             QString sub;
@@ -279,7 +323,8 @@ QString TArquivosConfNFe::GetPath(const QString &pasta, const QString &literal, 
             if (!literal.isEmpty() && !QDir::cleanPath(caminho).endsWith(QLatin1Char('/') + literal))
                 acrescentar(literal);
             break;
-        case opNenhum: break;
+        case opNenhum:
+            break;
         }
     }
     caminho = IncluiBarra(caminho);

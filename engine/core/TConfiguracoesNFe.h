@@ -16,7 +16,8 @@
 
 class TDFeSSL;
 
-class TGeralConfNFe {
+class TGeralConfNFe
+{
 public:
     explicit TGeralConfNFe(TDFeSSL *ssl) : FSSL(ssl) {}
 
@@ -59,7 +60,8 @@ private:
     QString FFormatoAlerta = FormatoAlertaPadrao();
 };
 
-class TWebServicesConf {
+class TWebServicesConf
+{
 public:
     explicit TWebServicesConf(TDFeSSL *ssl);
 
@@ -108,7 +110,8 @@ private:
     QString FProxyHost, FProxyPort, FProxyUser, FProxyPass;
 };
 
-class TCertificadosConf {
+class TCertificadosConf
+{
 public:
     explicit TCertificadosConf(TDFeSSL *ssl) : FSSL(ssl) {}
 
@@ -141,7 +144,8 @@ QString TipoOrdemPathToStr(TTipoOrdemPath v);
 
 class TConfiguracoesNFe;
 
-class TArquivosConfNFe {
+class TArquivosConfNFe
+{
 public:
     explicit TArquivosConfNFe(TConfiguracoesNFe *owner);
 
@@ -182,8 +186,7 @@ public:
     QString GetPath(const QString &pasta, const QString &literal, const QString &modeloTexto, double data = 0,
                     const QString &IE = QString(), const QString &CNPJ = QString());
     // NF-e files: PathNFe, by model ("NFe" for 55, "NFCe" for 65, the engine's model for 0).
-    QString GetPathNFe(double data = 0, const QString &CNPJ = QString(), const QString &IE = QString(),
-                       int modelo = 0);
+    QString GetPathNFe(double data = 0, const QString &CNPJ = QString(), const QString &IE = QString(), int modelo = 0);
     // Event files: PathEvento, "Evento"; with AdicionarLiteral a further folder named by the event's
     // description.
     QString GetPathEvento(const QString &descricaoEvento, const QString &CNPJ = QString(),
@@ -203,7 +206,8 @@ struct TRespTecConf {
     QString CSRT;
 };
 
-class TConfiguracoesNFe {
+class TConfiguracoesNFe
+{
 public:
     explicit TConfiguracoesNFe(TDFeSSL *ssl);
     TConfiguracoesNFe(const TConfiguracoesNFe &) = delete;

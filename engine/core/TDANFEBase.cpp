@@ -2,7 +2,8 @@
 
 #include "engine/model/EMotorDFeException.h"
 
-namespace {
+namespace
+{
 
 [[noreturn]] void naoImplementado(const char *operacao)
 {

@@ -10,7 +10,8 @@ class TMotorDFe;
 class NotaFiscal;
 class TNotasFiscais;
 
-class TDANFEBase {
+class TDANFEBase
+{
 public:
     virtual ~TDANFEBase() = default;
 

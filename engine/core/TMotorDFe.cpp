@@ -7,8 +7,8 @@
 
 #include <QDir>
 
-#include <algorithm>
 #include <QFileInfo>
+#include <algorithm>
 
 TMotorDFe::TMotorDFe()
     : FSSL(std::make_unique<TDFeSSL>()), FConfiguracoes(std::make_unique<TConfiguracoesNFe>(FSSL.get()))
@@ -101,13 +101,12 @@ const QStringList &TMotorDFe::ListaSchemas()
 {
     const QString pasta = Configuracoes().Arquivos.PathSchemas();
     if (FListaSchemas.isEmpty() || FPastaListaSchemas != pasta) {
-        FListaSchemas = QDir(pasta).entryList({QStringLiteral("*.xsd"), QStringLiteral("*.XSD")}, QDir::Files,
-                                              QDir::Name);
-        FListaSchemas.erase(std::remove_if(FListaSchemas.begin(), FListaSchemas.end(),
-                                           [](const QString &n) {
-                                               return !n.endsWith(QLatin1String(".xsd"), Qt::CaseInsensitive);
-                                           }),
-                            FListaSchemas.end());
+        FListaSchemas =
+            QDir(pasta).entryList({QStringLiteral("*.xsd"), QStringLiteral("*.XSD")}, QDir::Files, QDir::Name);
+        FListaSchemas.erase(
+            std::remove_if(FListaSchemas.begin(), FListaSchemas.end(),
+                           [](const QString &n) { return !n.endsWith(QLatin1String(".xsd"), Qt::CaseInsensitive); }),
+            FListaSchemas.end());
         FListaSchemas.removeDuplicates();
         FListaSchemas.sort();
         FPastaListaSchemas = pasta;
@@ -124,9 +123,9 @@ QString TMotorDFe::GerarNomeArqSchema(const QString &nomeSchema, double versao, 
     if (nomeSchema.isEmpty())
         return {};
     const QStringList &lista = ListaSchemas();
-    const QString procurado = versao > 0 ? nomeSchema + QStringLiteral("_v") + QString::number(versao, 'f', 2) +
-                                               QStringLiteral(".xsd")
-                                         : nomeSchema + QStringLiteral(".xsd");
+    const QString procurado =
+        versao > 0 ? nomeSchema + QStringLiteral("_v") + QString::number(versao, 'f', 2) + QStringLiteral(".xsd")
+                   : nomeSchema + QStringLiteral(".xsd");
     QString achado;
     double versaoAchada = 0;
     for (const QString &n : lista)

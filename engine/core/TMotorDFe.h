@@ -34,7 +34,8 @@ enum TStatusMotorNFe {
     stEnvioWebService
 };
 
-class TMotorDFe {
+class TMotorDFe
+{
 public:
     // The hooks the caller installs; the engine never writes to a screen or a file of its own accord.
     using TOnStatusChange = std::function<void(TMotorDFe &sender)>;

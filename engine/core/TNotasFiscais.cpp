@@ -13,7 +13,8 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 QString somenteDigitos(const QString &t)
 {
@@ -85,9 +86,18 @@ QString NotaFiscal::XMLAssinado()
     return FXMLAssinado;
 }
 
-bool NotaFiscal::Confirmada() const { return CstatConfirmada(NFe.procNFe.cStat); }
-bool NotaFiscal::Processada() const { return CstatProcessado(NFe.procNFe.cStat); }
-bool NotaFiscal::Cancelada() const { return CstatCancelada(NFe.procNFe.cStat); }
+bool NotaFiscal::Confirmada() const
+{
+    return CstatConfirmada(NFe.procNFe.cStat);
+}
+bool NotaFiscal::Processada() const
+{
+    return CstatProcessado(NFe.procNFe.cStat);
+}
+bool NotaFiscal::Cancelada() const
+{
+    return CstatCancelada(NFe.procNFe.cStat);
+}
 
 QString NotaFiscal::NumID() const
 {
@@ -242,8 +252,8 @@ QString NotaFiscal::CalcularNomeArquivoCompleto(QString NomeArquivo, QString Pat
     if (NomeArquivo.contains(QLatin1Char('/')))
         return NomeArquivo;
     if (PathArquivo.trimmed().isEmpty())
-        PathArquivo = motor().Configuracoes().Arquivos.GetPathNFe(NFe.Ide.dEmi, NFe.Emit.CNPJCPF, NFe.Emit.IE,
-                                                                 NFe.Ide.modelo);
+        PathArquivo =
+            motor().Configuracoes().Arquivos.GetPathNFe(NFe.Ide.dEmi, NFe.Emit.CNPJCPF, NFe.Emit.IE, NFe.Ide.modelo);
     else
         PathArquivo = IncluiBarra(PathArquivo.trimmed());
     return PathArquivo + NomeArquivo;

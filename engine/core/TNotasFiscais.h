@@ -16,7 +16,8 @@ class QIODevice;
 class TMotorDFe;
 class TNotasFiscais;
 
-class NotaFiscal {
+class NotaFiscal
+{
 public:
     explicit NotaFiscal(TNotasFiscais &colecao);
     NotaFiscal(const NotaFiscal &) = delete;
@@ -68,7 +69,8 @@ private:
     QString FXMLAssinado;
 };
 
-class TNotasFiscais {
+class TNotasFiscais
+{
 public:
     // The owner must be an engine: a null owner raises "AOwner deve ser do tipo TMotorNFe".
     explicit TNotasFiscais(TMotorDFe *owner);

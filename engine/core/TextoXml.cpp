@@ -59,7 +59,8 @@ bool XmlEstaAssinado(const QString &xml)
     return false;
 }
 
-namespace {
+namespace
+{
 
 QRegularExpression abertura(const QString &nome)
 {
@@ -139,20 +140,21 @@ QString ExtrairNFe(const QString &xml)
     return decl + QStringLiteral("<NFe>") + conteudo + QStringLiteral("</NFe>");
 }
 
-namespace {
+namespace
+{
 
 struct Entidade {
     const char *nome;
     char16_t caractere;
 };
 
-const Entidade kAcentos[] = {
-    {"&aacute;", u'á'}, {"&Aacute;", u'Á'}, {"&acirc;", u'â'}, {"&Acirc;", u'Â'}, {"&atilde;", u'ã'},
-    {"&Atilde;", u'Ã'}, {"&agrave;", u'à'}, {"&Agrave;", u'À'}, {"&eacute;", u'é'}, {"&Eacute;", u'É'},
-    {"&ecirc;", u'ê'},  {"&Ecirc;", u'Ê'},  {"&iacute;", u'í'}, {"&Iacute;", u'Í'}, {"&oacute;", u'ó'},
-    {"&Oacute;", u'Ó'}, {"&otilde;", u'õ'}, {"&Otilde;", u'Õ'}, {"&ocirc;", u'ô'},  {"&Ocirc;", u'Ô'},
-    {"&uacute;", u'ú'}, {"&Uacute;", u'Ú'}, {"&uuml;", u'ü'},   {"&Uuml;", u'Ü'},   {"&ccedil;", u'ç'},
-    {"&Ccedil;", u'Ç'}};
+const Entidade kAcentos[] = {{"&aacute;", u'á'}, {"&Aacute;", u'Á'}, {"&acirc;", u'â'},  {"&Acirc;", u'Â'},
+                             {"&atilde;", u'ã'}, {"&Atilde;", u'Ã'}, {"&agrave;", u'à'}, {"&Agrave;", u'À'},
+                             {"&eacute;", u'é'}, {"&Eacute;", u'É'}, {"&ecirc;", u'ê'},  {"&Ecirc;", u'Ê'},
+                             {"&iacute;", u'í'}, {"&Iacute;", u'Í'}, {"&oacute;", u'ó'}, {"&Oacute;", u'Ó'},
+                             {"&otilde;", u'õ'}, {"&Otilde;", u'Õ'}, {"&ocirc;", u'ô'},  {"&Ocirc;", u'Ô'},
+                             {"&uacute;", u'ú'}, {"&Uacute;", u'Ú'}, {"&uuml;", u'ü'},   {"&Uuml;", u'Ü'},
+                             {"&ccedil;", u'ç'}, {"&Ccedil;", u'Ç'}};
 
 } // namespace
 

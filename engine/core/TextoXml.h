@@ -5,7 +5,10 @@
 #include <QString>
 
 // The declaration every XML file of the engine starts with.
-inline QString CUTF8DeclaracaoXML() { return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"); }
+inline QString CUTF8DeclaracaoXML()
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
 
 // True when, among the first 50 characters compared without case, "encoding" occurs and "utf-8"
 // occurs after it.

@@ -18,10 +18,19 @@ enum TTipoImpressao : int { tiSemGeracao, tiRetrato, tiPaisagem, tiSimplificado,
 enum TFinalidadeNFe : int { fnNormal, fnComplementar, fnAjuste, fnDevolucao };
 enum TConsumidorFinal : int { cfNao, cfConsumidorFinal };
 enum TPresencaComprador : int {
-    pcNao, pcPresencial, pcInternet, pcTeleatendimento, pcEntregaDomicilio, pcPresencialForaEstabelecimento, pcOutros
+    pcNao,
+    pcPresencial,
+    pcInternet,
+    pcTeleatendimento,
+    pcEntregaDomicilio,
+    pcPresencialForaEstabelecimento,
+    pcOutros
 };
 enum TProcessoEmissao : int {
-    peAplicativoContribuinte, peAvulsaFisco, peAvulsaContribuinte, peContribuinteAplicativoFisco
+    peAplicativoContribuinte,
+    peAvulsaFisco,
+    peAvulsaContribuinte,
+    peContribuinteAplicativoFisco
 };
 enum TECFModRef : int { ECFModRefVazio, ECFModRef2B, ECFModRef2C, ECFModRef2D };
 enum TCRT : int { crtSimplesNacional, crtSimplesExcessoReceita, crtRegimeNormal };
@@ -40,69 +49,217 @@ enum TOrigemMercadoria : int {
     oeNacionalConteudoImportacaoSuperior70
 };
 enum TCSTIcms : int {
-    cstVazio, cst00, cst10, cst20, cst30, cst40, cst41, cst45, cst50, cst51, cst60, cst70, cst80, cst81, cst90,
-    cstICMSOutraUF, cstICMSSN, cstPart10, cstPart90, cstRep41, cstRep60
+    cstVazio,
+    cst00,
+    cst10,
+    cst20,
+    cst30,
+    cst40,
+    cst41,
+    cst45,
+    cst50,
+    cst51,
+    cst60,
+    cst70,
+    cst80,
+    cst81,
+    cst90,
+    cstICMSOutraUF,
+    cstICMSSN,
+    cstPart10,
+    cstPart90,
+    cstRep41,
+    cstRep60
 };
 enum TCSOSNIcms : int {
-    csosnVazio, csosn101, csosn102, csosn103, csosn201, csosn202, csosn203, csosn300, csosn400, csosn500, csosn900
+    csosnVazio,
+    csosn101,
+    csosn102,
+    csosn103,
+    csosn201,
+    csosn202,
+    csosn203,
+    csosn300,
+    csosn400,
+    csosn500,
+    csosn900
 };
-enum TDeterminacaoBaseIcms : int {
-    dbiMargemValorAgregado, dbiPauta, dbiPrecoTabelado, dbiValorOperacao, dbiNenhum
-};
+enum TDeterminacaoBaseIcms : int { dbiMargemValorAgregado, dbiPauta, dbiPrecoTabelado, dbiValorOperacao, dbiNenhum };
 enum TDeterminacaoBaseIcmsST : int {
-    dbisPrecoTabelado, dbisListaNegativa, dbisListaPositiva, dbisListaNeutra, dbisMargemValorAgregado, dbisPauta,
+    dbisPrecoTabelado,
+    dbisListaNegativa,
+    dbisListaPositiva,
+    dbisListaNeutra,
+    dbisMargemValorAgregado,
+    dbisPauta,
     dbisValordaOperacao
 };
 enum TMotivoDesoneracaoICMS : int {
-    mdiTaxi, mdiDeficienteFisico, mdiProdutorAgropecuario, mdiFrotistaLocadora, mdiDiplomaticoConsular,
-    mdiAmazoniaLivreComercio, mdiSuframa, mdiVendaOrgaosPublicos, mdiOutros, mdiDeficienteCondutor,
-    mdiDeficienteNaoCondutor, mdiOrgaoFomento, mdiOlimpiadaRio2016, mdiSolicitadoFisco
+    mdiTaxi,
+    mdiDeficienteFisico,
+    mdiProdutorAgropecuario,
+    mdiFrotistaLocadora,
+    mdiDiplomaticoConsular,
+    mdiAmazoniaLivreComercio,
+    mdiSuframa,
+    mdiVendaOrgaosPublicos,
+    mdiOutros,
+    mdiDeficienteCondutor,
+    mdiDeficienteNaoCondutor,
+    mdiOrgaoFomento,
+    mdiOlimpiadaRio2016,
+    mdiSolicitadoFisco
 };
-enum TCstIpi : int {
-    ipi00, ipi49, ipi50, ipi99, ipi01, ipi02, ipi03, ipi04, ipi05, ipi51, ipi52, ipi53, ipi54, ipi55
-};
+enum TCstIpi : int { ipi00, ipi49, ipi50, ipi99, ipi01, ipi02, ipi03, ipi04, ipi05, ipi51, ipi52, ipi53, ipi54, ipi55 };
 enum TCstPis : int {
-    pis01, pis02, pis03, pis04, pis05, pis06, pis07, pis08, pis09,
-    pis49, pis50, pis51, pis52, pis53, pis54, pis55, pis56,
-    pis60, pis61, pis62, pis63, pis64, pis65, pis66, pis67,
-    pis70, pis71, pis72, pis73, pis74, pis75, pis98, pis99
+    pis01,
+    pis02,
+    pis03,
+    pis04,
+    pis05,
+    pis06,
+    pis07,
+    pis08,
+    pis09,
+    pis49,
+    pis50,
+    pis51,
+    pis52,
+    pis53,
+    pis54,
+    pis55,
+    pis56,
+    pis60,
+    pis61,
+    pis62,
+    pis63,
+    pis64,
+    pis65,
+    pis66,
+    pis67,
+    pis70,
+    pis71,
+    pis72,
+    pis73,
+    pis74,
+    pis75,
+    pis98,
+    pis99
 };
 enum TCstCofins : int {
-    cof01, cof02, cof03, cof04, cof05, cof06, cof07, cof08, cof09,
-    cof49, cof50, cof51, cof52, cof53, cof54, cof55, cof56,
-    cof60, cof61, cof62, cof63, cof64, cof65, cof66, cof67,
-    cof70, cof71, cof72, cof73, cof74, cof75, cof98, cof99
+    cof01,
+    cof02,
+    cof03,
+    cof04,
+    cof05,
+    cof06,
+    cof07,
+    cof08,
+    cof09,
+    cof49,
+    cof50,
+    cof51,
+    cof52,
+    cof53,
+    cof54,
+    cof55,
+    cof56,
+    cof60,
+    cof61,
+    cof62,
+    cof63,
+    cof64,
+    cof65,
+    cof66,
+    cof67,
+    cof70,
+    cof71,
+    cof72,
+    cof73,
+    cof74,
+    cof75,
+    cof98,
+    cof99
 };
 enum TModalidadeFrete : int {
-    mfContaEmitente, mfContaDestinatario, mfContaTerceiros, mfProprioRemetente, mfProprioDestinatario, mfSemFrete
+    mfContaEmitente,
+    mfContaDestinatario,
+    mfContaTerceiros,
+    mfProprioRemetente,
+    mfProprioDestinatario,
+    mfSemFrete
 };
 enum TFormaPagamento : int {
-    fpDinheiro, fpCheque, fpCartaoCredito, fpCartaoDebito, fpCreditoLoja, fpValeAlimentacao, fpValeRefeicao,
-    fpValePresente, fpValeCombustivel, fpDuplicataMercantil, fpBoletoBancario, fpSemPagamento, fpOutro
+    fpDinheiro,
+    fpCheque,
+    fpCartaoCredito,
+    fpCartaoDebito,
+    fpCreditoLoja,
+    fpValeAlimentacao,
+    fpValeRefeicao,
+    fpValePresente,
+    fpValeCombustivel,
+    fpDuplicataMercantil,
+    fpBoletoBancario,
+    fpSemPagamento,
+    fpOutro
 };
 enum TtpIntegra : int { tiNaoInformado, tiPagIntegrado, tiPagNaoIntegrado };
 enum TBandeiraCartao : int {
-    bcVisa, bcMasterCard, bcAmericanExpress, bcSorocred, bcDinersClub, bcElo, bcHipercard, bcAura, bcCabal, bcOutros
+    bcVisa,
+    bcMasterCard,
+    bcAmericanExpress,
+    bcSorocred,
+    bcDinersClub,
+    bcElo,
+    bcHipercard,
+    bcAura,
+    bcCabal,
+    bcOutros
 };
 enum TIndicadorProcesso : int { ipSEFAZ, ipJusticaFederal, ipJusticaEstadual, ipSecexRFB, ipOutros };
 enum TTipoViaTransp : int {
-    tvMaritima, tvFluvial, tvLacustre, tvAerea, tvPostal, tvFerroviaria, tvRodoviaria, tvConduto, tvMeiosProprios,
-    tvEntradaSaidaFicta, tvCourier, tvHandcarry
+    tvMaritima,
+    tvFluvial,
+    tvLacustre,
+    tvAerea,
+    tvPostal,
+    tvFerroviaria,
+    tvRodoviaria,
+    tvConduto,
+    tvMeiosProprios,
+    tvEntradaSaidaFicta,
+    tvCourier,
+    tvHandcarry
 };
 enum TTipoIntermedio : int { tiContaPropria, tiContaOrdem, tiEncomenda };
 enum TISSQNcSitTrib : int {
-    ISSQNcSitTribVazio, ISSQNcSitTribNORMAL, ISSQNcSitTribRETIDA, ISSQNcSitTribSUBSTITUTA, ISSQNcSitTribISENTA
+    ISSQNcSitTribVazio,
+    ISSQNcSitTribNORMAL,
+    ISSQNcSitTribRETIDA,
+    ISSQNcSitTribSUBSTITUTA,
+    ISSQNcSitTribISENTA
 };
 enum TindISS : int {
-    iiExigivel, iiNaoIncidencia, iiIsencao, iiExportacao, iiImunidade, iiExigSuspDecisaoJudicial,
+    iiExigivel,
+    iiNaoIncidencia,
+    iiIsencao,
+    iiExportacao,
+    iiImunidade,
+    iiExigSuspDecisaoJudicial,
     iiExigSuspProcessoAdm
 };
 enum TindIncentivo : int { iiSim, iiNao };
 // ISS withheld indicator of the older ISSQN group: "1" yes, "2" no.
 enum TindISSRet : int { iirSim, iirNao };
 enum TRegTribISSQN : int {
-    RTISSMicroempresaMunicipal, RTISSEstimativa, RTISSSociedadeProfissionais, RTISSCooperativa, RTISSMEI,
-    RTISSMEEPP, RTISSNenhum
+    RTISSMicroempresaMunicipal,
+    RTISSEstimativa,
+    RTISSSociedadeProfissionais,
+    RTISSCooperativa,
+    RTISSMEI,
+    RTISSMEEPP,
+    RTISSNenhum
 };
 enum TTipoOperacao : int { toVendaConcessionaria, toFaturamentoDireto, toVendaDireta, toOutros };
 enum TCondicaoVeiculo : int { cvAcabado, cvInacabado, cvSemiAcabado };

@@ -8,7 +8,8 @@ RAVENDO_EXCECAO(EMotorDFeException, Excecao);
 RAVENDO_EXCECAO(EMotorNFeException, EMotorDFeException);
 RAVENDO_EXCECAO(EMotorDFeExceptionNoPrivateKey, EMotorDFeException);
 // Raised by the HTTPS transport; carries the internal error code (12002 for a time-out, ...).
-class EMotorWinReqResp : public EMotorDFeException {
+class EMotorWinReqResp : public EMotorDFeException
+{
 public:
     EMotorWinReqResp(QString mensagem, int codigoInterno = 0, int codigoHttp = 0)
         : EMotorDFeException(std::move(mensagem)), m_codigoInterno(codigoInterno), m_codigoHttp(codigoHttp)

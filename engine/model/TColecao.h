@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-template <typename T>
-class TColecao {
+template <typename T> class TColecao
+{
 public:
     TColecao() = default;
     TColecao(const TColecao &o) { Assign(o); }
@@ -47,8 +47,8 @@ public:
     }
 
     // Range-for over the items themselves.
-    template <typename Base, typename Ref>
-    class Iterador {
+    template <typename Base, typename Ref> class Iterador
+    {
     public:
         Iterador(Base it) : m_it(it) {}
         Ref operator*() const { return **m_it; }
@@ -74,7 +74,6 @@ private:
 };
 
 // Deep copy for the plain groups of the model: every member is a value or an owning list.
-template <typename D>
-struct TGrupo {
+template <typename D> struct TGrupo {
     void Assign(const D &origem) { static_cast<D &>(*this) = origem; }
 };

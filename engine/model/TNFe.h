@@ -460,8 +460,8 @@ using TDetCollection = TColecao<TDetCollectionItem>;
 // ---------------------------------------------------------------- totals
 
 struct TICMSTot : TGrupo<TICMSTot> {
-    Currency vBC, vICMS, vICMSDeson, vFCPUFDest, vICMSUFDest, vICMSUFRemet, vFCP, vBCST, vST, vFCPST, vFCPSTRet,
-        vProd, vFrete, vSeg, vDesc, vII, vIPI, vIPIDevol, vPIS, vCOFINS, vOutro, vNF, vTotTrib;
+    Currency vBC, vICMS, vICMSDeson, vFCPUFDest, vICMSUFDest, vICMSUFRemet, vFCP, vBCST, vST, vFCPST, vFCPSTRet, vProd,
+        vFrete, vSeg, vDesc, vII, vIPI, vIPIDevol, vPIS, vCOFINS, vOutro, vNF, vTotTrib;
 };
 
 struct TISSQNtot : TGrupo<TISSQNtot> {
@@ -570,7 +570,8 @@ struct TpagCollectionItem : TGrupo<TpagCollectionItem> {
     QString cAut;
 };
 
-class TpagCollection : public TColecao<TpagCollectionItem> {
+class TpagCollection : public TColecao<TpagCollectionItem>
+{
 public:
     Currency vTroco; // change given
 };
@@ -708,7 +709,8 @@ private:
 
 // ---------------------------------------------------------------- the document
 
-class TNFe : public TGrupo<TNFe> {
+class TNFe : public TGrupo<TNFe>
+{
 public:
     TInfNFe infNFe;
     TIde Ide;

@@ -87,7 +87,8 @@ std::unique_ptr<TDFeSSLHttpClass> TDFeSSLHttpClass::NovaInstancia() const
     return std::make_unique<TDFeSSLHttpClass>(FpDFeSSL);
 }
 
-namespace {
+namespace
+{
 
 // What the worker of one send shares with the caller. Held by both through a shared pointer, so that
 // a worker the caller stopped waiting for can still finish and free it.
@@ -103,7 +104,7 @@ struct TDFeSendThread {
     std::condition_variable Sinal;
     QByteArray Response;
     QString ExceptMessage;
-    bool Terminado = false; // told to stop by the caller
+    bool Terminado = false;  // told to stop by the caller
     bool Finalizado = false; // the worker has returned
     int HTTPResultCode = 0;
     int InternalErrorCode = 0;
@@ -125,7 +126,7 @@ struct TDFeSendThread {
             try {
                 // A send abandoned while it waited for the lock is not started at all.
                 if (!abandonado)
-                resposta = self->BackEnd->Enviar(self->ConteudoXML, self->URL, self->SoapAction, self->MimeType);
+                    resposta = self->BackEnd->Enviar(self->ConteudoXML, self->URL, self->SoapAction, self->MimeType);
             } catch (const Excecao &e) {
                 erro = e.mensagem();
                 if (erro.isEmpty())
@@ -146,12 +147,11 @@ struct TDFeSendThread {
 
 } // namespace
 
-QByteArray EnviarPorFacade(TDFeSSLHttpClass &backEnd, const TDFeTravaEnvio &trava, bool timeOutPorThread,
-                           int timeOut, const QByteArray &ConteudoXML, const QString &AURL,
-                           const QString &ASoapAction, const QString &AMimeType)
+QByteArray EnviarPorFacade(TDFeSSLHttpClass &backEnd, const TDFeTravaEnvio &trava, bool timeOutPorThread, int timeOut,
+                           const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
+                           const QString &AMimeType)
 {
-    const QString mimeType =
-        AMimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : AMimeType;
+    const QString mimeType = AMimeType.isEmpty() ? QStringLiteral("application/soap+xml; charset=utf-8") : AMimeType;
 
     if (!timeOutPorThread) {
         std::lock_guard<std::mutex> envio(*trava);

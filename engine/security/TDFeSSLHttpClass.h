@@ -12,7 +12,8 @@
 
 class TDFeSSL;
 
-class TDFeSSLHttpClass {
+class TDFeSSLHttpClass
+{
 public:
     explicit TDFeSSLHttpClass(TDFeSSL *AOwner);
     virtual ~TDFeSSLHttpClass();
@@ -80,6 +81,6 @@ using TDFeTravaEnvio = std::shared_ptr<std::mutex>;
 // 50 ms. Failures: "TDFeSendThread, parâmetros inválidos", "Erro na thread de envio: " + message,
 // "Timeout - Não foi possível obter a resposta do servidor" (EMotorDFeException). After a threaded send the
 // worker's codes are copied into backEnd; an abandoned send leaves InternalErrorCode 12002 (time-out).
-QByteArray EnviarPorFacade(TDFeSSLHttpClass &backEnd, const TDFeTravaEnvio &trava, bool timeOutPorThread,
-                           int timeOut, const QByteArray &ConteudoXML, const QString &AURL,
-                           const QString &ASoapAction, const QString &AMimeType);
+QByteArray EnviarPorFacade(TDFeSSLHttpClass &backEnd, const TDFeTravaEnvio &trava, bool timeOutPorThread, int timeOut,
+                           const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
+                           const QString &AMimeType);

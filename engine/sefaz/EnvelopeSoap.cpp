@@ -6,14 +6,16 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 const xmlChar *x(const QByteArray &b)
 {
     return reinterpret_cast<const xmlChar *>(b.constData());
 }
 
-class Escritor {
+class Escritor
+{
 public:
     Escritor() : m_buffer(xmlBufferCreate()), m_w(m_buffer ? xmlNewTextWriterMemory(m_buffer, 0) : nullptr) {}
     ~Escritor()

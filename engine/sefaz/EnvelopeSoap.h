@@ -1,7 +1,8 @@
 #pragma once
 // The SOAP envelope of a SEFAZ call, written without whitespace between tags:
 //   <soap12:Envelope xmlns:xsi=".." xmlns:xsd=".." xmlns:soap12="..">
-//     [<soap12:Header><nfeCabecMsg xmlns="{Servico}"><cUF>..</cUF><versaoDados>..</versaoDados></nfeCabecMsg></soap12:Header>]
+//     [<soap12:Header><nfeCabecMsg
+//     xmlns="{Servico}"><cUF>..</cUF><versaoDados>..</versaoDados></nfeCabecMsg></soap12:Header>]
 //     <soap12:Body><nfeDadosMsg xmlns="{Servico}">{DadosMsg}</nfeDadosMsg></soap12:Body>
 //   </soap12:Envelope>
 // The header is written only when HeaderElement is set (never for layout 4.00).
@@ -19,8 +20,8 @@ struct TEnvelopeSoap {
         {QStringLiteral("soap12"), QStringLiteral("http://www.w3.org/2003/05/soap-envelope")}};
     QString HeaderElement; // "nfeCabecMsg" before layout 4.00
     QString BodyElement = QStringLiteral("nfeDadosMsg");
-    QString Servico; // namespace of the header and body elements
-    QString cUF; // state code, for the header
+    QString Servico;     // namespace of the header and body elements
+    QString cUF;         // state code, for the header
     QString VersaoDados; // VersaoServico, for the header
 };
 

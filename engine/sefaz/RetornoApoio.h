@@ -9,7 +9,8 @@
 #include <exception>
 #include <functional>
 
-namespace retorno {
+namespace retorno
+{
 
 // "1" production, "2" homologation; anything else reads as production, as an empty answer does.
 inline TTipoAmbiente Ambiente(const QString &codigo)

@@ -11,7 +11,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 QString DataHoraComFusoDaUF(double dataHora, int codigoUF)
 {
@@ -108,7 +109,8 @@ void TEventoNFe::gerarAutor(const TInfEvento &e)
             autor = autor.mid(3, 11);
     }
     if (autor.size() == 11) {
-        Gerador.wCampo(tcStr, QStringLiteral("HP11"), QStringLiteral("CPF"), 11, 11, 1, autor, U("CPF do autor do Evento"));
+        Gerador.wCampo(tcStr, QStringLiteral("HP11"), QStringLiteral("CPF"), 11, 11, 1, autor,
+                       U("CPF do autor do Evento"));
         if (!dfe::ValidarCPF(autor))
             Gerador.wAlerta(QStringLiteral("HP11"), QStringLiteral("CPF"), U(MSG_CONTEUDO_INVALIDO),
                             U("CPF do autor do Evento"));
@@ -133,8 +135,7 @@ void TEventoNFe::gerarDetEvento(const TInfEvento &e)
                        U("Número do Protocolo de Status da NF-e"));
     };
     const auto xJust = [&] {
-        Gerador.wCampo(tcStr, QStringLiteral("HP21"), QStringLiteral("xJust"), 15, 255, 1, d.xJust,
-                       U("Justificativa"));
+        Gerador.wCampo(tcStr, QStringLiteral("HP21"), QStringLiteral("xJust"), 15, 255, 1, d.xJust, U("Justificativa"));
     };
     switch (e.tpEvento) {
     case teCCe:
@@ -211,16 +212,18 @@ void TEventoNFe::gerarEPEC(const TInfEvento &e)
     Gerador.wCampo(tcStr, QStringLiteral("P27"), QStringLiteral("UF"), 2, 2, nfce ? 0 : 1, d.dest.UF,
                    U("Sigla da UF do destinatário"));
     if (!d.dest.idEstrangeiro.isEmpty())
-        Gerador.wCampo(tcStr, QStringLiteral("P30"), QStringLiteral("idEstrangeiro"), 0, 20, 1,
-                       d.dest.idEstrangeiro, U("Identificação do destinatário no caso de comprador estrangeiro"));
+        Gerador.wCampo(tcStr, QStringLiteral("P30"), QStringLiteral("idEstrangeiro"), 0, 20, 1, d.dest.idEstrangeiro,
+                       U("Identificação do destinatário no caso de comprador estrangeiro"));
     else
         Gerador.wCampoCNPJCPF(QStringLiteral("P28"), QStringLiteral("P29"), d.dest.CNPJCPF);
     if (!nfce)
-        Gerador.wCampo(tcStr, QStringLiteral("P31"), QStringLiteral("IE"), 2, 14, 0, d.dest.IE, U("IE do destinatário"));
+        Gerador.wCampo(tcStr, QStringLiteral("P31"), QStringLiteral("IE"), 2, 14, 0, d.dest.IE,
+                       U("IE do destinatário"));
     Gerador.wCampo(tcDe2, QStringLiteral("P32"), QStringLiteral("vNF"), 1, 15, 1, d.vNF, U("Valor total da NF-e"));
     Gerador.wCampo(tcDe2, QStringLiteral("P33"), QStringLiteral("vICMS"), 1, 15, 1, d.vICMS, U("Valor total do ICMS"));
     if (!nfce)
-        Gerador.wCampo(tcDe2, QStringLiteral("P34"), QStringLiteral("vST"), 1, 15, 1, d.vST, U("Valor total do ICMS ST"));
+        Gerador.wCampo(tcDe2, QStringLiteral("P34"), QStringLiteral("vST"), 1, 15, 1, d.vST,
+                       U("Valor total do ICMS ST"));
     Gerador.wGrupo(QStringLiteral("/dest"));
 }
 
@@ -268,7 +271,8 @@ bool TEventoNFe::LerXMLFromString(const QString &xml)
 
 // ---- processed event ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 xmlNode *EnesimoElemento(xmlNode *topo, const char *nome, int n)
 {

@@ -17,7 +17,8 @@ struct TInfEventoCollectionItem {
 };
 using TInfEventoCollection = TColecao<TInfEventoCollectionItem>;
 
-class TEventoNFe {
+class TEventoNFe
+{
 public:
     TEventoNFe();
 

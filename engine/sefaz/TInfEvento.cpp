@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 struct LinhaEvento {
     TTpEvento tipo;
@@ -41,7 +42,12 @@ struct LinhaAutor {
     const char *codigo;
 };
 constexpr std::array<LinhaAutor, 6> kAutores{{
-    {taEmpresaEmitente, "1"}, {taEmpresaDestinataria, "2"}, {taEmpresa, "3"}, {taFisco, "5"}, {taRFB, "6"}, {taOutros, "9"},
+    {taEmpresaEmitente, "1"},
+    {taEmpresaDestinataria, "2"},
+    {taEmpresa, "3"},
+    {taFisco, "5"},
+    {taRFB, "6"},
+    {taOutros, "9"},
 }};
 
 } // namespace

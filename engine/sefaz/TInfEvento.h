@@ -59,7 +59,8 @@ struct TitemPedidoCollectionItem {
 };
 using TitemPedidoCollection = TColecao<TitemPedidoCollectionItem>;
 
-class TDetEvento {
+class TDetEvento
+{
 public:
     QString versao;
     QString descEvento;
@@ -88,7 +89,8 @@ private:
     QString m_xCondUso;
 };
 
-class TInfEvento {
+class TInfEvento
+{
 public:
     QString Id;
     TTipoAmbiente tpAmb = taProducao;

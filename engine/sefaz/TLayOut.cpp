@@ -5,23 +5,38 @@
 QString LayOutToServico(TLayOut layout)
 {
     switch (layout) {
-    case LayNfeRecepcao: return QStringLiteral("NfeRecepcao");
-    case LayNfeRetRecepcao: return QStringLiteral("NfeRetRecepcao");
-    case LayNfeCancelamento: return QStringLiteral("NfeCancelamento");
-    case LayNfeInutilizacao: return QStringLiteral("NfeInutilizacao");
-    case LayNfeConsulta: return QStringLiteral("NfeConsultaProtocolo");
-    case LayNfeStatusServico: return QStringLiteral("NfeStatusServico");
-    case LayNfeCadastro: return QStringLiteral("NfeConsultaCadastro");
+    case LayNfeRecepcao:
+        return QStringLiteral("NfeRecepcao");
+    case LayNfeRetRecepcao:
+        return QStringLiteral("NfeRetRecepcao");
+    case LayNfeCancelamento:
+        return QStringLiteral("NfeCancelamento");
+    case LayNfeInutilizacao:
+        return QStringLiteral("NfeInutilizacao");
+    case LayNfeConsulta:
+        return QStringLiteral("NfeConsultaProtocolo");
+    case LayNfeStatusServico:
+        return QStringLiteral("NfeStatusServico");
+    case LayNfeCadastro:
+        return QStringLiteral("NfeConsultaCadastro");
     case LayNFeCCe:
     case LayNFeEvento:
-    case LayNFeEventoAN: return QStringLiteral("RecepcaoEvento");
-    case LayNFeConsNFeDest: return QStringLiteral("NfeConsultaDest");
-    case LayNFeDownloadNFe: return QStringLiteral("NfeDownloadNF");
-    case LayNfeAutorizacao: return QStringLiteral("NfeAutorizacao");
-    case LayNfeRetAutorizacao: return QStringLiteral("NfeRetAutorizacao");
-    case LayAdministrarCSCNFCe: return QStringLiteral("AdministrarCSCNFCe");
-    case LayDistDFeInt: return QStringLiteral("NFeDistribuicaoDFe");
-    case LayNFCeEPEC: return QStringLiteral("EventoEPEC");
+    case LayNFeEventoAN:
+        return QStringLiteral("RecepcaoEvento");
+    case LayNFeConsNFeDest:
+        return QStringLiteral("NfeConsultaDest");
+    case LayNFeDownloadNFe:
+        return QStringLiteral("NfeDownloadNF");
+    case LayNfeAutorizacao:
+        return QStringLiteral("NfeAutorizacao");
+    case LayNfeRetAutorizacao:
+        return QStringLiteral("NfeRetAutorizacao");
+    case LayAdministrarCSCNFCe:
+        return QStringLiteral("AdministrarCSCNFCe");
+    case LayDistDFeInt:
+        return QStringLiteral("NFeDistribuicaoDFe");
+    case LayNFCeEPEC:
+        return QStringLiteral("EventoEPEC");
     }
     return QString();
 }
@@ -29,19 +44,28 @@ QString LayOutToServico(TLayOut layout)
 TServicoPadrao ServicoPadrao(TLayOut layout)
 {
     switch (layout) {
-    case LayNfeStatusServico: return {QStringLiteral("NFeStatusServico4"), QStringLiteral("/nfeStatusServicoNF")};
-    case LayNfeAutorizacao: return {QStringLiteral("NFeAutorizacao4"), QStringLiteral("/nfeAutorizacaoLote")};
+    case LayNfeStatusServico:
+        return {QStringLiteral("NFeStatusServico4"), QStringLiteral("/nfeStatusServicoNF")};
+    case LayNfeAutorizacao:
+        return {QStringLiteral("NFeAutorizacao4"), QStringLiteral("/nfeAutorizacaoLote")};
     case LayNfeRetAutorizacao:
         return {QStringLiteral("NFeRetAutorizacao4"), QStringLiteral("/nfeRetAutorizacaoLote")};
-    case LayNfeConsulta: return {QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("/nfeConsultaNF")};
-    case LayNfeInutilizacao: return {QStringLiteral("NFeInutilizacao4"), QStringLiteral("/nfeInutilizacaoNF")};
+    case LayNfeConsulta:
+        return {QStringLiteral("NFeConsultaProtocolo4"), QStringLiteral("/nfeConsultaNF")};
+    case LayNfeInutilizacao:
+        return {QStringLiteral("NFeInutilizacao4"), QStringLiteral("/nfeInutilizacaoNF")};
     case LayNFeCCe:
     case LayNFeEvento:
-    case LayNFeEventoAN: return {QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("/nfeRecepcaoEvento")};
-    case LayNfeCadastro: return {QStringLiteral("CadConsultaCadastro4"), QStringLiteral("/consultaCadastro")};
-    case LayAdministrarCSCNFCe: return {QStringLiteral("CscNFCe"), QStringLiteral("/admCscNFCe")};
-    case LayDistDFeInt: return {QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("/nfeDistDFeInteresse")};
-    default: return {};
+    case LayNFeEventoAN:
+        return {QStringLiteral("NFeRecepcaoEvento4"), QStringLiteral("/nfeRecepcaoEvento")};
+    case LayNfeCadastro:
+        return {QStringLiteral("CadConsultaCadastro4"), QStringLiteral("/consultaCadastro")};
+    case LayAdministrarCSCNFCe:
+        return {QStringLiteral("CscNFCe"), QStringLiteral("/admCscNFCe")};
+    case LayDistDFeInt:
+        return {QStringLiteral("NFeDistribuicaoDFe"), QStringLiteral("/nfeDistDFeInteresse")};
+    default:
+        return {};
     }
 }
 

@@ -25,8 +25,14 @@ enum TLayOut : int {
 };
 
 // Target namespace of the NF-e 4.00 schemas, and the base of the services' namespaces.
-inline QString NAME_SPACE() { return QStringLiteral("http://www.portalfiscal.inf.br/nfe"); }
-inline QString WSDL_BASE() { return NAME_SPACE() + QStringLiteral("/wsdl/"); }
+inline QString NAME_SPACE()
+{
+    return QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+}
+inline QString WSDL_BASE()
+{
+    return NAME_SPACE() + QStringLiteral("/wsdl/");
+}
 
 // The key stem of the service in the table ("NfeStatusServico", "RecepcaoEvento", ...).
 QString LayOutToServico(TLayOut layout);

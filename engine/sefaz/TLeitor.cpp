@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 const char *const kRaiz = "leitorRavendo";
 
@@ -20,20 +21,18 @@ struct EntidadeAcento {
     char16_t caractere;
 };
 constexpr EntidadeAcento kEntidades[] = {
-    {"aacute", u'á'}, {"Aacute", u'Á'}, {"acirc", u'â'},  {"Acirc", u'Â'},  {"atilde", u'ã'},
-    {"Atilde", u'Ã'}, {"agrave", u'à'}, {"Agrave", u'À'}, {"eacute", u'é'}, {"Eacute", u'É'},
-    {"ecirc", u'ê'},  {"Ecirc", u'Ê'},  {"iacute", u'í'}, {"Iacute", u'Í'}, {"oacute", u'ó'},
-    {"Oacute", u'Ó'}, {"otilde", u'õ'}, {"Otilde", u'Õ'}, {"ocirc", u'ô'},  {"Ocirc", u'Ô'},
-    {"uacute", u'ú'}, {"Uacute", u'Ú'}, {"uuml", u'ü'},   {"Uuml", u'Ü'},   {"ccedil", u'ç'},
-    {"Ccedil", u'Ç'},
+    {"aacute", u'á'}, {"Aacute", u'Á'}, {"acirc", u'â'},  {"Acirc", u'Â'},  {"atilde", u'ã'}, {"Atilde", u'Ã'},
+    {"agrave", u'à'}, {"Agrave", u'À'}, {"eacute", u'é'}, {"Eacute", u'É'}, {"ecirc", u'ê'},  {"Ecirc", u'Ê'},
+    {"iacute", u'í'}, {"Iacute", u'Í'}, {"oacute", u'ó'}, {"Oacute", u'Ó'}, {"otilde", u'õ'}, {"Otilde", u'Õ'},
+    {"ocirc", u'ô'},  {"Ocirc", u'Ô'},  {"uacute", u'ú'}, {"Uacute", u'Ú'}, {"uuml", u'ü'},   {"Uuml", u'Ü'},
+    {"ccedil", u'ç'}, {"Ccedil", u'Ç'},
 };
 
 QString Reparar(QString texto)
 {
     for (const EntidadeAcento &e : kEntidades)
         texto.replace(QLatin1Char('&') + QLatin1String(e.nome) + QLatin1Char(';'), QString(QChar(e.caractere)));
-    static const QRegularExpression avulso(
-        QStringLiteral("&(?!(?:amp|lt|gt|quot|apos|#[0-9]+|#[xX][0-9A-Fa-f]+);)"));
+    static const QRegularExpression avulso(QStringLiteral("&(?!(?:amp|lt|gt|quot|apos|#[0-9]+|#[xX][0-9A-Fa-f]+);)"));
     texto.replace(avulso, QStringLiteral("&amp;"));
     return texto;
 }
@@ -101,7 +100,8 @@ QString Serializar(xmlDoc *doc, xmlNode *no)
 {
     xmlBuffer *buf = xmlBufferCreate();
     xmlNodeDump(buf, doc, no, 0, 0);
-    const QString texto = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    const QString texto =
+        QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
     return texto;
 }

@@ -21,7 +21,8 @@
 struct _xmlNode;
 struct _xmlDoc;
 
-class TLeitor {
+class TLeitor
+{
 public:
     TLeitor();
     ~TLeitor();

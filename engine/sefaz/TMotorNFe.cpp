@@ -9,7 +9,8 @@
 
 #include <mutex>
 
-namespace {
+namespace
+{
 
 // The engine brings the HTTPS transport with it: registered once, before any facade picks a back-end.
 TMotorDFe *registrarTransporte(TMotorDFe *m)
@@ -21,10 +22,7 @@ TMotorDFe *registrarTransporte(TMotorDFe *m)
 
 } // namespace
 
-TMotorNFe::TMotorNFe()
-    : NotasFiscais(registrarTransporte(this)), WebServices(*this)
-{
-}
+TMotorNFe::TMotorNFe() : NotasFiscais(registrarTransporte(this)), WebServices(*this) {}
 
 TMotorNFe::~TMotorNFe() = default;
 
@@ -35,7 +33,8 @@ TTabelaServicos &TMotorNFe::TabelaServicos()
         const QString padrao = PastaExecutavel() + Configuracoes().ResourceName() + QStringLiteral(".ini");
         // The default name is looked for beside the program (any case) and falls back to the embedded
         // table; any other name is a table the caller chose and must exist.
-        const bool explicito = !ini.isEmpty() && QFileInfo(ini).absoluteFilePath() != QFileInfo(padrao).absoluteFilePath();
+        const bool explicito =
+            !ini.isEmpty() && QFileInfo(ini).absoluteFilePath() != QFileInfo(padrao).absoluteFilePath();
         FTabela = std::make_unique<TTabelaServicos>(Configuracoes().ResourceName(), explicito ? ini : QString());
     }
     return *FTabela;
@@ -44,23 +43,37 @@ TTabelaServicos &TMotorNFe::TabelaServicos()
 QString TMotorNFe::NomeSchemaDoLayout(TLayOut layout)
 {
     switch (layout) {
-    case LayNfeRetRecepcao: return QStringLiteral("consReciNFe");
-    case LayNfeCancelamento: return QStringLiteral("cancNFe");
-    case LayNfeInutilizacao: return QStringLiteral("InutNFe");
-    case LayNfeConsulta: return QStringLiteral("consSitNFe");
-    case LayNfeStatusServico: return QStringLiteral("consStatServ");
-    case LayNfeCadastro: return QStringLiteral("consCad");
+    case LayNfeRetRecepcao:
+        return QStringLiteral("consReciNFe");
+    case LayNfeCancelamento:
+        return QStringLiteral("cancNFe");
+    case LayNfeInutilizacao:
+        return QStringLiteral("InutNFe");
+    case LayNfeConsulta:
+        return QStringLiteral("consSitNFe");
+    case LayNfeStatusServico:
+        return QStringLiteral("consStatServ");
+    case LayNfeCadastro:
+        return QStringLiteral("consCad");
     case LayNFeCCe:
     case LayNFeEvento:
-    case LayNFeEventoAN: return QStringLiteral("envEvento");
-    case LayNFeConsNFeDest: return QStringLiteral("consNFeDest");
-    case LayNFeDownloadNFe: return QStringLiteral("downloadNFe");
-    case LayNfeRetAutorizacao: return QStringLiteral("retEnviNFe");
-    case LayAdministrarCSCNFCe: return QStringLiteral("admCscNFCe");
-    case LayDistDFeInt: return QStringLiteral("distDFeInt");
-    case LayNFCeEPEC: return QStringLiteral("eventoEPEC");
+    case LayNFeEventoAN:
+        return QStringLiteral("envEvento");
+    case LayNFeConsNFeDest:
+        return QStringLiteral("consNFeDest");
+    case LayNFeDownloadNFe:
+        return QStringLiteral("downloadNFe");
+    case LayNfeRetAutorizacao:
+        return QStringLiteral("retEnviNFe");
+    case LayAdministrarCSCNFCe:
+        return QStringLiteral("admCscNFCe");
+    case LayDistDFeInt:
+        return QStringLiteral("distDFeInt");
+    case LayNFCeEPEC:
+        return QStringLiteral("eventoEPEC");
     case LayNfeRecepcao:
-    case LayNfeAutorizacao: return QStringLiteral("Nfe");
+    case LayNfeAutorizacao:
+        return QStringLiteral("Nfe");
     }
     return {};
 }
@@ -94,8 +107,9 @@ bool TMotorNFe::EnviarEvento(int idLote)
     if (eventos.Count() == 0)
         GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
     if (eventos.Count() > 20)
-        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: ") +
-                       QString::number(eventos.Count()));
+        GerarException(
+            QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: ") +
+            QString::number(eventos.Count()));
     WebServices.EnvEvento.idLote = idLote;
     for (TInfEventoCollectionItem &item : eventos) {
         TInfEvento &e = item.InfEvento;
@@ -143,7 +157,8 @@ bool TMotorNFe::Enviar(int ALote, bool ASincrono)
     return WebServices.Envia(ALote, ASincrono);
 }
 
-namespace {
+namespace
+{
 
 TDANFEBase &relatorio(TMotorNFe &motor)
 {

@@ -15,13 +15,14 @@
 #include <functional>
 #include <memory>
 
-class TMotorNFe : public TMotorDFe {
+class TMotorNFe : public TMotorDFe
+{
 public:
     // Performs the HTTP exchange instead of the security facade (envelope, URL, out HTTP code, out
     // internal code, out response, MIME type, SOAP action); a non-zero internal code fails the call.
-    using TOnTransmit = std::function<void(const QByteArray &envelope, const QString &url, int &codigoHttp,
-                                           int &codigoInterno, QByteArray &resposta, const QString &mimeType,
-                                           const QString &soapAction)>;
+    using TOnTransmit =
+        std::function<void(const QByteArray &envelope, const QString &url, int &codigoHttp, int &codigoInterno,
+                           QByteArray &resposta, const QString &mimeType, const QString &soapAction)>;
 
     TMotorNFe();
     ~TMotorNFe() override;

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-class TNFeConsReciNFe : public TNFeWebService, public TCabecalhoRetorno {
+class TNFeConsReciNFe : public TNFeWebService, public TCabecalhoRetorno
+{
 public:
     int cMsg = 0;
     QString xMsg;

@@ -205,8 +205,8 @@ bool TNFeConsulta::TratarResposta()
                         QStringLiteral("\">") + eventos + QStringLiteral("</procEventoNFe></NFeDFe>");
         }
         if (c.Arquivos.Salvar && atualizar) {
-            const QString pasta = c.Arquivos.GetPathNFe(nota.NFe.Ide.dEmi, nota.NFe.Emit.CNPJCPF, nota.NFe.Emit.IE,
-                                                        nota.NFe.Ide.modelo);
+            const QString pasta =
+                c.Arquivos.GetPathNFe(nota.NFe.Ide.dEmi, nota.NFe.Emit.CNPJCPF, nota.NFe.Emit.IE, nota.NFe.Ide.modelo);
             if (!RetNFeDFe.isEmpty())
                 FMotor.Gravar(FNFeChave + QStringLiteral("-NFeDFe.xml"), RetNFeDFe, pasta);
             if (!nota.NomeArq.isEmpty() && QFile::exists(nota.NomeArq))

@@ -5,7 +5,8 @@
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetConsSitNFe.h"
 
-class TNFeConsulta : public TNFeWebService {
+class TNFeConsulta : public TNFeWebService
+{
 public:
     explicit TNFeConsulta(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeConsulta"); }

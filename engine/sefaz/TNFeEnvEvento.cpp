@@ -8,7 +8,8 @@
 
 #include <QFile>
 
-namespace {
+namespace
+{
 
 // Types sent to the state's own event service; the others go to the national environment (AN).
 bool EventoDaUF(TTpEvento t)
@@ -20,8 +21,10 @@ bool EventoDaUF(TTpEvento t)
     case tePedProrrog1:
     case tePedProrrog2:
     case teCanPedProrrog1:
-    case teCanPedProrrog2: return true;
-    default: return false;
+    case teCanPedProrrog2:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -94,9 +97,8 @@ void TNFeEnvEvento::DefinirDadosMsg()
             break;
         const QString evento = xml.mid(pos, fim + 9 - pos);
         try {
-            eventosAssinados += RemoverDeclaracaoXML(FMotor.SSL().Assinar(ConverteXMLtoUTF8(evento),
-                                                                         QStringLiteral("evento"),
-                                                                         QStringLiteral("infEvento")));
+            eventosAssinados += RemoverDeclaracaoXML(
+                FMotor.SSL().Assinar(ConverteXMLtoUTF8(evento), QStringLiteral("evento"), QStringLiteral("infEvento")));
         } catch (const Excecao &e) {
             throw EMotorDFeException(QStringLiteral("Falha ao assinar o Envio de Evento \r\n") + e.mensagem());
         }
@@ -173,10 +175,10 @@ bool TNFeEnvEvento::TratarResposta()
                     for (int k = 0; k < FMotor.NotasFiscais.Count(); ++k)
                         if (FMotor.NotasFiscais[k].NumID() == chave)
                             IE = FMotor.NotasFiscais[k].NFe.Emit.IE;
-                    const QString pasta = a.GetPathEvento(evento.InfEvento.DescricaoTipoEvento(),
-                                                          evento.InfEvento.CNPJ, IE, evento.InfEvento.dhEvento);
-                    const QString arquivo = pasta + servico::Digitos(evento.InfEvento.Id) +
-                                            QStringLiteral("-procEventoNFe.xml");
+                    const QString pasta = a.GetPathEvento(evento.InfEvento.DescricaoTipoEvento(), evento.InfEvento.CNPJ,
+                                                          IE, evento.InfEvento.dhEvento);
+                    const QString arquivo =
+                        pasta + servico::Digitos(evento.InfEvento.Id) + QStringLiteral("-procEventoNFe.xml");
                     FMotor.Gravar(arquivo, proc);
                     destino.NomeArquivo = arquivo;
                     ret.NomeArquivo = arquivo;

@@ -6,7 +6,8 @@
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetEventoNFe.h"
 
-class TNFeEnvEvento : public TNFeWebService {
+class TNFeEnvEvento : public TNFeWebService
+{
 public:
     explicit TNFeEnvEvento(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeEnvEvento"); }

@@ -57,8 +57,8 @@ void TNFeInutilizacao::DefinirDadosMsg()
     inut.GerarXML();
     FID = servico::Digitos(inut.IDInutilizacao());
     try {
-        XMLAssinado = FMotor.SSL().Assinar(ConverteXMLtoUTF8(inut.XML()), QStringLiteral("inutNFe"),
-                                           QStringLiteral("infInut"));
+        XMLAssinado =
+            FMotor.SSL().Assinar(ConverteXMLtoUTF8(inut.XML()), QStringLiteral("inutNFe"), QStringLiteral("infInut"));
     } catch (const Excecao &e) {
         throw EMotorDFeException(QStringLiteral("Falha ao assinar Inutilização Nota Fiscal Eletrônica \r\n") +
                                  e.mensagem());

@@ -5,7 +5,8 @@
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetInutNFe.h"
 
-class TNFeInutilizacao : public TNFeWebService, public TCabecalhoRetorno {
+class TNFeInutilizacao : public TNFeWebService, public TCabecalhoRetorno
+{
 public:
     explicit TNFeInutilizacao(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeInutilizacao"); }

@@ -63,9 +63,12 @@ void TNFeRecepcao::DefinirDadosMsg()
 
 QStringList TNFeRecepcao::ElementosResultado() const
 {
-    return {QStringLiteral("nfeAutorizacaoLoteResult"), QStringLiteral("nfeAutorizacaoResult"),
-            QStringLiteral("nfeAutorizacaoLoteZipResult"), QStringLiteral("nfeResultMsg"),
-            QStringLiteral("nfeResultMsgZip"), QStringLiteral("nfeRecepcaoLote2Result")};
+    return {QStringLiteral("nfeAutorizacaoLoteResult"),
+            QStringLiteral("nfeAutorizacaoResult"),
+            QStringLiteral("nfeAutorizacaoLoteZipResult"),
+            QStringLiteral("nfeResultMsg"),
+            QStringLiteral("nfeResultMsgZip"),
+            QStringLiteral("nfeRecepcaoLote2Result")};
 }
 
 bool TNFeRecepcao::TratarResposta()
@@ -83,9 +86,9 @@ bool TNFeRecepcao::TratarResposta()
     }
 
     QString texto = RetWS;
-    texto.replace(QRegularExpression(QStringLiteral("retEnviNFe|retConsReciNFe"),
-                                     QRegularExpression::CaseInsensitiveOption),
-                  QStringLiteral("retConsSitNFe"));
+    texto.replace(
+        QRegularExpression(QStringLiteral("retEnviNFe|retConsReciNFe"), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral("retConsSitNFe"));
     FNFeRetornoSincrono->Leitor.Arquivo = texto;
     FNFeRetornoSincrono->LerXml();
     const TRetConsSitNFe &r = *FNFeRetornoSincrono;

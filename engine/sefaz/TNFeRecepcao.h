@@ -8,7 +8,8 @@
 
 #include <memory>
 
-class TNFeRecepcao : public TNFeWebService, public TCabecalhoRetorno {
+class TNFeRecepcao : public TNFeWebService, public TCabecalhoRetorno
+{
 public:
     explicit TNFeRecepcao(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeRecepcao"); }

@@ -4,7 +4,8 @@
 
 #include "engine/sefaz/TNFeConsReciNFe.h"
 
-class TNFeRecibo : public TNFeConsReciNFe {
+class TNFeRecibo : public TNFeConsReciNFe
+{
 public:
     explicit TNFeRecibo(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeRecibo"); }

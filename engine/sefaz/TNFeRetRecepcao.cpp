@@ -43,8 +43,8 @@ NotaFiscal *AnexarProtocolo(TNotasFiscais &notas, const TProtDFeCollectionItem &
     montagem.Versao = versao;
     TProcNFeW escritor(&montagem);
     if (!escritor.GerarXML())
-        throw EMotorNFeException(QStringLiteral("Falha ao montar o nfeProc do documento ") + chave + QStringLiteral(": ") +
-                                 escritor.Gerador.ListaDeAlertas.join(QStringLiteral("; ")));
+        throw EMotorNFeException(QStringLiteral("Falha ao montar o nfeProc do documento ") + chave +
+                                 QStringLiteral(": ") + escritor.Gerador.ListaDeAlertas.join(QStringLiteral("; ")));
     nota->SetXMLOriginal(escritor.Gerador.ArquivoFormatoXML);
 
     TMotorDFe &motor = notas.Motor();
@@ -78,8 +78,8 @@ QString TNFeRetRecepcao::GerarMsgLog() const
 {
     return QStringLiteral("Versão Layout: %1 \r\nAmbiente: %2 \r\nVersão Aplicativo: %3 \r\nRecibo: %4 \r\n"
                           "Status Código: %5 \r\nStatus Descrição: %6 \r\nUF: %7 \r\ncMsg: %8 \r\nxMsg: %9 \r\n")
-        .arg(versao, servico::TextoAmbiente(TpAmb), verAplic, Recibo, QString::number(cStat), xMotivo,
-             UFdoCodigo(cUF), QString::number(cMsg), xMsg);
+        .arg(versao, servico::TextoAmbiente(TpAmb), verAplic, Recibo, QString::number(cStat), xMotivo, UFdoCodigo(cUF),
+             QString::number(cMsg), xMsg);
 }
 
 bool TNFeRetRecepcao::Executar()

@@ -8,7 +8,8 @@
 class NotaFiscal;
 class TNotasFiscais;
 
-class TNFeRetRecepcao : public TNFeConsReciNFe {
+class TNFeRetRecepcao : public TNFeConsReciNFe
+{
 public:
     explicit TNFeRetRecepcao(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeRetRecepcao"); }

@@ -8,7 +8,8 @@
 
 #include <QUrl>
 
-namespace {
+namespace
+{
 
 // The host part shared by the SVRS status endpoints of production and homologation ("svrs.rs.gov.br");
 // empty when the table has none or the hosts are addresses.
@@ -49,7 +50,7 @@ bool ufComHorarioDeVerao(const QString &uf)
 } // namespace
 
 double CorrigirDhRecbtoSVRS(double dhRecbto, const QString &url, const QString &dominio, const QString &uf,
-                           const QDateTime &agora)
+                            const QDateTime &agora)
 {
     if (dhRecbto == 0 || dominio.isEmpty() || !url.contains(dominio, Qt::CaseInsensitive))
         return dhRecbto;

@@ -4,7 +4,8 @@
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetConsStatServ.h"
 
-class TNFeStatusServico : public TNFeWebService {
+class TNFeStatusServico : public TNFeWebService
+{
 public:
     explicit TNFeStatusServico(TMotorNFe &motor);
     QString NomeClasse() const override { return QStringLiteral("TNFeStatusServico"); }
@@ -32,4 +33,4 @@ protected:
 // The SVRS receipt-time correction: dhRecbto one hour earlier when the URL is an SVRS one, the answer
 // differs from the local clock by more than 50 seconds and the state is not in summer time then.
 double CorrigirDhRecbtoSVRS(double dhRecbto, const QString &url, const QString &dominioSVRS, const QString &uf,
-                           const QDateTime &agora);
+                            const QDateTime &agora);

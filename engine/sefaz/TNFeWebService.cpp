@@ -42,7 +42,8 @@ void TNFeWebService::LerServico(int modelo, const QString &uf, TTipoAmbiente amb
 {
     const QString nomeModelo = modelo == 65 ? QStringLiteral("NFCe") : modelo == 55 ? QStringLiteral("NFe") : QString();
     const QString lugar = TTabelaServicos::Lugar(FMotor.Configuracoes().Geral.FormaEmissao, uf);
-    const TServicoTabela s = FMotor.TabelaServicos().LerURL(nomeModelo, lugar, ambiente, LayOutToServico(Layout), versao);
+    const TServicoTabela s =
+        FMotor.TabelaServicos().LerURL(nomeModelo, lugar, ambiente, LayOutToServico(Layout), versao);
     URL = s.URL;
     FServicoTabela = s.Servico;
     FActionTabela = s.SoapAction;
@@ -163,7 +164,7 @@ void TNFeWebService::ExtrairRetorno()
         // An answer sent as escaped text is decoded into XML; a plain answer keeps its entities (its
         // reader decodes them), only the accent names that are not XML are turned into characters.
         RetWS = conteudo.startsWith(QLatin1String("&lt;")) ? DecodificarEntidades(conteudo)
-                                                            : DecodificarEntidadesAcentos(conteudo);
+                                                           : DecodificarEntidadesAcentos(conteudo);
         return;
     }
     RetWS.clear();

@@ -17,7 +17,8 @@ class Excecao;
 
 // The head every answer of the state carries (versao, tpAmb, verAplic, cStat, xMotivo, cUF), kept as
 // the public fields of the services that report it under these names.
-class TCabecalhoRetorno {
+class TCabecalhoRetorno
+{
 public:
     QString versao;
     TTipoAmbiente TpAmb = taHomologacao;
@@ -43,7 +44,8 @@ protected:
     }
 };
 
-class TNFeWebService {
+class TNFeWebService
+{
 public:
     virtual ~TNFeWebService();
     TNFeWebService(const TNFeWebService &) = delete;

@@ -24,7 +24,8 @@ struct TProtDFeCollectionItem {
 };
 using TProtDFeCollection = TColecao<TProtDFeCollectionItem>;
 
-class TRetConsReciDFe {
+class TRetConsReciDFe
+{
 public:
     // tagGrupoMsg names the document kind in the element names: "NFe" gives retConsReciNFe, protNFe
     // and chNFe.

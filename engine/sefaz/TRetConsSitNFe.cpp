@@ -2,13 +2,23 @@
 
 #include "engine/sefaz/RetornoApoio.h"
 
-namespace {
+namespace
+{
 
 // Codes with which the answer carries the document's protocol.
 bool TemProtocolo(int cStat)
 {
     switch (cStat) {
-    case 100: case 101: case 104: case 110: case 150: case 151: case 155: case 301: case 302: case 303:
+    case 100:
+    case 101:
+    case 104:
+    case 110:
+    case 150:
+    case 151:
+    case 155:
+    case 301:
+    case 302:
+    case 303:
         return true;
     default:
         return false;

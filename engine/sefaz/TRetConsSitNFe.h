@@ -26,7 +26,8 @@ struct TRetCancNFe {
 
 using TRetEventoNFeCollection = TColecao<TRetEventoNFe>;
 
-class TRetConsSitNFe {
+class TRetConsSitNFe
+{
 public:
     TLeitor Leitor;
 
@@ -39,8 +40,8 @@ public:
     int cUF = 0;
     double dhRecbto = 0;
     QString chNFe;
-    TProcNFe protNFe;      // Versao holds the protocol's versao attribute
-    QString XMLprotNFe;    // the whole protNFe element as received
+    TProcNFe protNFe;   // Versao holds the protocol's versao attribute
+    QString XMLprotNFe; // the whole protNFe element as received
     TRetCancNFe retCancNFe;
     TRetEventoNFeCollection procEventoNFe;
 

@@ -6,7 +6,8 @@
 
 #include <QString>
 
-class TRetConsStatServ {
+class TRetConsStatServ
+{
 public:
     // tagGrupoMsg is appended to the root name (empty for the NF-e).
     explicit TRetConsStatServ(const QString &tagGrupoMsg = {}) : m_tagGrupoMsg(tagGrupoMsg) {}

@@ -41,7 +41,8 @@ struct TRetInfEventoCollectionItem {
 };
 using TRetInfEventoCollection = TColecao<TRetInfEventoCollectionItem>;
 
-class TRetEventoNFe {
+class TRetEventoNFe
+{
 public:
     TLeitor Leitor;
 

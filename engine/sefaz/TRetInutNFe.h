@@ -6,7 +6,8 @@
 
 #include <QString>
 
-class TRetInutNFe {
+class TRetInutNFe
+{
 public:
     TLeitor Leitor;
 

@@ -87,7 +87,8 @@ void TTabelaServicos::Carregar()
     } else {
         const auto recurso = recursos::Recurso(m_resourceName.toStdString());
         if (!recurso)
-            throw EMotorDFeException(QStringLiteral("Recurso \"") + m_resourceName + QStringLiteral("\" não encontrado"));
+            throw EMotorDFeException(QStringLiteral("Recurso \"") + m_resourceName +
+                                     QStringLiteral("\" não encontrado"));
         dados = QByteArray(recurso->data(), qsizetype(recurso->size()));
         m_origem.clear();
     }
@@ -110,7 +111,8 @@ QString TTabelaServicos::Lugar(TTipoEmissao tpEmis, const QString &uf)
     return uf;
 }
 
-namespace {
+namespace
+{
 QString formatoVersao(double v)
 {
     return QString::number(v, 'f', 2);
@@ -183,12 +185,13 @@ TServicoTabela TTabelaServicos::LerURL(const QString &modelo, const QString &lug
     QSet<QString> visitadas;
     while (r.URL.isEmpty()) {
         if (visitadas.contains(secao.toUpper()))
-            throw EMotorDFeException(QStringLiteral("Redirecionamento circular detectado: Sessão \"%1\" no arquivo \"%2\"")
-                                         .arg(secao, m_resourceName));
+            throw EMotorDFeException(
+                QStringLiteral("Redirecionamento circular detectado: Sessão \"%1\" no arquivo \"%2\"")
+                    .arg(secao, m_resourceName));
         visitadas.insert(secao.toUpper());
         if (!m_ini.SectionExists(secao))
-            throw EMotorDFeException(QStringLiteral("Sessão \"%1\", não encontrada no arquivo \"%2\"")
-                                         .arg(secao, m_resourceName));
+            throw EMotorDFeException(
+                QStringLiteral("Sessão \"%1\", não encontrada no arquivo \"%2\"").arg(secao, m_resourceName));
         const QString usar = m_ini.ReadString(secao, QStringLiteral("Usar"));
         if (usar.isEmpty())
             throw EMotorDFeException(

@@ -13,7 +13,8 @@
 #include <vector>
 
 // An INI text held in memory.
-class TMemIniFile {
+class TMemIniFile
+{
 public:
     void CarregarTexto(const QString &texto);
     bool SectionExists(const QString &secao) const;
@@ -35,13 +36,14 @@ private:
 // What a lookup found.
 struct TServicoTabela {
     QString URL;
-    double Versao = 0; // the version of the key that gave the URL (0 for a bare service key)
-    QString Servico; // namespace from the section named by WSDL=, when there is one
+    double Versao = 0;  // the version of the key that gave the URL (0 for a bare service key)
+    QString Servico;    // namespace from the section named by WSDL=, when there is one
     QString SoapAction; // action from the section named by SoapAction=, when there is one
-    QString Secao; // the section the URL came from
+    QString Secao;      // the section the URL came from
 };
 
-class TTabelaServicos {
+class TTabelaServicos
+{
 public:
     // ResourceName: the embedded resource's name, also the file name (+ ".ini") that replaces it when
     // found in the program's folder. arquivo: an explicit table file that takes precedence over both.

@@ -1,9 +1,9 @@
 #include "engine/sefaz/TWebServices.h"
 
 #include "engine/model/EMotorDFeException.h"
+#include "engine/security/SSLTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/sefaz/TextoServico.h"
-#include "engine/security/SSLTipos.h"
 
 TWebServices::TWebServices(TMotorNFe &motor)
     : StatusServico(motor), Enviar(motor), Retorno(motor), Recibo(motor), Consulta(motor), Inutilizacao(motor),

@@ -11,7 +11,8 @@
 
 class TMotorNFe;
 
-class TWebServices {
+class TWebServices
+{
 public:
     explicit TWebServices(TMotorNFe &motor);
 

@@ -4,7 +4,8 @@
 #include "engine/xml/DataHoraDFe.h"
 #include "engine/xml/TGerador.h"
 
-namespace servico {
+namespace servico
+{
 
 QString TextoAmbiente(TTipoAmbiente a)
 {

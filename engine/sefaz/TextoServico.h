@@ -7,7 +7,8 @@
 
 class TGerador;
 
-namespace servico {
+namespace servico
+{
 
 // "1 - Produção" style texts are not used by the summaries: they show "Produção" or "Homologação".
 QString TextoAmbiente(TTipoAmbiente a);

@@ -1,15 +1,16 @@
 #include "engine/sefaz/TinutNFe.h"
 
 #include "engine/model/EMotorDFeException.h"
+#include "engine/security/XmlLibXml2.h"
 #include "engine/sefaz/RetornoApoio.h"
 #include "engine/sefaz/TLeitor.h"
-#include "engine/security/XmlLibXml2.h"
 #include "engine/xml/TNFeW.h"
 #include "engine/xml/ValidacoesDFe.h"
 
 #include <libxml/tree.h>
 
-namespace {
+namespace
+{
 
 QString U(const char *texto)
 {
@@ -31,8 +32,8 @@ TinutNFe::TinutNFe()
 
 QString TinutNFe::IDInutilizacao() const
 {
-    return QStringLiteral("ID") + Zeros(cUF, 2) + Zeros(ano, 4).right(2) + dfe::SomenteDigitos(CNPJ) + Zeros(modelo, 2) +
-           Zeros(serie, 3) + Zeros(nNFIni, 9) + Zeros(nNFFin, 9);
+    return QStringLiteral("ID") + Zeros(cUF, 2) + Zeros(ano, 4).right(2) + dfe::SomenteDigitos(CNPJ) +
+           Zeros(modelo, 2) + Zeros(serie, 3) + Zeros(nNFIni, 9) + Zeros(nNFFin, 9);
 }
 
 QString TinutNFe::NomeArquivo() const
@@ -57,7 +58,8 @@ bool TinutNFe::GerarXML()
                    U("Identificação do Ambiente"));
     Gerador.wCampo(tcStr, QStringLiteral("DP06"), QStringLiteral("xServ"), 10, 10, 1, QStringLiteral("INUTILIZAR"),
                    U("Serviço Solicitado"));
-    Gerador.wCampo(tcInt, QStringLiteral("DP07"), QStringLiteral("cUF"), 2, 2, 1, cUF, U("Código da UF do solicitante"));
+    Gerador.wCampo(tcInt, QStringLiteral("DP07"), QStringLiteral("cUF"), 2, 2, 1, cUF,
+                   U("Código da UF do solicitante"));
     if (!dfe::ValidarCodigoUF(cUF))
         Gerador.wAlerta(QStringLiteral("DP07"), QStringLiteral("cUF"), U(MSG_CONTEUDO_INVALIDO),
                         U("Código da UF do solicitante"));
@@ -66,13 +68,13 @@ bool TinutNFe::GerarXML()
     const QString cnpj = dfe::SomenteDigitos(CNPJ);
     Gerador.wCampo(tcEsp, QStringLiteral("DP09"), QStringLiteral("CNPJ"), 14, 14, 1, cnpj, U("CNPJ do emitente"));
     if (!dfe::ValidarCNPJ(cnpj))
-        Gerador.wAlerta(QStringLiteral("DP09"), QStringLiteral("CNPJ"), U(MSG_CONTEUDO_INVALIDO), U("CNPJ do emitente"));
+        Gerador.wAlerta(QStringLiteral("DP09"), QStringLiteral("CNPJ"), U(MSG_CONTEUDO_INVALIDO),
+                        U("CNPJ do emitente"));
     Gerador.wCampo(tcInt, QStringLiteral("DP10"), QStringLiteral("mod"), 2, 2, 1, modelo, U("Modelo da NF-e"));
     Gerador.wCampo(tcInt, QStringLiteral("DP11"), QStringLiteral("serie"), 1, 3, 1, serie, U("Série da NF-e"));
     Gerador.wCampo(tcInt, QStringLiteral("DP12"), QStringLiteral("nNFIni"), 1, 9, 1, nNFIni,
                    U("Número da NF-e inicial"));
-    Gerador.wCampo(tcInt, QStringLiteral("DP13"), QStringLiteral("nNFFin"), 1, 9, 1, nNFFin,
-                   U("Número da NF-e final"));
+    Gerador.wCampo(tcInt, QStringLiteral("DP13"), QStringLiteral("nNFFin"), 1, 9, 1, nNFFin, U("Número da NF-e final"));
     if (nNFFin < nNFIni)
         Gerador.wAlerta(QStringLiteral("DP13"), QStringLiteral("nNFFin"),
                         U("O numero final não pode ser menor que o inicial"), U("Número da NF-e final"));

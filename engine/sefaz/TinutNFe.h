@@ -9,7 +9,8 @@
 
 #include <QString>
 
-class TinutNFe {
+class TinutNFe
+{
 public:
     TinutNFe();
 

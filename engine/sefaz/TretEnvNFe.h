@@ -12,7 +12,8 @@ struct TInfREC {
     int tMed = 0; // seconds
 };
 
-class TretEnvNFe {
+class TretEnvNFe
+{
 public:
     TLeitor Leitor;
 

@@ -22,7 +22,8 @@ struct TConfiguracaoHttp {
     TOpcoesTLS OpcoesTLS = TOpcoesTLS::Padrao(); // with a facade: the process-wide options at each exchange
 };
 
-class TDFeHttpWinHttp : public TDFeSSLHttpClass {
+class TDFeHttpWinHttp : public TDFeSSLHttpClass
+{
 public:
     explicit TDFeHttpWinHttp(TDFeSSL *AOwner, TSSLHttpLib lib = TSSLHttpLib::httpWinHttp);
     ~TDFeHttpWinHttp() override;

@@ -13,13 +13,14 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // WinHTTP codes used below that have no text of their own.
-constexpr int kErroInterno = 12004; // ERROR_WINHTTP_INTERNAL_ERROR
-constexpr int kUrlInvalida = 12005; // ERROR_WINHTTP_INVALID_URL
+constexpr int kErroInterno = 12004;         // ERROR_WINHTTP_INTERNAL_ERROR
+constexpr int kUrlInvalida = 12005;         // ERROR_WINHTTP_INVALID_URL
 constexpr int kEsquemaDesconhecido = 12006; // ERROR_WINHTTP_UNRECOGNIZED_SCHEME
-constexpr int kCancelada = 12017; // ERROR_WINHTTP_OPERATION_CANCELLED
+constexpr int kCancelada = 12017;           // ERROR_WINHTTP_OPERATION_CANCELLED
 
 void iniciarCurl()
 {
@@ -84,7 +85,7 @@ struct Troca {
     bool respostaIniciada = false;
     bool corpoIniciado = false;
     int codigoCertificado = 0; // 12185/12186 when the client certificate could not be used
-    int erroVerificacao = 0; // first X509_V_ERR_* refused while checking the server
+    int erroVerificacao = 0;   // first X509_V_ERR_* refused while checking the server
     QString host;
     TCertContext cert;
     TOpcoesTLS tls;
@@ -136,8 +137,8 @@ int verificarServidor(int ok, X509_STORE_CTX *x)
         const bool confere = X509_check_ip_asc(cert, host.constData(), 0) == 1 ||
                              X509_check_host(cert, host.constData(), size_t(host.size()), 0, nullptr) == 1;
         if (!confere)
-            t->log(QStringLiteral("Certificado do servidor %1 aceito apesar de: nome do servidor inválido")
-                       .arg(t->host));
+            t->log(
+                QStringLiteral("Certificado do servidor %1 aceito apesar de: nome do servidor inválido").arg(t->host));
     }
     return ok;
 }
@@ -228,23 +229,36 @@ void TMotorWinHTTPReqResp::FecharHandles() {}
 int TMotorWinHTTPReqResp::CodigoInterno(int curlCode, int verificacao)
 {
     switch (curlCode) {
-    case CURLE_OK: return 0;
-    case CURLE_OPERATION_TIMEDOUT: return 12002;
+    case CURLE_OK:
+        return 0;
+    case CURLE_OPERATION_TIMEDOUT:
+        return 12002;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return 12007;
-    case CURLE_COULDNT_CONNECT: return 12029;
-    case CURLE_SEND_ERROR: return 12030;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return 12007;
+    case CURLE_COULDNT_CONNECT:
+        return 12029;
+    case CURLE_SEND_ERROR:
+        return 12030;
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING: return 12031;
-    case CURLE_SSL_CONNECT_ERROR: return 12157;
+    case CURLE_GOT_NOTHING:
+        return 12031;
+    case CURLE_SSL_CONNECT_ERROR:
+        return 12157;
     case CURLE_PEER_FAILED_VERIFICATION:
         return erroCADesconhecida(verificacao) ? 12045 : 12175;
-    case CURLE_SSL_CACERT_BADFILE: return 12175;
-    case CURLE_SSL_CERTPROBLEM: return 12185;
-    case CURLE_ABORTED_BY_CALLBACK: return kCancelada;
-    case CURLE_URL_MALFORMAT: return kUrlInvalida;
-    case CURLE_UNSUPPORTED_PROTOCOL: return kEsquemaDesconhecido;
-    default: return kErroInterno;
+    case CURLE_SSL_CACERT_BADFILE:
+        return 12175;
+    case CURLE_SSL_CERTPROBLEM:
+        return 12185;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kCancelada;
+    case CURLE_URL_MALFORMAT:
+        return kUrlInvalida;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return kEsquemaDesconhecido;
+    default:
+        return kErroInterno;
     }
 }
 
@@ -321,10 +335,9 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     // Step 5: the server, on the URL's port or the scheme's default.
     Trace(QStringLiteral("OpenConnection, Port: ") + QString::number(PortaEfetiva()));
     const QString hostUrl = Host().contains(QLatin1Char(':')) ? QLatin1Char('[') + Host() + QLatin1Char(']') : Host();
-    const QByteArray endereco =
-        (Protocolo().toLower() + QStringLiteral("://") + hostUrl + QLatin1Char(':') + QString::number(PortaEfetiva()) +
-         Path())
-            .toUtf8();
+    const QByteArray endereco = (Protocolo().toLower() + QStringLiteral("://") + hostUrl + QLatin1Char(':') +
+                                 QString::number(PortaEfetiva()) + Path())
+                                    .toUtf8();
     if (Host().isEmpty() || curl_easy_setopt(c, CURLOPT_URL, endereco.constData()) != CURLE_OK)
         Falhar(QStringLiteral("Falha abrindo Conexão HTTP. %s"), kUrlInvalida);
 

@@ -9,7 +9,8 @@
 #include <atomic>
 #include <mutex>
 
-class TMotorWinHTTPReqResp : public TMotorWinReqResp {
+class TMotorWinHTTPReqResp : public TMotorWinReqResp
+{
 public:
     TMotorWinHTTPReqResp();
     ~TMotorWinHTTPReqResp() override;

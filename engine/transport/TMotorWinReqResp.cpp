@@ -7,7 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-TCertContext TCertContext::De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) *cadeia)
+TCertContext TCertContext::De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) * cadeia)
 {
     TCertContext c;
     if (cert) {
@@ -26,7 +26,8 @@ TCertContext TCertContext::De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) *cadei
     return c;
 }
 
-namespace {
+namespace
+{
 std::mutex g_travaPadrao;
 TOpcoesTLS &opcoesPadrao()
 {
@@ -104,7 +105,8 @@ void TMotorWinReqResp::Execute(const QByteArray &DataToPost, QByteArray &respost
     Execute(resposta);
 }
 
-namespace {
+namespace
+{
 // The "Location:" response header, up to its first ";", trimmed.
 QString localizacao(const QStringList &cabecalhos)
 {
@@ -172,20 +174,32 @@ QString TMotorWinReqResp::GetWinInetError(int codigo)
 {
     QString texto;
     switch (codigo) {
-    case 12002: texto = QStringLiteral("TimeOut de Requisição"); break;
-    case 12007: texto = QStringLiteral("O nome do servidor não pode ser resolvido"); break;
-    case 12029: texto = QStringLiteral("Conexão com o Servidor falhou"); break;
+    case 12002:
+        texto = QStringLiteral("TimeOut de Requisição");
+        break;
+    case 12007:
+        texto = QStringLiteral("O nome do servidor não pode ser resolvido");
+        break;
+    case 12029:
+        texto = QStringLiteral("Conexão com o Servidor falhou");
+        break;
     case 12030:
         texto = QStringLiteral("A conexão com o servidor foi redefinida ou encerrada, ou um protocolo SSL "
                                "incompatível foi encontrado");
         break;
-    case 12031: texto = QStringLiteral("A conexão com o servidor foi redefinida"); break;
-    case 12045: texto = QStringLiteral("Certificado raiz não é confiável pelo provedor de confiança"); break;
+    case 12031:
+        texto = QStringLiteral("A conexão com o servidor foi redefinida");
+        break;
+    case 12045:
+        texto = QStringLiteral("Certificado raiz não é confiável pelo provedor de confiança");
+        break;
     case 12057:
         texto = QStringLiteral("Revogação do Certificado não pode ser verificada porque o servidor de revogação "
                                "está offline");
         break;
-    case 12157: texto = QStringLiteral("Erro relacionado ao Canal Seguro"); break;
+    case 12157:
+        texto = QStringLiteral("Erro relacionado ao Canal Seguro");
+        break;
     case 12175:
         texto = QStringLiteral("Um ou mais erros foram encontrados no certificado Secure Sockets Layer (SSL) "
                                "enviado pelo servidor");
@@ -195,8 +209,11 @@ QString TMotorWinReqResp::GetWinInetError(int codigo)
                                "a ele. O certificado de cliente pode ter sido importado para o computador sem a "
                                "chave privada");
         break;
-    case 12186: texto = QStringLiteral("Falha ao obter a Chave Privada do Certificado para comunicação segura"); break;
-    default: break;
+    case 12186:
+        texto = QStringLiteral("Falha ao obter a Chave Privada do Certificado para comunicação segura");
+        break;
+    default:
+        break;
     }
     if (codigo != 0)
         texto = QString::number(codigo) + QStringLiteral(" - ") + texto;

@@ -34,11 +34,11 @@ struct TCertContext {
 // system CAs, the roots the program carries (resources cas/) and ArquivosCA; each leniency, off by
 // default, lets one kind of fault through and is reported through OnLog every time it is used.
 struct TOpcoesTLS {
-    QStringList ArquivosCA; // extra PEM files of trusted CAs
+    QStringList ArquivosCA;             // extra PEM files of trusted CAs
     bool IgnorarCADesconhecida = false; // chain does not end in a trusted root
-    bool IgnorarUsoInvalido = false; // certificate not meant for a TLS server
-    bool IgnorarNomeInvalido = false; // name does not match the host
-    bool IgnorarDataInvalida = false; // expired or not yet valid
+    bool IgnorarUsoInvalido = false;    // certificate not meant for a TLS server
+    bool IgnorarNomeInvalido = false;   // name does not match the host
+    bool IgnorarDataInvalida = false;   // expired or not yet valid
     std::function<void(const QString &)> OnLog;
 
     // The process-wide options that new back-ends start from (set by the program and by motornfe --ca).
@@ -46,7 +46,8 @@ struct TOpcoesTLS {
     static void DefinirPadrao(const TOpcoesTLS &opcoes);
 };
 
-class TMotorWinReqResp {
+class TMotorWinReqResp
+{
 public:
     TMotorWinReqResp();
     virtual ~TMotorWinReqResp();

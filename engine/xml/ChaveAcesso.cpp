@@ -8,18 +8,25 @@
 #include <algorithm>
 #include <array>
 
-namespace dfe {
+namespace dfe
+{
 
-namespace {
-QString zeros(qint64 v, int largura) { return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0')); }
+namespace
+{
+QString zeros(qint64 v, int largura)
+{
+    return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'));
+}
 
-constexpr std::array<int, 20> kCodigosExcluidos{0,        11111111, 22222222, 33333333, 44444444,
-                                               55555555, 66666666, 77777777, 88888888, 99999999,
-                                               12345678, 23456789, 34567890, 45678901, 56789012,
-                                               67890123, 78901234, 89012345, 90123456, 1234567};
+constexpr std::array<int, 20> kCodigosExcluidos{0,        11111111, 22222222, 33333333, 44444444, 55555555, 66666666,
+                                                77777777, 88888888, 99999999, 12345678, 23456789, 34567890, 45678901,
+                                                56789012, 67890123, 78901234, 89012345, 90123456, 1234567};
 } // namespace
 
-int GerarDigito(const QString &digitos) { return Modulo11(digitos); }
+int GerarDigito(const QString &digitos)
+{
+    return Modulo11(digitos);
+}
 
 QString GerarChaveAcesso(int codigoUF, double dataEmissao, const QString &cnpjcpf, int serie, int numero,
                          int tipoEmissao, int codigoNumerico, int modelo)
@@ -34,9 +41,9 @@ QString GerarChaveAcesso(int codigoUF, double dataEmissao, const QString &cnpjcp
     QString doc = SomenteDigitos(cnpjcpf);
     if (doc.size() < 14)
         doc = QString(14 - doc.size(), QLatin1Char('0')) + doc;
-    const QString base = zeros(codigoUF, 2) + ParaQDateTime(dataEmissao).date().toString(QStringLiteral("yyMM"))
-                       + doc + zeros(modelo, 2) + zeros(serie, 3) + zeros(numero, 9)
-                       + zeros(tipoEmissao, 1) + zeros(codigoNumerico, 8);
+    const QString base = zeros(codigoUF, 2) + ParaQDateTime(dataEmissao).date().toString(QStringLiteral("yyMM")) + doc +
+                         zeros(modelo, 2) + zeros(serie, 3) + zeros(numero, 9) + zeros(tipoEmissao, 1) +
+                         zeros(codigoNumerico, 8);
     return base + QString::number(GerarDigito(base));
 }
 
@@ -74,8 +81,8 @@ bool ValidarChave(const QString &chaveBruta)
 
 bool ValidarCodigoDFe(int codigo, int numeroDocumento)
 {
-    return codigo != numeroDocumento
-        && std::find(kCodigosExcluidos.begin(), kCodigosExcluidos.end(), codigo) == kCodigosExcluidos.end();
+    return codigo != numeroDocumento &&
+           std::find(kCodigosExcluidos.begin(), kCodigosExcluidos.end(), codigo) == kCodigosExcluidos.end();
 }
 
 int GerarCodigoDFe(int numeroDocumento)

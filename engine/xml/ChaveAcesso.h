@@ -5,7 +5,8 @@
 
 #include <QString>
 
-namespace dfe {
+namespace dfe
+{
 
 // Composes the key. A numeric code of 0 or -1 is drawn at random (see GerarCodigoDFe); a code below
 // -1 keeps 0 (a document read back with code 00000000).

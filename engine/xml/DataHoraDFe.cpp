@@ -6,11 +6,16 @@
 
 #include <cmath>
 
-namespace dfe {
+namespace dfe
+{
 
-namespace {
+namespace
+{
 // 1899-12-30, day 0 of the model's date-time (a function: it is used during static initialisation).
-QDate dataBase() { return QDate::fromJulianDay(2415019); }
+QDate dataBase()
+{
+    return QDate::fromJulianDay(2415019);
+}
 
 // n-th Sunday (1-based) of a month.
 QDate enesimoDomingo(int ano, int mes, int n)
@@ -131,16 +136,15 @@ QString GetUTCdaUF(const QString &uf, double dataHora)
     static const QStringList menos4 = {QStringLiteral("AM"), QStringLiteral("RR"), QStringLiteral("RO"),
                                        QStringLiteral("MT"), QStringLiteral("MS")};
     static const QStringList menos3 = {
-        QStringLiteral("AP"), QStringLiteral("PA"), QStringLiteral("MA"), QStringLiteral("PI"),
-        QStringLiteral("TO"), QStringLiteral("GO"), QStringLiteral("CE"), QStringLiteral("RN"),
-        QStringLiteral("PB"), QStringLiteral("PE"), QStringLiteral("AL"), QStringLiteral("SE"),
-        QStringLiteral("BA"), QStringLiteral("MG"), QStringLiteral("ES"), QStringLiteral("RJ"),
-        QStringLiteral("SP"), QStringLiteral("PR"), QStringLiteral("SC"), QStringLiteral("RS"),
+        QStringLiteral("AP"), QStringLiteral("PA"), QStringLiteral("MA"), QStringLiteral("PI"), QStringLiteral("TO"),
+        QStringLiteral("GO"), QStringLiteral("CE"), QStringLiteral("RN"), QStringLiteral("PB"), QStringLiteral("PE"),
+        QStringLiteral("AL"), QStringLiteral("SE"), QStringLiteral("BA"), QStringLiteral("MG"), QStringLiteral("ES"),
+        QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("PR"), QStringLiteral("SC"), QStringLiteral("RS"),
         QStringLiteral("DF")};
-    static const QStringList comVerao = {
-        QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("GO"), QStringLiteral("MG"),
-        QStringLiteral("ES"), QStringLiteral("RJ"), QStringLiteral("SP"), QStringLiteral("PR"),
-        QStringLiteral("SC"), QStringLiteral("RS"), QStringLiteral("DF")};
+    static const QStringList comVerao = {QStringLiteral("MT"), QStringLiteral("MS"), QStringLiteral("GO"),
+                                         QStringLiteral("MG"), QStringLiteral("ES"), QStringLiteral("RJ"),
+                                         QStringLiteral("SP"), QStringLiteral("PR"), QStringLiteral("SC"),
+                                         QStringLiteral("RS"), QStringLiteral("DF")};
     const bool verao = comVerao.contains(uf) && dfe::HorarioDeVerao(dfe::ParaQDateTime(dataHora).date());
     if (menos4.contains(uf))
         return verao ? QStringLiteral("-03:00") : QStringLiteral("-04:00");

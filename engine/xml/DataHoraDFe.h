@@ -8,7 +8,8 @@
 #include <QDateTime>
 #include <QString>
 
-namespace dfe {
+namespace dfe
+{
 
 // Date-time of the model: days since 1899-12-30 with the time of day as fraction; 0 means not set.
 QDateTime ParaQDateTime(double dataHora);
@@ -28,7 +29,8 @@ bool HorarioDeVerao(const QDate &data);
 enum TTimeZoneModoDeteccao { tzSistema, tzPCN, tzManual };
 
 // Time-zone rule of the date-time-with-offset elements (dhEmi, dhSaiEnt, dhCont, dhRecbto).
-class TTimeZoneConf {
+class TTimeZoneConf
+{
 public:
     TTimeZoneModoDeteccao ModoDeteccao() const { return m_modo; }
     // Leaving the manual mode clears `TimeZoneStr`.

@@ -11,32 +11,54 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Plain letter for a Latin-1 byte from 192 up (accent removal).
 char semAcento(unsigned char b)
 {
-    if (b >= 192 && b <= 198) return 'A';
-    if (b == 199) return 'C';
-    if (b >= 200 && b <= 203) return 'E';
-    if (b >= 204 && b <= 207) return 'I';
-    if (b == 208) return 'D';
-    if (b == 209) return 'N';
-    if (b >= 210 && b <= 214) return 'O';
-    if (b == 215) return 'x';
-    if (b == 216 || b == 248) return '0';
-    if (b >= 217 && b <= 220) return 'U';
-    if (b == 221) return 'Y';
-    if (b == 222 || b == 254) return 'b';
-    if (b == 223) return 'B';
-    if (b >= 224 && b <= 230) return 'a';
-    if (b == 231) return 'c';
-    if (b >= 232 && b <= 235) return 'e';
-    if (b >= 236 && b <= 239) return 'i';
-    if (b == 241) return 'n';
-    if (b == 247) return '/';
-    if (b >= 249 && b <= 252) return 'u';
-    if (b == 253 || b == 255) return 'y';
+    if (b >= 192 && b <= 198)
+        return 'A';
+    if (b == 199)
+        return 'C';
+    if (b >= 200 && b <= 203)
+        return 'E';
+    if (b >= 204 && b <= 207)
+        return 'I';
+    if (b == 208)
+        return 'D';
+    if (b == 209)
+        return 'N';
+    if (b >= 210 && b <= 214)
+        return 'O';
+    if (b == 215)
+        return 'x';
+    if (b == 216 || b == 248)
+        return '0';
+    if (b >= 217 && b <= 220)
+        return 'U';
+    if (b == 221)
+        return 'Y';
+    if (b == 222 || b == 254)
+        return 'b';
+    if (b == 223)
+        return 'B';
+    if (b >= 224 && b <= 230)
+        return 'a';
+    if (b == 231)
+        return 'c';
+    if (b >= 232 && b <= 235)
+        return 'e';
+    if (b >= 236 && b <= 239)
+        return 'i';
+    if (b == 241)
+        return 'n';
+    if (b == 247)
+        return '/';
+    if (b >= 249 && b <= 252)
+        return 'u';
+    if (b == 253 || b == 255)
+        return 'y';
     return 'o'; // 240, 242..246
 }
 
@@ -86,8 +108,7 @@ QString arredondarTexto(const QString &texto, int n)
     QString r = digitos.left(digitos.size() - n);
     if (n > 0)
         r += QLatin1Char('.') + digitos.right(n);
-    const bool zero = !std::any_of(digitos.cbegin(), digitos.cend(),
-                                   [](QChar c) { return c != QLatin1Char('0'); });
+    const bool zero = !std::any_of(digitos.cbegin(), digitos.cend(), [](QChar c) { return c != QLatin1Char('0'); });
     if (negativo && !zero)
         r.prepend(QLatin1Char('-'));
     return r;
@@ -102,8 +123,8 @@ QString padEsquerda(const QString &s, int tamanho)
 bool ehCDATA(const QString &s)
 {
     static const QString abre = QStringLiteral("<![CDATA["), fecha = QStringLiteral("]]>");
-    return s.startsWith(abre) && s.endsWith(fecha) && s.size() >= abre.size() + fecha.size()
-        && s.indexOf(fecha, abre.size()) == s.size() - fecha.size();
+    return s.startsWith(abre) && s.endsWith(fecha) && s.size() >= abre.size() + fecha.size() &&
+           s.indexOf(fecha, abre.size()) == s.size() - fecha.size();
 }
 
 } // namespace
@@ -188,18 +209,30 @@ QString EscaparXML(const QString &texto)
     r.reserve(texto.size() + 8);
     for (QChar c : texto) {
         switch (c.unicode()) {
-        case '&': r += QLatin1String("&amp;"); break;
-        case '<': r += QLatin1String("&lt;"); break;
-        case '>': r += QLatin1String("&gt;"); break;
-        case '"': r += QLatin1String("&quot;"); break;
-        case '\'': r += QLatin1String("&#39;"); break;
-        default: r += c;
+        case '&':
+            r += QLatin1String("&amp;");
+            break;
+        case '<':
+            r += QLatin1String("&lt;");
+            break;
+        case '>':
+            r += QLatin1String("&gt;");
+            break;
+        case '"':
+            r += QLatin1String("&quot;");
+            break;
+        case '\'':
+            r += QLatin1String("&#39;");
+            break;
+        default:
+            r += c;
         }
     }
     return r;
 }
 
-namespace {
+namespace
+{
 
 // True when filtering would hand the text back as it is: printable ASCII only, nothing to escape, no
 // run of spaces to fold (when folding) and nothing to trim. Most values of a note are like this.
@@ -223,8 +256,7 @@ bool filtroNaoMuda(const QString &texto, bool retirarEspacos)
 
 } // namespace
 
-QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos,
-                        const QString &quebraLinha)
+QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos, const QString &quebraLinha)
 {
     if (filtroNaoMuda(texto, retirarEspacos))
         return texto;
@@ -245,8 +277,8 @@ QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarA
     } else {
         for (QChar c : DeCp1252(ansi))
             r += (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                ? QLatin1Char(' ')
-                : c;
+                     ? QLatin1Char(' ')
+                     : c;
     }
     r = EscaparXML(r);
     // 3. Runs of spaces become one.
@@ -365,8 +397,7 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
 
 template <typename Tag, typename Rotulos>
 void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maximo, int ocorrencias,
-                             const ValorCampo &valor, bool parseTextoXML, QStringView atributo,
-                             const Rotulos &rotulos)
+                             const ValorCampo &valor, bool parseTextoXML, QStringView atributo, const Rotulos &rotulos)
 {
     if (ocorrencias < 0)
         return;
@@ -404,10 +435,9 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     case tcEsp: {
         conteudo = valor.texto().trimmed();
         vazio = valor.texto().isEmpty();
-        const bool soNumeros = !conteudo.isEmpty()
-            && std::all_of(conteudo.cbegin(), conteudo.cend(), [](QChar c) {
-                   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-               });
+        const bool soNumeros = !conteudo.isEmpty() && std::all_of(conteudo.cbegin(), conteudo.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
         if (!soNumeros)
             alertar(QString::fromUtf8(MSG_CONTEUDO_INVALIDO));
         break;
@@ -418,8 +448,12 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     case tcDe6:
     case tcDe8:
     case tcDe10: {
-        const int decimais = tipo == tcDe2 ? 2 : tipo == tcDe3 ? 3 : tipo == tcDe4 ? 4
-                           : tipo == tcDe6 ? 6 : tipo == tcDe8 ? 8 : 10;
+        const int decimais = tipo == tcDe2   ? 2
+                             : tipo == tcDe3 ? 3
+                             : tipo == tcDe4 ? 4
+                             : tipo == tcDe6 ? 6
+                             : tipo == tcDe8 ? 8
+                                             : 10;
         bool zero = true;
         if (valor.ehCurrency()) {
             const Currency c = valor.currency();
@@ -465,8 +499,8 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     case tcHorCFe: {
         bool okr = false;
         const double d = valor.real(&okr);
-        const QTime t = valor.dataHora().isValid() ? valor.dataHora().time()
-                                                   : (okr ? dfe::ParaQDateTime(d).time() : QTime(0, 0));
+        const QTime t =
+            valor.dataHora().isValid() ? valor.dataHora().time() : (okr ? dfe::ParaQDateTime(d).time() : QTime(0, 0));
         vazio = t.hour() == 0 && t.minute() == 0 && t.second() == 0;
         if (!vazio)
             conteudo = t.toString(tipo == tcHor ? QStringLiteral("HH:mm:ss") : QStringLiteral("HHmmss"));
@@ -543,9 +577,9 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
         ArquivoFormatoXML += QLatin1String("\r\n");
 }
 
-void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &tagBruta, int minimo,
-                      int maximo, int ocorrencias, const ValorCampo &valor, const QString &descricao,
-                      bool parseTextoXML, const QString &atributoBruto)
+void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &tagBruta, int minimo, int maximo,
+                      int ocorrencias, const ValorCampo &valor, const QString &descricao, bool parseTextoXML,
+                      const QString &atributoBruto)
 {
     escreverCampo(tipo, QStringView(tagBruta).trimmed(), minimo, maximo, ocorrencias, valor, parseTextoXML,
                   QStringView(atributoBruto).trimmed(),
@@ -555,15 +589,14 @@ void TGerador::wCampo(TTipoCampo tipo, const QString &idBruto, const QString &ta
 void TGerador::wCampo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
                       const ValorCampo &valor, const char *descricao, bool parseTextoXML)
 {
-    escreverCampo(tipo, QLatin1String(tag).trimmed(), minimo, maximo, ocorrencias, valor, parseTextoXML,
-                  QStringView(), [&] {
-                      return std::pair<QString, QString>(QLatin1String(id).trimmed().toString(),
-                                                         QString::fromUtf8(descricao));
-                  });
+    escreverCampo(
+        tipo, QLatin1String(tag).trimmed(), minimo, maximo, ocorrencias, valor, parseTextoXML, QStringView(), [&] {
+            return std::pair<QString, QString>(QLatin1String(id).trimmed().toString(), QString::fromUtf8(descricao));
+        });
 }
 
-void TGerador::wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor,
-                             bool obrigatorio, bool preencheZeros)
+void TGerador::wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor, bool obrigatorio,
+                             bool preencheZeros)
 {
     QString doc = dfe::SomenteDigitos(valor.trimmed());
     const int l = doc.size();
@@ -582,8 +615,8 @@ void TGerador::wCampoCNPJCPF(const QString &id1, const QString &id2, const QStri
             wAlerta(id2, QStringLiteral("CPF"), QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CPF"));
     }
     if (doc.size() != 0 && doc.size() != 11 && doc.size() != 14)
-        wAlerta(id1 + QLatin1Char('-') + id2, QStringLiteral("CNPJ-CPF"),
-                QString::fromUtf8(MSG_CONTEUDO_INVALIDO), QStringLiteral("CNPJ/CPF"));
+        wAlerta(id1 + QLatin1Char('-') + id2, QStringLiteral("CNPJ-CPF"), QString::fromUtf8(MSG_CONTEUDO_INVALIDO),
+                QStringLiteral("CNPJ/CPF"));
 }
 
 void TGerador::wCampoCNPJ(const QString &id, const QString &valor, bool obrigatorio, int codigoPais)
@@ -611,7 +644,10 @@ void TGerador::wAlerta(const QString &id, const QString &tag, const QString &men
     ListaDeAlertas.append(formato);
 }
 
-void TGerador::wTexto(const QString &texto) { ArquivoFormatoXML += texto; }
+void TGerador::wTexto(const QString &texto)
+{
+    ArquivoFormatoXML += texto;
+}
 
 bool TGerador::SalvarArquivo(const QString &caminho, QString *erro) const
 {

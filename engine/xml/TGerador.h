@@ -52,7 +52,8 @@ struct TGeradorOpcoes {
 
 // A value handed to the element writer. Dates of the model (days since 1899-12-30) travel as
 // double: the field type says how a number is read.
-class ValorCampo {
+class ValorCampo
+{
 public:
     ValorCampo() = default;
     ValorCampo(const QString &v) : m_v(v) {}
@@ -79,7 +80,8 @@ private:
     std::variant<std::monostate, QString, std::int64_t, double, Currency, bool, QDateTime> m_v;
 };
 
-class TGerador {
+class TGerador
+{
 public:
     TGerador();
 
@@ -101,16 +103,16 @@ public:
 
     // Opens a group ("ide", "det nItem=\"1\"") or closes one ("/ide").
     void wGrupo(const QString &tag, const QString &id = {}, bool identar = true);
-    void wCampo(TTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo,
-                int ocorrencias, const ValorCampo &valor, const QString &descricao = {},
-                bool parseTextoXML = true, const QString &atributo = {});
+    void wCampo(TTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo, int ocorrencias,
+                const ValorCampo &valor, const QString &descricao = {}, bool parseTextoXML = true,
+                const QString &atributo = {});
     // The same for names known at compile time: id and tag in Latin-1, the description in UTF-8. They
     // become text only when an alert quotes them.
     void wCampo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
                 const ValorCampo &valor, const char *descricao, bool parseTextoXML = true);
     // CNPJ or CPF chosen by the number of digits; zero-filled to 14 or 11 digits when asked.
-    void wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor,
-                       bool obrigatorio = true, bool preencheZeros = true);
+    void wCampoCNPJCPF(const QString &id1, const QString &id2, const QString &valor, bool obrigatorio = true,
+                       bool preencheZeros = true);
     // CNPJ only: 14 digits when the country is Brazil (1058), else an empty element when required.
     void wCampoCNPJ(const QString &id, const QString &valor, bool obrigatorio, int codigoPais = 1058);
     void wAlerta(const QString &id, const QString &tag, const QString &mensagem, const QString &descricao);
@@ -141,8 +143,7 @@ private:
 
 // The text filter applied to element content: accent removal, ANSI code page, XML escaping, space
 // runs, line breaks, trimming.
-QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos,
-                        const QString &quebraLinha);
+QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarAcentos, const QString &quebraLinha);
 // Escapes the five XML special characters (ampersand first).
 QString EscaparXML(const QString &texto);
 // A number with exactly `decimais` decimals (halves away from zero, on the shortest decimal form of

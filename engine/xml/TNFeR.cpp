@@ -13,7 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct LiberaDoc {
     void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
@@ -136,17 +137,15 @@ double paraDataHora(const QString &t)
 }
 
 // Fields of one group. A missing element leaves the target as it was.
-class Grupo {
+class Grupo
+{
 public:
     explicit Grupo(const xmlNode *no, bool profundo = false) : m_no(no), m_profundo(profundo) {}
 
     bool existe() const { return m_no != nullptr; }
     const xmlNode *no() const { return m_no; }
 
-    const xmlNode *elemento(const char *nome) const
-    {
-        return m_profundo ? descendente(m_no, nome) : filho(m_no, nome);
-    }
+    const xmlNode *elemento(const char *nome) const { return m_profundo ? descendente(m_no, nome) : filho(m_no, nome); }
     bool tem(const char *nome) const { return elemento(nome) != nullptr; }
 
     void texto(const char *nome, QString &destino) const
@@ -175,8 +174,7 @@ public:
             destino = paraDataHora(conteudo(e));
     }
     // A coded field, converted back by its table; an unknown code gives the table's first value.
-    template <typename E>
-    void codigo(const char *nome, E &destino, E (*deCodigo)(bool &, const QString &)) const
+    template <typename E> void codigo(const char *nome, E &destino, E (*deCodigo)(bool &, const QString &)) const
     {
         if (const xmlNode *e = elemento(nome)) {
             bool ok = false;

@@ -11,7 +11,8 @@
 
 class TNFe;
 
-class TNFeR {
+class TNFeR
+{
 public:
     explicit TNFeR(TNFe *nfe) : NFe(nfe) {}
 

@@ -5,21 +5,37 @@
 
 #include <QCryptographicHash>
 
-namespace {
+namespace
+{
 
-QString L(const char *s) { return QString::fromLatin1(s); }
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
-QString zeros(qint64 v, int largura) { return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0')); }
+QString zeros(qint64 v, int largura)
+{
+    return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'));
+}
 
-int codigoTpEmis(TTipoEmissao t) { return TpEmisToStr(t).toInt(); }
+int codigoTpEmis(TTipoEmissao t)
+{
+    return TpEmisToStr(t).toInt();
+}
 
 QString limiteMensagem(int maximo)
 {
     return QStringLiteral("Número de ocorrências maior que o máximo permitido - Máximo ") + QString::number(maximo);
 }
 
-bool ehIsento(const QString &ie) { return ie.trimmed().toUpper() == QLatin1String("ISENTO"); }
+bool ehIsento(const QString &ie)
+{
+    return ie.trimmed().toUpper() == QLatin1String("ISENTO");
+}
 
 } // namespace
 
@@ -37,7 +53,10 @@ void TNFeW::campo(TTipoCampo tipo, const char *id, const char *tag, int minimo, 
     Gerador.wCampo(tipo, id, tag, minimo, maximo, ocorrencias, valor, descricao, parse);
 }
 
-void TNFeW::grupo(const QString &tag, const char *id) { Gerador.wGrupo(tag, L(id)); }
+void TNFeW::grupo(const QString &tag, const char *id)
+{
+    Gerador.wGrupo(tag, L(id));
+}
 
 void TNFeW::alerta(const char *id, const char *tag, const QString &mensagem, const char *descricao)
 {
@@ -68,7 +87,10 @@ void TNFeW::ie(const char *id, const char *tag, int minimo, int maximo, int ocor
     campo(tcStr, id, tag, minimo, maximo, ocorrencias, v, descricao);
 }
 
-bool TNFeW::versaoMinima(double v) const { return m_versao >= v - 1e-9; }
+bool TNFeW::versaoMinima(double v) const
+{
+    return m_versao >= v - 1e-9;
+}
 
 TNFeW::EnderecoAjustado TNFeW::ajustarExterior(int cPais, int cMun, const QString &xMun, const QString &UF)
 {
@@ -103,11 +125,11 @@ bool TNFeW::GerarXml()
     Gerador.ArquivoFormatoXML.reserve(4096 + 1024 * qsizetype(NFe->Det.Count()));
     const bool comProtocolo = !NFe->procNFe.nProt.trimmed().isEmpty();
     if (comProtocolo)
-        Gerador.wGrupo(QStringLiteral("nfeProc ") + NFe->infNFe.VersaoStr() + QStringLiteral(" xmlns=\"")
-                       + NAME_SPACE_NFE() + QLatin1Char('"'));
+        Gerador.wGrupo(QStringLiteral("nfeProc ") + NFe->infNFe.VersaoStr() + QStringLiteral(" xmlns=\"") +
+                       NAME_SPACE_NFE() + QLatin1Char('"'));
     Gerador.wGrupo(QStringLiteral("NFe xmlns=\"") + NAME_SPACE_NFE() + QLatin1Char('"'));
-    Gerador.wGrupo(QStringLiteral("infNFe ") + NFe->infNFe.VersaoStr() + QStringLiteral(" Id=\"")
-                   + NFe->infNFe.ID + QLatin1Char('"'));
+    Gerador.wGrupo(QStringLiteral("infNFe ") + NFe->infNFe.VersaoStr() + QStringLiteral(" Id=\"") + NFe->infNFe.ID +
+                   QLatin1Char('"'));
     GerarInfNFe();
     Gerador.wGrupo(QStringLiteral("/infNFe"));
     if (!NFe->infNFeSupl.qrCode.trimmed().isEmpty())
@@ -127,8 +149,8 @@ void TNFeW::GerarInfNFe()
     GerarEmit();
     GerarAvulsa();
     const TDest &d = NFe->Dest;
-    if (!d.CNPJCPF.trimmed().isEmpty() || !d.idEstrangeiro.trimmed().isEmpty()
-        || d.EnderDest.UF == QLatin1String("EX") || NFe->Ide.modelo != 65)
+    if (!d.CNPJCPF.trimmed().isEmpty() || !d.idEstrangeiro.trimmed().isEmpty() ||
+        d.EnderDest.UF == QLatin1String("EX") || NFe->Ide.modelo != 65)
         GerarDest();
     GerarRetirada();
     GerarEntrega();
@@ -171,7 +193,8 @@ void TNFeW::GerarIde()
         campo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DateTimeTodhComFuso(ide.dSaiEnt, ide.cUF, TimeZoneConf),
               "Data e hora de Saída ou da Entrada da Mercadoria/Produto");
     campo(tcStr, "B11", "tpNF", 1, 1, 1, tpNFToStr(ide.tpNF), "Tipo do Documento Fiscal");
-    campo(tcStr, "B11a", "idDest", 1, 1, 1, DestinoOperacaoToStr(ide.idDest), "Identificador de Local de destino da operação");
+    campo(tcStr, "B11a", "idDest", 1, 1, 1, DestinoOperacaoToStr(ide.idDest),
+          "Identificador de Local de destino da operação");
     campo(tcInt, "B12", "cMunFG", 7, 7, 1, ide.cMunFG, "Código do Município de Ocorrência do Fato Gerador");
     if (!dfe::ValidarCodigoMunicipio(ide.cMunFG))
         alertaInvalido("B12", "cMunFG", "Código do Município de Ocorrência do Fato Gerador");
@@ -180,7 +203,8 @@ void TNFeW::GerarIde()
     campo(tcInt, "B23", "cDV", 1, 1, 1, ide.cDV, "Dígito Verificador da Chave de Acesso");
     campo(tcStr, "B24", "tpAmb", 1, 1, 1, TpAmbToStr(ide.tpAmb), "Identificação do Ambiente");
     campo(tcStr, "B25", "finNFe", 1, 1, 1, FinNFeToStr(ide.finNFe), "Finalidade de emissão da NF-e");
-    campo(tcStr, "B25a", "indFinal", 1, 1, 1, ConsumidorFinalToStr(ide.indFinal), "Indica operação com Consumidor final");
+    campo(tcStr, "B25a", "indFinal", 1, 1, 1, ConsumidorFinalToStr(ide.indFinal),
+          "Indica operação com Consumidor final");
     campo(tcStr, "B25b", "indPres", 1, 1, 1, PresencaCompradorToStr(ide.indPres),
           "Indicador de presença do comprador no estabelecimento comercial no momento da operação");
     if (versaoMinima(4.00) && ide.indIntermed != iiSemOperacao)
@@ -203,7 +227,8 @@ void TNFeW::GerarIdeNFref(const TNFrefCollectionItem &ref)
 {
     grupo(QStringLiteral("NFref"), "B12a");
     if (!ref.refNFe.isEmpty()) {
-        campo(tcEsp, "B13", "refNFe", 44, 44, 1, dfe::SomenteDigitos(ref.refNFe), "Chave de acesso da NF-e referenciada");
+        campo(tcEsp, "B13", "refNFe", 44, 44, 1, dfe::SomenteDigitos(ref.refNFe),
+              "Chave de acesso da NF-e referenciada");
         if (!dfe::ValidarChave(ref.refNFe))
             alertaInvalido("B13", "refNFe", "Chave de acesso da NF-e referenciada");
     }
@@ -242,7 +267,8 @@ void TNFeW::GerarIdeNFref(const TNFrefCollectionItem &ref)
         grupo(QStringLiteral("/refNFP"));
     }
     if (!ref.refCTe.isEmpty()) {
-        campo(tcEsp, "B20i", "refCTe", 44, 44, 1, dfe::SomenteDigitos(ref.refCTe), "Chave de acesso do CT-e referenciado");
+        campo(tcEsp, "B20i", "refCTe", 44, 44, 1, dfe::SomenteDigitos(ref.refCTe),
+              "Chave de acesso do CT-e referenciado");
         if (!dfe::ValidarChave(ref.refCTe))
             alertaInvalido("B20i", "refCTe", "Chave de acesso do CT-e referenciado");
     }
@@ -329,12 +355,13 @@ void TNFeW::GerarDest()
     grupo(QStringLiteral("dest"), "E01");
     const int cPais = d.EnderDest.cPais;
     if (!d.idEstrangeiro.trimmed().isEmpty() || (cPais != 0 && cPais != 1058))
-        campo(tcStr, "E03a", "idEstrangeiro", 0, 20, 1, d.idEstrangeiro, "Identificação do destinatário no caso de comprador estrangeiro");
+        campo(tcStr, "E03a", "idEstrangeiro", 0, 20, 1, d.idEstrangeiro,
+              "Identificação do destinatário no caso de comprador estrangeiro");
     else
         cnpjcpf("E02", "E03", d.CNPJCPF, m55, true);
     const QString nome = NFe->Ide.tpAmb == taHomologacao
-        ? QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
-        : d.xNome;
+                             ? QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+                             : d.xNome;
     campo(tcStr, "E04", "xNome", 2, 60, m55 ? 1 : 0, nome, "Razão Social ou nome do destinatário");
     if (m55 || !d.EnderDest.xLgr.trimmed().isEmpty())
         GerarEnderDest();
@@ -372,56 +399,63 @@ void TNFeW::GerarEnderDest()
     grupo(QStringLiteral("/enderDest"));
 }
 
-namespace {
+namespace
+{
 // Identifiers of the withdrawal (F) and delivery (G) place elements, in element order.
 struct IdsLocal {
-    const char *grupo, *cnpj, *cpf, *xNome, *xLgr, *nro, *xCpl, *xBairro, *cMun, *xMun, *UF, *CEP, *cPais,
-        *xPais, *fone, *email, *IE;
+    const char *grupo, *cnpj, *cpf, *xNome, *xLgr, *nro, *xCpl, *xBairro, *cMun, *xMun, *UF, *CEP, *cPais, *xPais,
+        *fone, *email, *IE;
 };
 constexpr IdsLocal kRetirada{"F01", "F02", "F02a", "F02b", "F03", "F04", "F05", "F06", "F07",
-                             "F08", "F09", "F10", "F11", "F12", "F13", "F14", "F15"};
+                             "F08", "F09", "F10",  "F11",  "F12", "F13", "F14", "F15"};
 constexpr IdsLocal kEntrega{"G01", "G02", "G02a", "G02b", "G03", "G04", "G05", "G06", "G07",
-                            "G08", "G09", "G10", "G11", "G12", "G13", "G14", "G15"};
+                            "G08", "G09", "G10",  "G11",  "G12", "G13", "G14", "G15"};
 } // namespace
 
-#define GERAR_LOCAL(NOME, LOCAL, IDS, AJUSTAR)                                                                    \
-    do {                                                                                                         \
-        const TLocal &l = LOCAL;                                                                                 \
-        if (l.xLgr.trimmed().isEmpty())                                                                          \
-            return;                                                                                              \
-        const EnderecoAjustado a = AJUSTAR ? ajustarExterior(NFe->Emit.EnderEmit.cPais, l.cMun, l.xMun, l.UF)   \
-                                           : EnderecoAjustado{l.cMun, l.xMun, l.UF};                             \
-        grupo(QStringLiteral(NOME), IDS.grupo);                                                                  \
-        cnpjcpf(IDS.cnpj, IDS.cpf, l.CNPJCPF, true, false);                                                      \
-        campo(tcStr, IDS.xNome, "xNome", 2, 60, 0, l.xNome, "Razão Social ou Nome");                             \
-        campo(tcStr, IDS.xLgr, "xLgr", 2, 60, 1, l.xLgr, "Logradouro");                                          \
-        campo(tcStr, IDS.nro, "nro", 1, 60, 1, l.nro, "Número");                                                 \
-        campo(tcStr, IDS.xCpl, "xCpl", 1, 60, 0, l.xCpl, "Complemento");                                         \
-        campo(tcStr, IDS.xBairro, "xBairro", 1, 60, 1, l.xBairro, "Bairro");                                     \
-        campo(tcInt, IDS.cMun, "cMun", 1, 7, 1, a.cMun, "Código do município");                                  \
-        if (!dfe::ValidarCodigoMunicipio(a.cMun))                                                                \
-            alertaInvalido(IDS.cMun, "cMun", "Código do município");                                             \
-        campo(tcStr, IDS.xMun, "xMun", 2, 60, 1, a.xMun, "Nome do município");                                   \
-        campo(tcStr, IDS.UF, "UF", 2, 2, 1, a.UF, "Sigla da UF");                                                \
-        if (!dfe::ValidarUF(a.UF))                                                                               \
-            alertaInvalido(IDS.UF, "UF", "Sigla da UF");                                                         \
-        campo(tcInt, IDS.CEP, "CEP", 8, 8, 0, l.CEP, "Código do CEP");                                           \
-        campo(tcInt, IDS.cPais, "cPais", 2, 4, 0, l.cPais, "Código do País");                                    \
-        if (l.cPais > 0 && !dfe::ValidarCodigoPais(l.cPais))                                                     \
-            alertaInvalido(IDS.cPais, "cPais", "Código do País");                                                \
-        campo(tcStr, IDS.xPais, "xPais", 2, 60, 0, l.xPais, "Nome do País");                                     \
-        campo(tcStr, IDS.fone, "fone", 6, 14, 0, dfe::SomenteDigitos(l.fone), "Telefone");                       \
-        campo(tcStr, IDS.email, "email", 1, 60, 0, l.Email, "Endereço de e-mail");                               \
-        if (ehIsento(l.IE))                                                                                      \
-            campo(tcStr, IDS.IE, "IE", 0, 14, 1, QStringLiteral("ISENTO"), "Inscrição Estadual");               \
-        else                                                                                                     \
-            campo(tcStr, IDS.IE, "IE", 2, 14, 0, dfe::SomenteDigitos(l.IE), "Inscrição Estadual");              \
-        grupo(QStringLiteral("/" NOME));                                                                         \
+#define GERAR_LOCAL(NOME, LOCAL, IDS, AJUSTAR)                                                                         \
+    do {                                                                                                               \
+        const TLocal &l = LOCAL;                                                                                       \
+        if (l.xLgr.trimmed().isEmpty())                                                                                \
+            return;                                                                                                    \
+        const EnderecoAjustado a = AJUSTAR ? ajustarExterior(NFe->Emit.EnderEmit.cPais, l.cMun, l.xMun, l.UF)          \
+                                           : EnderecoAjustado{l.cMun, l.xMun, l.UF};                                   \
+        grupo(QStringLiteral(NOME), IDS.grupo);                                                                        \
+        cnpjcpf(IDS.cnpj, IDS.cpf, l.CNPJCPF, true, false);                                                            \
+        campo(tcStr, IDS.xNome, "xNome", 2, 60, 0, l.xNome, "Razão Social ou Nome");                                   \
+        campo(tcStr, IDS.xLgr, "xLgr", 2, 60, 1, l.xLgr, "Logradouro");                                                \
+        campo(tcStr, IDS.nro, "nro", 1, 60, 1, l.nro, "Número");                                                       \
+        campo(tcStr, IDS.xCpl, "xCpl", 1, 60, 0, l.xCpl, "Complemento");                                               \
+        campo(tcStr, IDS.xBairro, "xBairro", 1, 60, 1, l.xBairro, "Bairro");                                           \
+        campo(tcInt, IDS.cMun, "cMun", 1, 7, 1, a.cMun, "Código do município");                                        \
+        if (!dfe::ValidarCodigoMunicipio(a.cMun))                                                                      \
+            alertaInvalido(IDS.cMun, "cMun", "Código do município");                                                   \
+        campo(tcStr, IDS.xMun, "xMun", 2, 60, 1, a.xMun, "Nome do município");                                         \
+        campo(tcStr, IDS.UF, "UF", 2, 2, 1, a.UF, "Sigla da UF");                                                      \
+        if (!dfe::ValidarUF(a.UF))                                                                                     \
+            alertaInvalido(IDS.UF, "UF", "Sigla da UF");                                                               \
+        campo(tcInt, IDS.CEP, "CEP", 8, 8, 0, l.CEP, "Código do CEP");                                                 \
+        campo(tcInt, IDS.cPais, "cPais", 2, 4, 0, l.cPais, "Código do País");                                          \
+        if (l.cPais > 0 && !dfe::ValidarCodigoPais(l.cPais))                                                           \
+            alertaInvalido(IDS.cPais, "cPais", "Código do País");                                                      \
+        campo(tcStr, IDS.xPais, "xPais", 2, 60, 0, l.xPais, "Nome do País");                                           \
+        campo(tcStr, IDS.fone, "fone", 6, 14, 0, dfe::SomenteDigitos(l.fone), "Telefone");                             \
+        campo(tcStr, IDS.email, "email", 1, 60, 0, l.Email, "Endereço de e-mail");                                     \
+        if (ehIsento(l.IE))                                                                                            \
+            campo(tcStr, IDS.IE, "IE", 0, 14, 1, QStringLiteral("ISENTO"), "Inscrição Estadual");                      \
+        else                                                                                                           \
+            campo(tcStr, IDS.IE, "IE", 2, 14, 0, dfe::SomenteDigitos(l.IE), "Inscrição Estadual");                     \
+        grupo(QStringLiteral("/" NOME));                                                                               \
     } while (false)
 
-void TNFeW::GerarRetirada() { GERAR_LOCAL("retirada", NFe->Retirada, kRetirada, true); }
+void TNFeW::GerarRetirada()
+{
+    GERAR_LOCAL("retirada", NFe->Retirada, kRetirada, true);
+}
 
-void TNFeW::GerarEntrega() { GERAR_LOCAL("entrega", NFe->Entrega, kEntrega, false); }
+void TNFeW::GerarEntrega()
+{
+    GERAR_LOCAL("entrega", NFe->Entrega, kEntrega, false);
+}
 
 #undef GERAR_LOCAL
 
@@ -467,8 +501,8 @@ void TNFeW::GerarDetProd(TDetCollectionItem &item)
             alerta("I03", "cEAN", erro, "GTIN (Global Trade Item Number) do produto");
     }
     const QString xProd = (NFe->Ide.modelo == 65 && NFe->Ide.tpAmb == taHomologacao && p.nItem == 1)
-        ? QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
-        : p.xProd;
+                              ? QStringLiteral("NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL")
+                              : p.xProd;
     campo(tcStr, "I04", "xProd", 1, 120, 1, xProd, "Descrição do produto ou serviço");
     campo(tcStr, "I05", "NCM", 2, 8, 1, p.NCM, "Código NCM");
     for (const TNVECollectionItem &n : p.NVE) {
@@ -509,7 +543,8 @@ void TNFeW::GerarDetProd(TDetCollectionItem &item)
     campo(tcDe2, "I16", "vSeg", 0, 15, 0, p.vSeg, "Valor Total do Seguro");
     campo(tcDe2, "I17", "vDesc", 0, 15, 0, p.vDesc, "Valor do Desconto");
     campo(tcDe2, "I17a", "vOutro", 0, 15, 0, p.vOutro, "Outras despesas acessórias");
-    campo(tcStr, "I17b", "indTot", 1, 1, 1, indTotToStr(p.IndTot), "Indica se valor do Item (vProd) entra no valor total da NF-e");
+    campo(tcStr, "I17b", "indTot", 1, 1, 1, indTotToStr(p.IndTot),
+          "Indica se valor do Item (vProd) entra no valor total da NF-e");
     for (const TDICollectionItem &di : p.DI)
         GerarDetProdDI(di);
     limite(p.DI.Count(), 100, "I18", "DI", "Declaração de Importação");
@@ -553,10 +588,12 @@ void TNFeW::GerarDetProdDI(const TDICollectionItem &di)
         alertaInvalido("I22", "UFDesemb", "Sigla da UF onde ocorreu o Desembaraço Aduaneiro");
     campo(tcDat, "I23", "dDesemb", 10, 10, 1, di.dDesemb, "Data do Desembaraço Aduaneiro");
     if (versaoMinima(3.10)) {
-        campo(tcStr, "I23a", "tpViaTransp", 1, 2, 1, TipoViaTranspToStr(di.tpViaTransp), "Via de transporte internacional");
+        campo(tcStr, "I23a", "tpViaTransp", 1, 2, 1, TipoViaTranspToStr(di.tpViaTransp),
+              "Via de transporte internacional");
         campo(tcDe2, "I23b", "vAFRMM", 0, 15, di.tpViaTransp == tvMaritima ? 1 : 0, di.vAFRMM,
               "Valor da AFRMM - Adicional ao Frete para Renovação da Marinha Mercante");
-        campo(tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioToStr(di.tpIntermedio), "Forma de importação quanto a intermediação");
+        campo(tcStr, "I23c", "tpIntermedio", 1, 1, 1, TipoIntermedioToStr(di.tpIntermedio),
+              "Forma de importação quanto a intermediação");
         campo(tcStr, "I23d", "CNPJ", 14, 14, 0, di.CNPJ, "CNPJ do adquirente ou do encomendante");
         campo(tcStr, "I23e", "UFTerceiro", 2, 2, 0, di.UFTerceiro, "Sigla da UF do adquirente ou do encomendante");
         if (!di.UFTerceiro.trimmed().isEmpty() && !dfe::ValidarUF(di.UFTerceiro))
@@ -589,7 +626,8 @@ void TNFeW::GerarDetProdDetExport(const TdetExportCollectionItem &e)
         campo(tcStr, "I53", "nRE", 0, 12, 1, e.nRE, "Número do Registro de Exportação");
         if (!dfe::ValidarRE(e.nRE))
             alertaInvalido("I53", "nRE", "Número do Registro de Exportação");
-        campo(tcEsp, "I54", "chNFe", 44, 44, 1, dfe::SomenteDigitos(e.chNFe), "Chave de Acesso da NF-e recebida para exportação");
+        campo(tcEsp, "I54", "chNFe", 44, 44, 1, dfe::SomenteDigitos(e.chNFe),
+              "Chave de Acesso da NF-e recebida para exportação");
         if (!dfe::ValidarChave(e.chNFe))
             alertaInvalido("I54", "chNFe", "Chave de Acesso da NF-e recebida para exportação");
         campo(tcDe4, "I55", "qExport", 0, 15, 1, e.qExport, "Quantidade do item realmente exportado");
@@ -710,8 +748,10 @@ void TNFeW::GerarDetProdComb(const TComb &c)
         campo(tcInt, "LA12", "nBico", 1, 3, 1, c.encerrante.nBico, "Número de identificação do bico");
         campo(tcInt, "LA13", "nBomba", 1, 3, 0, c.encerrante.nBomba, "Número de identificação da bomba");
         campo(tcInt, "LA14", "nTanque", 1, 3, 1, c.encerrante.nTanque, "Número de identificação do tanque");
-        campo(tcDe3, "LA15", "vEncIni", 1, 15, 1, c.encerrante.vEncIni, "Valor do Encerrante no início do abastecimento");
-        campo(tcDe3, "LA16", "vEncFin", 1, 15, 1, c.encerrante.vEncFin, "Valor do Encerrante no final do abastecimento");
+        campo(tcDe3, "LA15", "vEncIni", 1, 15, 1, c.encerrante.vEncIni,
+              "Valor do Encerrante no início do abastecimento");
+        campo(tcDe3, "LA16", "vEncFin", 1, 15, 1, c.encerrante.vEncFin,
+              "Valor do Encerrante no final do abastecimento");
         grupo(QStringLiteral("/encerrante"));
     }
     grupo(QStringLiteral("/comb"));
@@ -742,7 +782,8 @@ void TNFeW::GerarTotal()
     valor("W06", "vST", t.vST, 1, "Valor Total do ICMS ST");
     if (v4) {
         valor("W06a", "vFCPST", t.vFCPST, 1, "Valor Total do FCP retido por substituição tributária");
-        valor("W06b", "vFCPSTRet", t.vFCPSTRet, 1, "Valor Total do FCP retido anteriormente por substituição tributária");
+        valor("W06b", "vFCPSTRet", t.vFCPSTRet, 1,
+              "Valor Total do FCP retido anteriormente por substituição tributária");
     }
     valor("W07", "vProd", t.vProd, 1, "Valor Total dos produtos e serviços");
     valor("W08", "vFrete", t.vFrete, 1, "Valor Total do Frete");
@@ -776,14 +817,15 @@ void TNFeW::GerarTotal()
             valor("W22e", "vDescCond", s.vDescCond, 0, "Valor total desconto condicionado");
             valor("W22f", "vISSRet", s.vISSRet, 0, "Valor total retenção ISS");
             if (s.cRegTrib != RTISSNenhum)
-                campo(tcStr, "W22g", "cRegTrib", 1, 1, 0, RegTribISSQNToStr(s.cRegTrib), "Código do Regime Especial de Tributação");
+                campo(tcStr, "W22g", "cRegTrib", 1, 1, 0, RegTribISSQNToStr(s.cRegTrib),
+                      "Código do Regime Especial de Tributação");
         }
         grupo(QStringLiteral("/ISSQNtot"));
     }
 
     const TretTrib &r = NFe->Total.retTrib;
-    if (r.vRetPIS > zero || r.vRetCOFINS > zero || r.vRetCSLL > zero || r.vBCIRRF > zero || r.vIRRF > zero
-        || r.vBCRetPrev > zero || r.vRetPrev > zero) {
+    if (r.vRetPIS > zero || r.vRetCOFINS > zero || r.vRetCSLL > zero || r.vBCIRRF > zero || r.vIRRF > zero ||
+        r.vBCRetPrev > zero || r.vRetPrev > zero) {
         grupo(QStringLiteral("retTrib"), "W23");
         valor("W24", "vRetPIS", r.vRetPIS, 0, "Valor Retido de PIS");
         valor("W25", "vRetCOFINS", r.vRetCOFINS, 0, "Valor Retido de COFINS");
@@ -807,8 +849,8 @@ void TNFeW::GerarTransp()
     campo(tcStr, "X02", "modFrete", 1, 1, 1, modFreteToStr(t.modFrete), "Modalidade do frete");
 
     const TTransporta &tr = t.Transporta;
-    if (!tr.CNPJCPF.trimmed().isEmpty() || !tr.xNome.trimmed().isEmpty() || !tr.IE.trimmed().isEmpty()
-        || !tr.xEnder.trimmed().isEmpty() || !tr.xMun.trimmed().isEmpty() || !tr.UF.trimmed().isEmpty()) {
+    if (!tr.CNPJCPF.trimmed().isEmpty() || !tr.xNome.trimmed().isEmpty() || !tr.IE.trimmed().isEmpty() ||
+        !tr.xEnder.trimmed().isEmpty() || !tr.xMun.trimmed().isEmpty() || !tr.UF.trimmed().isEmpty()) {
         grupo(QStringLiteral("transporta"), "X03");
         if (!tr.CNPJCPF.trimmed().isEmpty())
             cnpjcpf("X04", "X05", tr.CNPJCPF, true, true);
@@ -825,15 +867,16 @@ void TNFeW::GerarTransp()
     }
 
     const TretTransp &rt = t.retTransp;
-    if (rt.vServ > zero || rt.vBCRet > zero || rt.pICMSRet > zero || rt.vICMSRet > zero || !rt.CFOP.isEmpty()
-        || rt.cMunFG > 0) {
+    if (rt.vServ > zero || rt.vBCRet > zero || rt.pICMSRet > zero || rt.vICMSRet > zero || !rt.CFOP.isEmpty() ||
+        rt.cMunFG > 0) {
         grupo(QStringLiteral("retTransp"), "X11");
         campo(tcDe2, "X12", "vServ", 1, 15, 1, rt.vServ, "Valor do Serviço");
         campo(tcDe2, "X13", "vBCRet", 1, 15, 1, rt.vBCRet, "BC da Retenção do ICMS");
         campo(tcDe2, "X14", "pICMSRet", 1, 5, 1, rt.pICMSRet, "Alíquota da Retenção");
         campo(tcDe2, "X15", "vICMSRet", 1, 15, 1, rt.vICMSRet, "Valor do ICMS Retido");
         campo(tcEsp, "X16", "CFOP", 4, 4, 1, dfe::SomenteDigitos(rt.CFOP), "CFOP");
-        campo(tcStr, "X17", "cMunFG", 7, 7, 1, rt.cMunFG, "Código do município de ocorrência do fato gerador do ICMS do transporte");
+        campo(tcStr, "X17", "cMunFG", 7, 7, 1, rt.cMunFG,
+              "Código do município de ocorrência do fato gerador do ICMS do transporte");
         if (!dfe::ValidarCodigoMunicipio(rt.cMunFG))
             alertaInvalido("X17", "cMunFG", "Código do município de ocorrência do fato gerador do ICMS do transporte");
         grupo(QStringLiteral("/retTransp"));
@@ -885,8 +928,8 @@ void TNFeW::GerarCobr()
 {
     const TCobr &c = NFe->Cobr;
     const Currency zero;
-    const bool temFatura = !c.Fat.nFat.trimmed().isEmpty() || c.Fat.vOrig > zero || c.Fat.vDesc > zero
-                        || c.Fat.vLiq > zero;
+    const bool temFatura =
+        !c.Fat.nFat.trimmed().isEmpty() || c.Fat.vOrig > zero || c.Fat.vDesc > zero || c.Fat.vLiq > zero;
     if (!temFatura && c.Dup.Count() == 0)
         return;
     const bool v4 = versaoMinima(4.00);
@@ -923,8 +966,10 @@ void TNFeW::GerarPag()
         campo(tcStr, "YA04a", "tpIntegra", 1, 1, 1, tpIntegraToStr(p.tpIntegra), "Tipo de Integração para pagamento");
         if (!p.CNPJ.trimmed().isEmpty()) {
             campo(tcStr, "YA05", "CNPJ", 14, 14, 0, p.CNPJ, "CNPJ da Credenciadora de cartão de crédito e/ou débito");
-            campo(tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoToStr(p.tBand), "Bandeira da operadora de cartão de crédito e/ou débito");
-            campo(tcStr, "YA07", "cAut", 1, 20, 0, p.cAut, "Número de autorização da operação cartão de crédito e/ou débito");
+            campo(tcStr, "YA06", "tBand", 2, 2, 0, BandeiraCartaoToStr(p.tBand),
+                  "Bandeira da operadora de cartão de crédito e/ou débito");
+            campo(tcStr, "YA07", "cAut", 1, 20, 0, p.cAut,
+                  "Número de autorização da operação cartão de crédito e/ou débito");
         }
         grupo(QStringLiteral("/card"));
     };
@@ -971,8 +1016,8 @@ void TNFeW::GerarInfIntermed()
 void TNFeW::GerarInfAdic()
 {
     const TInfAdic &a = NFe->InfAdic;
-    if (a.infAdFisco.trimmed().isEmpty() && a.infCpl.trimmed().isEmpty() && a.obsCont.Count() == 0
-        && a.obsFisco.Count() == 0 && a.procRef.Count() == 0)
+    if (a.infAdFisco.trimmed().isEmpty() && a.infCpl.trimmed().isEmpty() && a.obsCont.Count() == 0 &&
+        a.obsFisco.Count() == 0 && a.procRef.Count() == 0)
         return;
     grupo(QStringLiteral("infAdic"), "Z01");
     campo(tcStr, "Z02", "infAdFisco", 1, 2000, 0, a.infAdFisco, "Informações Adicionais de Interesse do Fisco");
@@ -986,7 +1031,8 @@ void TNFeW::GerarInfAdic()
                 alerta(idCampo, "xCampo", U("Tamanho maior que o máximo permitido"), "Identificação do campo");
             if (o.xCampo.trimmed().isEmpty())
                 alerta(idCampo, "xCampo", U(MSG_NENHUM_VALOR), "Identificação do campo");
-            Gerador.wGrupo(QString::fromLatin1(nome) + QLatin1Char(' ') + TGerador::Atributo(QStringLiteral("xCampo"), o.xCampo),
+            Gerador.wGrupo(QString::fromLatin1(nome) + QLatin1Char(' ') +
+                               TGerador::Atributo(QStringLiteral("xCampo"), o.xCampo),
                            QString::fromLatin1(idGrupo));
             campo(tcStr, idTexto, "xTexto", 1, 60, 1, o.xTexto, "Conteúdo do campo");
             Gerador.wGrupo(QLatin1Char('/') + QString::fromLatin1(nome));
@@ -1010,10 +1056,12 @@ void TNFeW::GerarExporta()
     if (!versaoMinima(3.10) || e.UFSaidaPais.trimmed().isEmpty())
         return;
     grupo(QStringLiteral("exporta"), "ZA01");
-    campo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais, "Sigla da UF de Embarque ou de transposição de fronteira");
+    campo(tcStr, "ZA02", "UFSaidaPais", 2, 2, 1, e.UFSaidaPais,
+          "Sigla da UF de Embarque ou de transposição de fronteira");
     if (!dfe::ValidarUF(e.UFSaidaPais))
         alertaInvalido("ZA02", "UFSaidaPais", "Sigla da UF de Embarque ou de transposição de fronteira");
-    campo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta, "Descrição do Local de Embarque ou de transposição de fronteira");
+    campo(tcStr, "ZA03", "xLocExporta", 1, 60, 1, e.xLocExporta,
+          "Descrição do Local de Embarque ou de transposição de fronteira");
     campo(tcStr, "ZA04", "xLocDespacho", 1, 60, 0, e.xLocDespacho, "Descrição do local de despacho");
     grupo(QStringLiteral("/exporta"));
 }
@@ -1041,7 +1089,8 @@ void TNFeW::GerarCana()
     if (c.fordia.Count() >= 32)
         alerta("ZC04", "forDia", limiteMensagem(31), "Grupo Fornecimento diário de cana");
     for (const TForDiaCollectionItem &f : c.fordia) {
-        Gerador.wGrupo(QStringLiteral("forDia dia=\"") + QString::number(f.dia) + QLatin1Char('"'), QStringLiteral("ZC04"));
+        Gerador.wGrupo(QStringLiteral("forDia dia=\"") + QString::number(f.dia) + QLatin1Char('"'),
+                       QStringLiteral("ZC04"));
         campo(tcDe10, "ZC06", "qtde", 11, 21, 1, f.qtde, "Quantidade");
         grupo(QStringLiteral("/forDia"));
     }
@@ -1086,9 +1135,8 @@ void TNFeW::GerarInfNFeSupl()
 {
     const QString codigo = NFe->infNFeSupl.qrCode.trimmed();
     // A CDATA section cannot hold its own terminator; such a code is written as escaped text.
-    const QString qr = codigo.contains(QLatin1String("]]>"))
-        ? codigo
-        : QStringLiteral("<![CDATA[") + codigo + QStringLiteral("]]>");
+    const QString qr =
+        codigo.contains(QLatin1String("]]>")) ? codigo : QStringLiteral("<![CDATA[") + codigo + QStringLiteral("]]>");
     grupo(QStringLiteral("infNFeSupl"), "ZX01");
     campo(tcStr, "ZX02", "qrCode", 100, 600, 1, qr, "Texto com o QR-Code impresso no DANFE NFC-e", false);
     if (versaoMinima(4.00))
@@ -1104,10 +1152,18 @@ void TNFeW::GerarAssinatura()
     const bool vazia = s.DigestValue.isEmpty() && s.SignatureValue.isEmpty() && s.X509Certificate.isEmpty();
     bool gerar = false;
     switch (Opcoes.GerarTagAssinatura) {
-    case taSempre: gerar = true; break;
-    case taNunca: gerar = false; break;
-    case taSomenteSeAssinada: gerar = preenchida; break;
-    case taSomenteParaNaoAssinada: gerar = vazia; break;
+    case taSempre:
+        gerar = true;
+        break;
+    case taNunca:
+        gerar = false;
+        break;
+    case taSomenteSeAssinada:
+        gerar = preenchida;
+        break;
+    case taSomenteParaNaoAssinada:
+        gerar = vazia;
+        break;
     }
     if (!gerar)
         return;
@@ -1121,10 +1177,11 @@ void TNFeW::GerarProtNFe()
     QString uf = dfe::UFparaCodigo(NFe->Ide.cUF);
     if (uf.isEmpty())
         uf = QStringLiteral("DF");
-    const QString dhRecbto = versaoMinima(3.10) ? DateTimeTodh(p.dhRecbto) + GetUTCdaUF(uf, p.dhRecbto)
-                                                : DateTimeTodh(p.dhRecbto);
+    const QString dhRecbto =
+        versaoMinima(3.10) ? DateTimeTodh(p.dhRecbto) + GetUTCdaUF(uf, p.dhRecbto) : DateTimeTodh(p.dhRecbto);
     const auto e = [](const QString &tag, const QString &valor) {
-        return QLatin1Char('<') + tag + QLatin1Char('>') + EscaparXML(valor) + QStringLiteral("</") + tag + QLatin1Char('>');
+        return QLatin1Char('<') + tag + QLatin1Char('>') + EscaparXML(valor) + QStringLiteral("</") + tag +
+               QLatin1Char('>');
     };
     QString xml = QStringLiteral("<protNFe versao=\"") + Versao + QStringLiteral("\"><infProt>");
     xml += e(QStringLiteral("tpAmb"), TpAmbToStr(p.tpAmb));
@@ -1149,11 +1206,14 @@ QString GerarXMLAssinatura(const TSignature &s)
 {
     TGerador g;
     g.Opcoes.TagVaziaNoFormatoResumido = false;
-    const auto algoritmo = [](const char *uri) { return TGerador::Atributo(QStringLiteral("Algorithm"), QString::fromLatin1(uri)); };
+    const auto algoritmo = [](const char *uri) {
+        return TGerador::Atributo(QStringLiteral("Algorithm"), QString::fromLatin1(uri));
+    };
     const QString c14n = algoritmo("http://www.w3.org/TR/2001/REC-xml-c14n-20010315");
     g.wGrupo(QStringLiteral("Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\""), QStringLiteral("XS01"));
     g.wGrupo(QStringLiteral("SignedInfo"), QStringLiteral("XS02"));
-    g.wCampo(tcStr, QStringLiteral("XS03"), QStringLiteral("CanonicalizationMethod"), 0, 0, 1, QString(), {}, false, c14n);
+    g.wCampo(tcStr, QStringLiteral("XS03"), QStringLiteral("CanonicalizationMethod"), 0, 0, 1, QString(), {}, false,
+             c14n);
     g.wCampo(tcStr, QStringLiteral("XS05"), QStringLiteral("SignatureMethod"), 0, 0, 1, QString(), {}, false,
              algoritmo("http://www.w3.org/2000/09/xmldsig#rsa-sha1"));
     g.wGrupo(QStringLiteral("Reference ") + TGerador::Atributo(QStringLiteral("URI"), s.URI), QStringLiteral("XS07"));
@@ -1183,21 +1243,24 @@ bool TProcNFeW::GerarXML()
     Gerador.LimparArquivo();
     const TProcNFe &p = *ProcNFe;
     if (p.XML_NFe.trimmed().isEmpty())
-        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("NFe"), U(MSG_NENHUM_VALOR), QStringLiteral("XML da NF-e"));
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("NFe"), U(MSG_NENHUM_VALOR),
+                        QStringLiteral("XML da NF-e"));
     if (p.XML_prot.trimmed().isEmpty())
-        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("protNFe"), U(MSG_NENHUM_VALOR), QStringLiteral("XML do protocolo"));
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("protNFe"), U(MSG_NENHUM_VALOR),
+                        QStringLiteral("XML do protocolo"));
     if (!Gerador.ListaDeAlertas.isEmpty())
         return false;
     const int inicio = p.XML_NFe.indexOf(QLatin1String("<NFe xmlns"));
     const int fim = inicio < 0 ? -1 : p.XML_NFe.indexOf(QLatin1String("</NFe>"), inicio);
     if (inicio < 0 || fim < 0) {
-        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("NFe"), U(MSG_CONTEUDO_INVALIDO), QStringLiteral("XML da NF-e"));
+        Gerador.wAlerta(QStringLiteral("XR01"), QStringLiteral("NFe"), U(MSG_CONTEUDO_INVALIDO),
+                        QStringLiteral("XML da NF-e"));
         return false;
     }
     const QString nfe = p.XML_NFe.mid(inicio, fim + 6 - inicio);
     Gerador.wTexto(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    Gerador.wTexto(QStringLiteral("<nfeProc ") + TGerador::Atributo(QStringLiteral("versao"), p.Versao)
-                   + QLatin1Char(' ') + TGerador::Atributo(QStringLiteral("xmlns"), NAME_SPACE_NFE()) + QLatin1Char('>'));
+    Gerador.wTexto(QStringLiteral("<nfeProc ") + TGerador::Atributo(QStringLiteral("versao"), p.Versao) +
+                   QLatin1Char(' ') + TGerador::Atributo(QStringLiteral("xmlns"), NAME_SPACE_NFE()) + QLatin1Char('>'));
     Gerador.wTexto(nfe);
     Gerador.wTexto(p.XML_prot);
     Gerador.wTexto(QStringLiteral("</nfeProc>"));

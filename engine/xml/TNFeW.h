@@ -10,7 +10,10 @@
 #include <QString>
 
 // The NF-e namespace, the target namespace of the layout's schemas.
-inline QString NAME_SPACE_NFE() { return QStringLiteral("http://www.portalfiscal.inf.br/nfe"); }
+inline QString NAME_SPACE_NFE()
+{
+    return QStringLiteral("http://www.portalfiscal.inf.br/nfe");
+}
 
 enum TTagAssinatura { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
 enum TForcarGeracaoTag { fgtNunca, fgtSomenteProducao, fgtSomenteHomologacao, fgtSempre };
@@ -28,7 +31,8 @@ struct TNFeWOpcoes {
     TForcarGeracaoTag ForcarGerarTagRejeicao938 = fgtNunca;
 };
 
-class TNFeW {
+class TNFeW
+{
 public:
     explicit TNFeW(TNFe *nfe);
 
@@ -57,7 +61,7 @@ private:
     void limite(int quantidade, int maximo, const char *id, const char *tag, const char *descricao);
     void cnpjcpf(const char *id1, const char *id2, const QString &valor, bool obrigatorio, bool preencheZeros);
     void ie(const char *id, const char *tag, int minimo, int maximo, int ocorrencias, const QString &valor,
-           const char *descricao);
+            const char *descricao);
 
     bool versaoMinima(double v) const;
     bool ehModelo55() const { return NFe->Ide.modelo == 55; }
@@ -136,7 +140,8 @@ private:
 };
 
 // The protocol wrapper `nfeProc`: the signed NF-e joined with the protocol of its authorisation.
-class TProcNFeW {
+class TProcNFeW
+{
 public:
     explicit TProcNFeW(const TProcNFe *proc) : ProcNFe(proc) {}
     TGerador Gerador;

@@ -4,10 +4,17 @@
 
 #include "engine/xml/ValidacoesDFe.h"
 
-namespace {
+namespace
+{
 const Currency kZero;
-bool positivo(Currency v) { return v > kZero; }
-QString U(const char *s) { return QString::fromUtf8(s); }
+bool positivo(Currency v)
+{
+    return v > kZero;
+}
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
 
 void TNFeW::dinheiro(const char *id, const char *tag, Currency v, int ocorrencias, const char *descricao)
@@ -32,10 +39,14 @@ void TNFeW::aliquota2(const char *id, const char *tag, Currency v, int ocorrenci
 bool TNFeW::forcar938() const
 {
     switch (Opcoes.ForcarGerarTagRejeicao938) {
-    case fgtSempre: return true;
-    case fgtSomenteProducao: return NFe->Ide.tpAmb == taProducao;
-    case fgtSomenteHomologacao: return NFe->Ide.tpAmb == taHomologacao;
-    case fgtNunca: break;
+    case fgtSempre:
+        return true;
+    case fgtSomenteProducao:
+        return NFe->Ide.tpAmb == taProducao;
+    case fgtSomenteHomologacao:
+        return NFe->Ide.tpAmb == taHomologacao;
+    case fgtNunca:
+        break;
     }
     return false;
 }
@@ -47,8 +58,7 @@ void TNFeW::GerarDetImposto(TDetCollectionItem &item)
     const TImposto &imp = item.Imposto;
     grupo(QStringLiteral("imposto"), "M01");
     dinheiro("M02", "vTotTrib", imp.vTotTrib, 0, "Valor aproximado total de tributos federais, estaduais e municipais");
-    const bool servico = imp.ISSQN.cSitTrib != ISSQNcSitTribVazio
-                      || (m_versao > 3 && !imp.ISSQN.cListServ.isEmpty());
+    const bool servico = imp.ISSQN.cSitTrib != ISSQNcSitTribVazio || (m_versao > 3 && !imp.ISSQN.cListServ.isEmpty());
     if (servico) {
         if (versaoMinima(3.00))
             GerarDetImpostoIPI(item);
@@ -96,7 +106,8 @@ void TNFeW::blocoFCPST(const TICMS &i, int oc)
 void TNFeW::blocoFCPSTRet(const TICMS &i, int oc)
 {
     dinheiro("N27a", "vBCFCPSTRet", i.vBCFCPSTRet, oc, "Valor da Base de Cálculo do FCP retido anteriormente por ST");
-    aliquota("N27b", "pFCPSTRet", i.pFCPSTRet, oc, "Percentual do FCP retido anteriormente por Substituição Tributária");
+    aliquota("N27b", "pFCPSTRet", i.pFCPSTRet, oc,
+             "Percentual do FCP retido anteriormente por Substituição Tributária");
     dinheiro("N27d", "vFCPSTRet", i.vFCPSTRet, oc, "Valor do FCP retido por Substituição Tributária");
 }
 
@@ -140,8 +151,7 @@ void TNFeW::blocoRetido(const TICMS &i, bool pSTObrigatorio)
     dinheiro("N26", "vBCSTRet", i.vBCSTRet, 1, "Valor da BC do ICMS ST retido");
     if (versaoMinima(4.00)) {
         aliquota("N26a", "pST", i.pST, pSTObrigatorio ? 1 : 0, "Alíquota suportada pelo Consumidor Final");
-        dinheiro("N26b", "vICMSSubstituto", i.vICMSSubstituto, forcado ? 1 : 0,
-                 "Valor do ICMS próprio do Substituto");
+        dinheiro("N26b", "vICMSSubstituto", i.vICMSSubstituto, forcado ? 1 : 0, "Valor do ICMS próprio do Substituto");
     }
     dinheiro("N27", "vICMSSTRet", i.vICMSSTRet, 1, "Valor do ICMS ST retido");
 }
@@ -169,24 +179,53 @@ void TNFeW::GerarICMSRegimeNormal(const TICMS &i)
     const bool v4 = versaoMinima(4.00), v310 = versaoMinima(3.10);
     QString sufixo;
     switch (i.CST) {
-    case cst00: sufixo = QStringLiteral("00"); break;
-    case cst10: sufixo = QStringLiteral("10"); break;
-    case cst20: sufixo = QStringLiteral("20"); break;
-    case cst30: sufixo = QStringLiteral("30"); break;
+    case cst00:
+        sufixo = QStringLiteral("00");
+        break;
+    case cst10:
+        sufixo = QStringLiteral("10");
+        break;
+    case cst20:
+        sufixo = QStringLiteral("20");
+        break;
+    case cst30:
+        sufixo = QStringLiteral("30");
+        break;
     case cst40:
     case cst41:
-    case cst50: sufixo = QStringLiteral("40"); break;
-    case cst51: sufixo = QStringLiteral("51"); break;
-    case cst60: sufixo = QStringLiteral("60"); break;
-    case cst70: sufixo = QStringLiteral("70"); break;
-    case cst80: sufixo = QStringLiteral("80"); break;
-    case cst81: sufixo = QStringLiteral("81"); break;
-    case cst90: sufixo = QStringLiteral("90"); break;
+    case cst50:
+        sufixo = QStringLiteral("40");
+        break;
+    case cst51:
+        sufixo = QStringLiteral("51");
+        break;
+    case cst60:
+        sufixo = QStringLiteral("60");
+        break;
+    case cst70:
+        sufixo = QStringLiteral("70");
+        break;
+    case cst80:
+        sufixo = QStringLiteral("80");
+        break;
+    case cst81:
+        sufixo = QStringLiteral("81");
+        break;
+    case cst90:
+        sufixo = QStringLiteral("90");
+        break;
     case cstPart10:
-    case cstPart90: sufixo = QStringLiteral("Part"); break;
-    case cstRep41: sufixo = QStringLiteral("ST"); break;
-    case cstRep60: sufixo = v4 ? QStringLiteral("ST") : QStringLiteral("60"); break;
-    default: break; // 45, empty, other-state and Simples codes: the bare frame
+    case cstPart90:
+        sufixo = QStringLiteral("Part");
+        break;
+    case cstRep41:
+        sufixo = QStringLiteral("ST");
+        break;
+    case cstRep60:
+        sufixo = v4 ? QStringLiteral("ST") : QStringLiteral("60");
+        break;
+    default:
+        break; // 45, empty, other-state and Simples codes: the bare frame
     }
     const QString nome = QStringLiteral("ICMS") + sufixo;
     Gerador.wGrupo(nome, QStringLiteral("N02"));
@@ -314,7 +353,8 @@ void TNFeW::GerarICMSRegimeNormal(const TICMS &i)
         dinheiro("N26", "vBCSTRet", i.vBCSTRet, 1, "Valor do BC do ICMS ST retido na UF remetente");
         if (v4) {
             aliquota("N26a", "pST", i.pST, forcado ? 1 : 0, "Alíquota suportada pelo Consumidor Final");
-            dinheiro("N26b", "vICMSSubstituto", i.vICMSSubstituto, forcado ? 1 : 0, "Valor do ICMS próprio do Substituto");
+            dinheiro("N26b", "vICMSSubstituto", i.vICMSSubstituto, forcado ? 1 : 0,
+                     "Valor do ICMS próprio do Substituto");
         }
         dinheiro("N27", "vICMSSTRet", i.vICMSSTRet, 1, "Valor do ICMS ST retido na UF remetente");
         fcpSTRetSeAlgum(0);
@@ -334,22 +374,36 @@ void TNFeW::GerarICMSSimples(const TICMS &i)
     const bool v4 = versaoMinima(4.00);
     QString sufixo;
     switch (i.CSOSN) {
-    case csosn101: sufixo = QStringLiteral("101"); break;
+    case csosn101:
+        sufixo = QStringLiteral("101");
+        break;
     case csosn102:
     case csosn103:
     case csosn300:
-    case csosn400: sufixo = QStringLiteral("102"); break;
-    case csosn201: sufixo = QStringLiteral("201"); break;
+    case csosn400:
+        sufixo = QStringLiteral("102");
+        break;
+    case csosn201:
+        sufixo = QStringLiteral("201");
+        break;
     case csosn202:
-    case csosn203: sufixo = QStringLiteral("202"); break;
-    case csosn500: sufixo = QStringLiteral("500"); break;
-    case csosn900: sufixo = QStringLiteral("900"); break;
-    case csosnVazio: break;
+    case csosn203:
+        sufixo = QStringLiteral("202");
+        break;
+    case csosn500:
+        sufixo = QStringLiteral("500");
+        break;
+    case csosn900:
+        sufixo = QStringLiteral("900");
+        break;
+    case csosnVazio:
+        break;
     }
     const QString nome = QStringLiteral("ICMSSN") + sufixo;
     Gerador.wGrupo(nome, QStringLiteral("N10c"));
     campo(tcStr, "N11", "orig", 1, 1, 1, OrigToStr(i.orig), "Origem da mercadoria");
-    campo(tcStr, "N12a", "CSOSN", 3, 3, 1, CSOSNIcmsToStr(i.CSOSN), "Código de Situação da Operação – Simples Nacional");
+    campo(tcStr, "N12a", "CSOSN", 3, 3, 1, CSOSNIcmsToStr(i.CSOSN),
+          "Código de Situação da Operação – Simples Nacional");
 
     const auto fcpSTSeAlgum = [&](int oc) {
         if (v4 && (positivo(i.vBCFCPST) || positivo(i.pFCPST) || positivo(i.vFCPST)))
@@ -408,13 +462,13 @@ void TNFeW::GerarDetImpostoIPI(TDetCollectionItem &item)
     if (!ehModelo55())
         return;
     TIPI &ipi = item.Imposto.IPI;
-    const bool naoTributado = ipi.CST == ipi01 || ipi.CST == ipi02 || ipi.CST == ipi03 || ipi.CST == ipi04
-                           || ipi.CST == ipi05 || ipi.CST == ipi51 || ipi.CST == ipi52 || ipi.CST == ipi53
-                           || ipi.CST == ipi54 || ipi.CST == ipi55;
+    const bool naoTributado = ipi.CST == ipi01 || ipi.CST == ipi02 || ipi.CST == ipi03 || ipi.CST == ipi04 ||
+                              ipi.CST == ipi05 || ipi.CST == ipi51 || ipi.CST == ipi52 || ipi.CST == ipi53 ||
+                              ipi.CST == ipi54 || ipi.CST == ipi55;
     if (!Opcoes.GerarTagIPIparaNaoTributado && naoTributado)
         return;
-    if (ipi.cEnq.trimmed().isEmpty() && ipi.CST == ipi00 && ipi.vBC.isZero() && ipi.qUnid.isZero()
-        && ipi.vUnid.isZero() && ipi.pIPI.isZero() && ipi.vIPI.isZero())
+    if (ipi.cEnq.trimmed().isEmpty() && ipi.CST == ipi00 && ipi.vBC.isZero() && ipi.qUnid.isZero() &&
+        ipi.vUnid.isZero() && ipi.pIPI.isZero() && ipi.vIPI.isZero())
         return;
 
     grupo(QStringLiteral("IPI"), "O01");
@@ -455,8 +509,8 @@ void TNFeW::GerarDetImpostoIPI(TDetCollectionItem &item)
 void TNFeW::GerarDetImpostoII(const TDetCollectionItem &item)
 {
     const TII &ii = item.Imposto.II;
-    if (!(positivo(ii.vBc) || positivo(ii.vDespAdu) || positivo(ii.vII) || positivo(ii.vIOF)
-          || item.Prod.CFOP.trimmed().startsWith(QLatin1Char('3'))))
+    if (!(positivo(ii.vBc) || positivo(ii.vDespAdu) || positivo(ii.vII) || positivo(ii.vIOF) ||
+          item.Prod.CFOP.trimmed().startsWith(QLatin1Char('3'))))
         return;
     grupo(QStringLiteral("II"), "P01");
     dinheiro("P02", "vBC", ii.vBc, 1, "Valor BC do Imposto de Importação");
@@ -468,7 +522,8 @@ void TNFeW::GerarDetImpostoII(const TDetCollectionItem &item)
 
 // ---- PIS, COFINS and their ST groups ------------------------------------------------------------
 
-namespace {
+namespace
+{
 // The shape of one PIS or COFINS group, by situation code.
 enum class FormaContribuicao { Aliquota, Quantidade, NaoTributado, Outros };
 
@@ -489,8 +544,8 @@ void TNFeW::GerarDetImpostoPIS(const TDetCollectionItem &item)
     const TPIS &pis = item.Imposto.PIS;
     const QString cst = CSTPISToStr(pis.CST);
     const int codigo = cst.toInt();
-    if (!ehModelo55() && pis.vBC.isZero() && pis.pPIS.isZero() && pis.vPIS.isZero() && pis.qBCProd.isZero()
-        && pis.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
+    if (!ehModelo55() && pis.vBC.isZero() && pis.pPIS.isZero() && pis.vPIS.isZero() && pis.qBCProd.isZero() &&
+        pis.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
         return;
     grupo(QStringLiteral("PIS"), "Q01");
     const auto cstCampo = [&] { campo(tcStr, "Q06", "CST", 2, 2, 1, cst, "Código de Situação Tributária do PIS"); };
@@ -546,8 +601,8 @@ void TNFeW::GerarDetImpostoCOFINS(const TDetCollectionItem &item)
     const TCOFINS &c = item.Imposto.COFINS;
     const QString cst = CSTCOFINSToStr(c.CST);
     const int codigo = cst.toInt();
-    if (!ehModelo55() && c.vBC.isZero() && c.pCOFINS.isZero() && c.vCOFINS.isZero() && c.qBCProd.isZero()
-        && c.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
+    if (!ehModelo55() && c.vBC.isZero() && c.pCOFINS.isZero() && c.vCOFINS.isZero() && c.qBCProd.isZero() &&
+        c.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
         return;
     grupo(QStringLiteral("COFINS"), "S01");
     const auto cstCampo = [&] { campo(tcStr, "S06", "CST", 2, 2, 1, cst, "Código de Situação Tributária da COFINS"); };
@@ -582,9 +637,10 @@ void TNFeW::GerarDetImpostoCOFINS(const TDetCollectionItem &item)
     case FormaContribuicao::Outros: {
         const bool quantidade = positivo(c.qBCProd + c.vAliqProd);
         if (quantidade && positivo(c.vBC + c.pCOFINS))
-            alerta("S05", "COFINSOutr",
-                   U("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
-                   "Grupo COFINS outras operações");
+            alerta(
+                "S05", "COFINSOutr",
+                U("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
+                "Grupo COFINS outras operações");
         grupo(QStringLiteral("COFINSOutr"), "S05");
         cstCampo();
         if (quantidade)
@@ -627,7 +683,8 @@ void TNFeW::GerarDetImpostoPISST(const TDetCollectionItem &item)
 void TNFeW::GerarDetImpostoCOFINSST(const TDetCollectionItem &item)
 {
     const TCOFINSST &c = item.Imposto.COFINSST;
-    if (!(positivo(c.vBC) || positivo(c.pCOFINS) || positivo(c.qBCProd) || positivo(c.vAliqProd) || positivo(c.vCOFINS)))
+    if (!(positivo(c.vBC) || positivo(c.pCOFINS) || positivo(c.qBCProd) || positivo(c.vAliqProd) ||
+          positivo(c.vCOFINS)))
         return;
     const bool porValor = positivo(c.vBC + c.pCOFINS), porQuantidade = positivo(c.qBCProd + c.vAliqProd);
     if (porValor && porQuantidade)
@@ -676,8 +733,10 @@ void TNFeW::GerarDetImpostoISSQN(const TDetCollectionItem &item)
         campo(tcStr, "U13", "cServico", 1, 20, 0, s.cServico, "Código do serviço prestado dentro do município");
         campo(tcInt, "U14", "cMun", 1, 7, 0, s.cMun, "Código do Município de incidência do imposto");
         campo(tcInt, "U15", "cPais", 1, 4, 0, s.cPais, "Código do País onde o serviço foi prestado");
-        campo(tcStr, "U16", "nProcesso", 1, 30, 0, s.nProcesso, "Número do processo judicial ou administrativo de suspensão da exigibilidade");
-        campo(tcStr, "U17", "indIncentivo", 1, 1, 1, indIncentivoToStr(s.indIncentivo), "Indicador de incentivo Fiscal");
+        campo(tcStr, "U16", "nProcesso", 1, 30, 0, s.nProcesso,
+              "Número do processo judicial ou administrativo de suspensão da exigibilidade");
+        campo(tcStr, "U17", "indIncentivo", 1, 1, 1, indIncentivoToStr(s.indIncentivo),
+              "Indicador de incentivo Fiscal");
     }
     grupo(QStringLiteral("/ISSQN"));
 }
@@ -689,11 +748,13 @@ void TNFeW::GerarDetImpostoICMSUFDest(const TDetCollectionItem &item)
     dinheiro("NA03", "vBCUFDest", u.vBCUFDest, 1, "Valor da BC do ICMS na UF de destino");
     if (versaoMinima(4.00))
         dinheiro("NA04", "vBCFCPUFDest", u.vBCFCPUFDest, 1, "Valor da BC FCP na UF de destino");
-    aliquota("NA05", "pFCPUFDest", u.pFCPUFDest, 1, "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP) na UF de destino");
+    aliquota("NA05", "pFCPUFDest", u.pFCPUFDest, 1,
+             "Percentual do ICMS relativo ao Fundo de Combate à Pobreza (FCP) na UF de destino");
     aliquota("NA07", "pICMSUFDest", u.pICMSUFDest, 1, "Alíquota interna da UF de destino");
     aliquota2("NA09", "pICMSInter", u.pICMSInter, 1, "Alíquota interestadual das UF envolvidas");
     aliquota("NA11", "pICMSInterPart", u.pICMSInterPart, 1, "Percentual provisório de partilha do ICMS Interestadual");
-    dinheiro("NA13", "vFCPUFDest", u.vFCPUFDest, 1, "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP) da UF de destino");
+    dinheiro("NA13", "vFCPUFDest", u.vFCPUFDest, 1,
+             "Valor do ICMS relativo ao Fundo de Combate à Pobreza (FCP) da UF de destino");
     dinheiro("NA15", "vICMSUFDest", u.vICMSUFDest, 1, "Valor do ICMS Interestadual para a UF de destino");
     dinheiro("NA17", "vICMSUFRemet", u.vICMSUFRemet, 1, "Valor do ICMS Interestadual para a UF do remetente");
     grupo(QStringLiteral("/ICMSUFDest"));

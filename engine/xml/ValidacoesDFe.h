@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace dfe {
+namespace dfe
+{
 
 // Characters 0..9 of a text, in order.
 QString SomenteDigitos(const QString &texto);

@@ -18,12 +18,17 @@
 
 using namespace menutest;
 
-namespace {
+namespace
+{
 
-class TelaConfiguracoes : public ProgramaIniciado {
+class TelaConfiguracoes : public ProgramaIniciado
+{
 protected:
     QByteArray bytesIniHost() const { return testsupport::readFile(m_demo.dados() + QStringLiteral("/ORVO.INI")); }
-    QByteArray bytesIniConfig() const { return testsupport::readFile(m_demo.home() + QStringLiteral("/config.Ravendo.ini")); }
+    QByteArray bytesIniConfig() const
+    {
+        return testsupport::readFile(m_demo.home() + QStringLiteral("/config.Ravendo.ini"));
+    }
 };
 
 TEST_F(TelaConfiguracoes, ShowsWhatIsInMemory)
@@ -61,13 +66,18 @@ TEST_F(TelaConfiguracoes, ShowsWhatIsInMemory)
 struct CasoRecusa {
     const char *nome;
     std::function<void(TValoresConfiguracoes &)> altera;
-    QString texto;  // the box (or, for the emitter, the line of the list)
+    QString texto;      // the box (or, for the emitter, the line of the list)
     QString campo = {}; // the control focused; empty for the emitter check
     int aba = -1;
 };
-void PrintTo(const CasoRecusa &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoRecusa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ConfiguracoesRecusadas : public TelaConfiguracoes, public ::testing::WithParamInterface<CasoRecusa> {};
+class ConfiguracoesRecusadas : public TelaConfiguracoes, public ::testing::WithParamInterface<CasoRecusa>
+{
+};
 
 TEST_P(ConfiguracoesRecusadas, WriteNothing)
 {
@@ -112,16 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("- CNPJ do emitente inválido")},
         CasoRecusa{"IEInvalida", [](TValoresConfiguracoes &v) { v.IE = QStringLiteral("110042490111"); },
                    QStringLiteral("- Inscrição estadual do emitente inválida")},
-        CasoRecusa{"IEDeOutroEstado", [](TValoresConfiguracoes &v) { v.UF = QStringLiteral("rj"); v.CEP = QStringLiteral("20040901"); },
+        CasoRecusa{"IEDeOutroEstado",
+                   [](TValoresConfiguracoes &v) {
+                       v.UF = QStringLiteral("rj");
+                       v.CEP = QStringLiteral("20040901");
+                   },
                    QStringLiteral("- Inscrição estadual do emitente inválida")},
         CasoRecusa{"CEPMalFormado", [](TValoresConfiguracoes &v) { v.CEP = QStringLiteral("00000999"); },
                    QStringLiteral("- O CEP informado não é válido.")},
         CasoRecusa{"CEPDeOutroEstado", [](TValoresConfiguracoes &v) { v.CEP = QStringLiteral("20040901"); },
                    QStringLiteral("- O CEP informado não pertence ao estado \"SP\".")},
         CasoRecusa{"CasasDecimaisUm", [](TValoresConfiguracoes &v) { v.CasasDecimais = QStringLiteral("1"); },
-                   QStringLiteral("O número de casas decimais deve estar entre 2 e 4."), QStringLiteral("edtCasasDecimais"), 3},
+                   QStringLiteral("O número de casas decimais deve estar entre 2 e 4."),
+                   QStringLiteral("edtCasasDecimais"), 3},
         CasoRecusa{"CasasDecimaisCinco", [](TValoresConfiguracoes &v) { v.CasasDecimais = QStringLiteral("5"); },
-                   QStringLiteral("O número de casas decimais deve estar entre 2 e 4."), QStringLiteral("edtCasasDecimais"), 3},
+                   QStringLiteral("O número de casas decimais deve estar entre 2 e 4."),
+                   QStringLiteral("edtCasasDecimais"), 3},
         CasoRecusa{"CasasDecimaisVazio", [](TValoresConfiguracoes &v) { v.CasasDecimais = QStringLiteral(" "); },
                    QStringLiteral("O número de casas decimais está inválido!"), QStringLiteral("edtCasasDecimais"), 3},
         CasoRecusa{"CaminhoPadraoDeQuatro", [](TValoresConfiguracoes &v) { v.CaminhoPDF = QStringLiteral(" /pdf "); },
@@ -199,10 +215,12 @@ TEST_F(TelaConfiguracoes, ValidDataGoesToTheThreeStoresAndComesBackAfterARestart
     EXPECT_EQ(respostas().registros().first().tipo, 2);
     EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Configurações gravadas com sucesso!"));
     EXPECT_TRUE(iniciotest::NaOrdem(
-        log(), {QStringLiteral(" - Gravando configurações no arquivo INI ") + m_demo.home() + QStringLiteral("/config.Ravendo.ini\n"),
-                QStringLiteral(" - Gravando configurações no arquivo INI ") + m_demo.dados() + QStringLiteral("/ORVO.INI\n"),
-                QStringLiteral(" - Configurações gravadas. Emitente: CNPJ ") + v.CNPJ + QStringLiteral(" - IE: ") + v.IE +
-                    QStringLiteral(" - UF: SP - Email: fiscal@papelaria.exemplo.com.br\n")}));
+        log(),
+        {QStringLiteral(" - Gravando configurações no arquivo INI ") + m_demo.home() +
+             QStringLiteral("/config.Ravendo.ini\n"),
+         QStringLiteral(" - Gravando configurações no arquivo INI ") + m_demo.dados() + QStringLiteral("/ORVO.INI\n"),
+         QStringLiteral(" - Configurações gravadas. Emitente: CNPJ ") + v.CNPJ + QStringLiteral(" - IE: ") + v.IE +
+             QStringLiteral(" - UF: SP - Email: fiscal@papelaria.exemplo.com.br\n")}));
 
     // Host INI.
     EXPECT_EQ(iniHost(QStringLiteral("Geral"), QStringLiteral("RazaoSocial")), QStringLiteral("PAPELARIA NOVA LTDA"));
@@ -283,7 +301,8 @@ TEST_F(TelaConfiguracoes, AVersionChangeWritesTheSchemasAgain)
     EXPECT_EQ(valorConfig2(QStringLiteral("NFe.Versao")), QStringLiteral("3"));
     EXPECT_EQ(Configuracoes.VersaoNFe, ve310);
     EXPECT_EQ(QDir(schemas).entryList(QDir::Files).size(), int(recursos::NomesSchemas().size()));
-    EXPECT_EQ(testsupport::readFile(alterado), testsupport::readFile(testsupport::resourcesDir() + QStringLiteral("/schemas/nfe_v4.00.xsd")));
+    EXPECT_EQ(testsupport::readFile(alterado),
+              testsupport::readFile(testsupport::resourcesDir() + QStringLiteral("/schemas/nfe_v4.00.xsd")));
 
     // Back to 4.00: the old layout's marker file goes too.
     const QString marcador = m_demo.dados() + QStringLiteral("/ORVO.NFE");
@@ -353,7 +372,8 @@ TEST_F(TelaConfiguracoes, CtrlShiftWRevealsTheVersionChoice)
     form.activateWindow();
     QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(form.GrupoVersao()->isVisible());
-    EXPECT_TRUE(log().contains(QStringLiteral(" - Usuário tornou visível configuração da versão do webservice (Ctr+Shift+W)\n")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral(" - Usuário tornou visível configuração da versão do webservice (Ctr+Shift+W)\n")));
     EXPECT_TRUE(form.findChild<QRadioButton *>(QStringLiteral("rgVersaoNFe1"))->isChecked());
 }
 

@@ -16,13 +16,19 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
 // The records start from scratch and boxes go to a scripted responder.
-class EstadoLimpo {
+class EstadoLimpo
+{
 public:
     EstadoLimpo() : m_instalado(&m_respondedor) { ReiniciaEstadoGlobal(); }
-    ~EstadoLimpo() { ReiniciaEstadoGlobal(); DefineTelaConfiguracoes({}); }
+    ~EstadoLimpo()
+    {
+        ReiniciaEstadoGlobal();
+        DefineTelaConfiguracoes({});
+    }
     RespondedorRoteirizado &respondedor() { return m_respondedor; }
 
 private:
@@ -54,7 +60,8 @@ QStringList ValoresDaChave(const QString &chave)
 
 // --- On both engines --------------------------------------------------------------------------------
 
-class ConfigBanco : public TesteBanco {
+class ConfigBanco : public TesteBanco
+{
 protected:
     ::testing::AssertionResult NaOrdemNoLog(const QStringList &trechos) const
     {
@@ -63,7 +70,8 @@ protected:
         for (const QString &t : trechos) {
             pos = log.indexOf(t, pos);
             if (pos < 0)
-                return ::testing::AssertionFailure() << "não encontrado (na ordem): " << t.toStdString() << "\n" << log.toStdString();
+                return ::testing::AssertionFailure() << "não encontrado (na ordem): " << t.toStdString() << "\n"
+                                                     << log.toStdString();
             pos += t.size();
         }
         return ::testing::AssertionSuccess();
@@ -106,8 +114,10 @@ TEST_P(ConfigBanco, NumbersAndSeriesOnEveryTabConfig1Row)
     Configuracoes.AmbienteEmissao = taHomologacao;
     EXPECT_TRUE(TNFE::AtualizaNumeroNota(57, false));
     EXPECT_TRUE(TNFE::AtualizaNumeroNota(901, true));
-    EXPECT_EQ(ValoresDaChave(QStringLiteral("NFe.NumDocHomologacao")), (QStringList{QStringLiteral("57"), QStringLiteral("57")}));
-    EXPECT_EQ(ValoresDaChave(QStringLiteral("NFe.NumDocHomologacaoSCAN")), (QStringList{QStringLiteral("901"), QStringLiteral("901")}));
+    EXPECT_EQ(ValoresDaChave(QStringLiteral("NFe.NumDocHomologacao")),
+              (QStringList{QStringLiteral("57"), QStringLiteral("57")}));
+    EXPECT_EQ(ValoresDaChave(QStringLiteral("NFe.NumDocHomologacaoSCAN")),
+              (QStringList{QStringLiteral("901"), QStringLiteral("901")}));
     EXPECT_EQ(TNFE::UltimoNumeroNota(taHomologacao, false), 57);
     EXPECT_EQ(TNFE::UltimoNumeroNota(taHomologacao, true), 901);
     EXPECT_EQ(TNFE::UltimoNumeroNota(taProducao, false), 0);
@@ -125,8 +135,9 @@ TEST_P(ConfigBanco, NumbersAndSeriesOnEveryTabConfig1Row)
     EXPECT_FALSE(TNFE::AtualizaNumeroNota(0, false));
     EXPECT_FALSE(TNFE::AtualizaNumeroNota(-4, false));
     EXPECT_EQ(TNFE::UltimoNumeroNota(taProducao, false), 3);
-    EXPECT_TRUE(textoLog().contains(QStringLiteral(" - ERRO: Não foi possível atualizar o número da NFe, valor passado para a função "
-                                                   "TNFE.AtualizaNumeroNota menor ou igual a zero.\n")));
+    EXPECT_TRUE(textoLog().contains(
+        QStringLiteral(" - ERRO: Não foi possível atualizar o número da NFe, valor passado para a função "
+                       "TNFE.AtualizaNumeroNota menor ou igual a zero.\n")));
     EXPECT_TRUE(textoLog().contains(QStringLiteral(" - Atualizando o numero da NFe (57)\n")));
     EXPECT_TRUE(m_estado.respondedor().registros().isEmpty());
 }
@@ -143,10 +154,11 @@ TEST_P(ConfigBanco, RegimeEnvironmentAndVersionAreReadFromTheTable)
     EXPECT_EQ(DadosEmitente.CRT, crtSimplesExcessoReceita);
     EXPECT_EQ(Configuracoes.AmbienteEmissao, taProducao);
     EXPECT_EQ(Configuracoes.VersaoNFe, ve310);
-    EXPECT_TRUE(NaOrdemNoLog({QStringLiteral(" - Verificando o Regime de Tributação\n"),
-                              QStringLiteral(" - Regime tributário: Simples nacional com excesso de receita\n"),
-                              QStringLiteral(" - Verificando o ambiente de emissão da NFe\n"), QStringLiteral(" - Ambiente retornado: 2\n"),
-                              QStringLiteral(" - Verificando a versão para emissão da NFe\n"), QStringLiteral(" - Versão retornada: 3\n")}));
+    EXPECT_TRUE(NaOrdemNoLog(
+        {QStringLiteral(" - Verificando o Regime de Tributação\n"),
+         QStringLiteral(" - Regime tributário: Simples nacional com excesso de receita\n"),
+         QStringLiteral(" - Verificando o ambiente de emissão da NFe\n"), QStringLiteral(" - Ambiente retornado: 2\n"),
+         QStringLiteral(" - Verificando a versão para emissão da NFe\n"), QStringLiteral(" - Versão retornada: 3\n")}));
 }
 
 TEST_P(ConfigBanco, QueryFailuresAreShownAndTheDefaultsUsed)
@@ -170,13 +182,21 @@ TEST_P(ConfigBanco, QueryFailuresAreShownAndTheDefaultsUsed)
     EXPECT_EQ(r.at(0).texto, QStringLiteral("Erro ao connsultar a tabela de configurações: ") + motivo);
     EXPECT_EQ(r.at(1).texto, QStringLiteral("Erro ao consultar a tabela de configurações: ") + motivo);
     EXPECT_EQ(r.at(2).texto, QStringLiteral("Erro ao consultar a tabela de configurações: ") + motivo);
-    EXPECT_EQ(r.at(3).texto, QStringLiteral("Ocorreu um erro na verificação do último número de NFe emitida, mensagem de erro: ") + motivo);
-    EXPECT_EQ(r.at(4).texto, QStringLiteral("Ocorreu um erro na leitura da configuração da série da NFe, mensagem de erro: ") + motivo);
+    EXPECT_EQ(r.at(3).texto,
+              QStringLiteral("Ocorreu um erro na verificação do último número de NFe emitida, mensagem de erro: ") +
+                  motivo);
+    EXPECT_EQ(r.at(4).texto,
+              QStringLiteral("Ocorreu um erro na leitura da configuração da série da NFe, mensagem de erro: ") +
+                  motivo);
     for (const auto &m : r)
         EXPECT_EQ(m.tipo, 1);
-    EXPECT_TRUE(textoLog().contains(QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TNFE.UltimoNumeroNota com a mensagem: ") + motivo));
-    EXPECT_TRUE(textoLog().contains(QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TNFE.NumeroSerieNota com a mensagem: ") + motivo));
-    EXPECT_TRUE(textoLog().contains(QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError com a mensagem: ") + motivo));
+    EXPECT_TRUE(textoLog().contains(
+        QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TNFE.UltimoNumeroNota com a mensagem: ") +
+        motivo));
+    EXPECT_TRUE(textoLog().contains(
+        QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TNFE.NumeroSerieNota com a mensagem: ") + motivo));
+    EXPECT_TRUE(
+        textoLog().contains(QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError com a mensagem: ") + motivo));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ConfigBanco, ::testing::Values(Motor::SQLite, Motor::PostgreSQL), NomeMotor);
@@ -184,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Motores, ConfigBanco, ::testing::Values(Motor::SQLite, 
 // --- Read rules per key (SQLite) -------------------------------------------------------------------------
 
 // A session on a fresh SQLite host database with one TabConfig1 row.
-class BancoSQLite : public ::testing::Test {
+class BancoSQLite : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -200,7 +221,10 @@ protected:
         FechaSessaoBD();
         runlog::Fecha();
     }
-    QString textoLog() const { return QString::fromUtf8(testsupport::readFile(m_banco.pasta() + QStringLiteral("/Ravendo.log"))); }
+    QString textoLog() const
+    {
+        return QString::fromUtf8(testsupport::readFile(m_banco.pasta() + QStringLiteral("/Ravendo.log")));
+    }
 
     BancoVazio m_banco{Motor::SQLite};
     EstadoLimpo m_estado;
@@ -215,14 +239,20 @@ struct CasoLeitura {
     int esperado;
 };
 
-void PrintTo(const CasoLeitura &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoLeitura &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class RegrasLeitura : public BancoSQLite, public ::testing::WithParamInterface<CasoLeitura> {};
+class RegrasLeitura : public BancoSQLite, public ::testing::WithParamInterface<CasoLeitura>
+{
+};
 
 TEST_P(RegrasLeitura, MissingEmptyAndNonNumericValues)
 {
     const CasoLeitura &c = GetParam();
-    static const char *const chaves[] = {"NFe.Ambiente", "NFe.Versao", "NFe.CRT", "NFe.NumDocProducao", "NFe.NumSerieProducao"};
+    static const char *const chaves[] = {"NFe.Ambiente", "NFe.Versao", "NFe.CRT", "NFe.NumDocProducao",
+                                         "NFe.NumSerieProducao"};
     const QString chave = QString::fromLatin1(chaves[int(c.leitura)]);
     if (c.valor) {
         CriaChaveConfig2(chave);
@@ -254,43 +284,45 @@ TEST_P(RegrasLeitura, MissingEmptyAndNonNumericValues)
     EXPECT_EQ(lido, c.esperado);
     EXPECT_TRUE(m_estado.respondedor().registros().isEmpty());
     if (!c.valor && (c.leitura == Leitura::Ambiente || c.leitura == Leitura::Versao)) {
-        EXPECT_TRUE(textoLog().contains(QStringLiteral(" - A consulta SELECT TabConfig2.Value FROM TabConfig2 WHERE TabConfig2.Key=\"") +
-                                        chave + QStringLiteral("\" ORDER BY TabConfig2.Controle não retornou nenhum registro.\n")))
+        EXPECT_TRUE(textoLog().contains(
+            QStringLiteral(" - A consulta SELECT TabConfig2.Value FROM TabConfig2 WHERE TabConfig2.Key=\"") + chave +
+            QStringLiteral("\" ORDER BY TabConfig2.Controle não retornou nenhum registro.\n")))
             << textoLog().toStdString();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, RegrasLeitura,
-    ::testing::Values(CasoLeitura{"AmbienteSemLinha", Leitura::Ambiente, nullptr, taHomologacao},
-                      CasoLeitura{"AmbienteVazio", Leitura::Ambiente, "", taHomologacao},
-                      CasoLeitura{"AmbienteTexto", Leitura::Ambiente, "prod", taHomologacao},
-                      CasoLeitura{"AmbienteProducao", Leitura::Ambiente, "2", taProducao},
-                      CasoLeitura{"AmbienteHomologacao", Leitura::Ambiente, "1", taHomologacao},
-                      CasoLeitura{"AmbienteZero", Leitura::Ambiente, "0", taHomologacao},
-                      CasoLeitura{"AmbienteTres", Leitura::Ambiente, "3", taHomologacao},
-                      CasoLeitura{"VersaoSemLinha", Leitura::Versao, nullptr, ve310},
-                      CasoLeitura{"VersaoVazia", Leitura::Versao, "", ve400},
-                      CasoLeitura{"VersaoTexto", Leitura::Versao, "4.00", ve400},
-                      CasoLeitura{"VersaoTres", Leitura::Versao, "3", ve310},
-                      CasoLeitura{"VersaoQuatro", Leitura::Versao, "4", ve400},
-                      CasoLeitura{"VersaoDois", Leitura::Versao, "2", ve400},
-                      CasoLeitura{"CRTSemLinha", Leitura::CRT, nullptr, crtRegimeNormal},
-                      CasoLeitura{"CRTVazio", Leitura::CRT, "", crtRegimeNormal},
-                      CasoLeitura{"CRTTexto", Leitura::CRT, "SN", crtRegimeNormal},
-                      CasoLeitura{"CRTUm", Leitura::CRT, "1", crtSimplesNacional},
-                      CasoLeitura{"CRTDois", Leitura::CRT, "2", crtSimplesExcessoReceita},
-                      CasoLeitura{"CRTTres", Leitura::CRT, "3", crtRegimeNormal},
-                      CasoLeitura{"CRTSeteMantem", Leitura::CRT, "7", crtSimplesNacional},
-                      CasoLeitura{"NumDocSemLinha", Leitura::NumDoc, nullptr, 0},
-                      CasoLeitura{"NumDocVazio", Leitura::NumDoc, "", 0},
-                      CasoLeitura{"NumDocTexto", Leitura::NumDoc, "doze", 0},
-                      CasoLeitura{"NumDocNumero", Leitura::NumDoc, "41", 41},
-                      CasoLeitura{"NumSerieSemLinha", Leitura::NumSerie, nullptr, 1},
-                      CasoLeitura{"NumSerieVazia", Leitura::NumSerie, "", 0},
-                      CasoLeitura{"NumSerieTexto", Leitura::NumSerie, "A", 1},
-                      CasoLeitura{"NumSerieNumero", Leitura::NumSerie, "5", 5}),
-    [](const ::testing::TestParamInfo<CasoLeitura> &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, RegrasLeitura,
+                         ::testing::Values(CasoLeitura{"AmbienteSemLinha", Leitura::Ambiente, nullptr, taHomologacao},
+                                           CasoLeitura{"AmbienteVazio", Leitura::Ambiente, "", taHomologacao},
+                                           CasoLeitura{"AmbienteTexto", Leitura::Ambiente, "prod", taHomologacao},
+                                           CasoLeitura{"AmbienteProducao", Leitura::Ambiente, "2", taProducao},
+                                           CasoLeitura{"AmbienteHomologacao", Leitura::Ambiente, "1", taHomologacao},
+                                           CasoLeitura{"AmbienteZero", Leitura::Ambiente, "0", taHomologacao},
+                                           CasoLeitura{"AmbienteTres", Leitura::Ambiente, "3", taHomologacao},
+                                           CasoLeitura{"VersaoSemLinha", Leitura::Versao, nullptr, ve310},
+                                           CasoLeitura{"VersaoVazia", Leitura::Versao, "", ve400},
+                                           CasoLeitura{"VersaoTexto", Leitura::Versao, "4.00", ve400},
+                                           CasoLeitura{"VersaoTres", Leitura::Versao, "3", ve310},
+                                           CasoLeitura{"VersaoQuatro", Leitura::Versao, "4", ve400},
+                                           CasoLeitura{"VersaoDois", Leitura::Versao, "2", ve400},
+                                           CasoLeitura{"CRTSemLinha", Leitura::CRT, nullptr, crtRegimeNormal},
+                                           CasoLeitura{"CRTVazio", Leitura::CRT, "", crtRegimeNormal},
+                                           CasoLeitura{"CRTTexto", Leitura::CRT, "SN", crtRegimeNormal},
+                                           CasoLeitura{"CRTUm", Leitura::CRT, "1", crtSimplesNacional},
+                                           CasoLeitura{"CRTDois", Leitura::CRT, "2", crtSimplesExcessoReceita},
+                                           CasoLeitura{"CRTTres", Leitura::CRT, "3", crtRegimeNormal},
+                                           CasoLeitura{"CRTSeteMantem", Leitura::CRT, "7", crtSimplesNacional},
+                                           CasoLeitura{"NumDocSemLinha", Leitura::NumDoc, nullptr, 0},
+                                           CasoLeitura{"NumDocVazio", Leitura::NumDoc, "", 0},
+                                           CasoLeitura{"NumDocTexto", Leitura::NumDoc, "doze", 0},
+                                           CasoLeitura{"NumDocNumero", Leitura::NumDoc, "41", 41},
+                                           CasoLeitura{"NumSerieSemLinha", Leitura::NumSerie, nullptr, 1},
+                                           CasoLeitura{"NumSerieVazia", Leitura::NumSerie, "", 0},
+                                           CasoLeitura{"NumSerieTexto", Leitura::NumSerie, "A", 1},
+                                           CasoLeitura{"NumSerieNumero", Leitura::NumSerie, "5", 5}),
+                         [](const ::testing::TestParamInfo<CasoLeitura> &info) {
+                             return std::string(info.param.nome);
+                         });
 
 // --- The emitter check ------------------------------------------------------------------------------------
 
@@ -315,14 +347,19 @@ struct CasoEmitente {
     QStringList linhas;
 };
 
-void PrintTo(const CasoEmitente &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoEmitente &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class Emitente : public BancoSQLite, public ::testing::WithParamInterface<CasoEmitente> {
+class Emitente : public BancoSQLite, public ::testing::WithParamInterface<CasoEmitente>
+{
 protected:
     void SetUp() override
     {
         BancoSQLite::SetUp();
-        Executa(QStringLiteral("INSERT INTO TabIBGE(CODIGO, MUNICIPIO, UNIDADE_FE) VALUES (3550308, 'SAO PAULO', 'SAO PAULO')"));
+        Executa(QStringLiteral(
+            "INSERT INTO TabIBGE(CODIGO, MUNICIPIO, UNIDADE_FE) VALUES (3550308, 'SAO PAULO', 'SAO PAULO')"));
         EmitenteValido();
     }
 };
@@ -341,8 +378,8 @@ TEST_P(Emitente, EachFaultGivesItsLine)
         ASSERT_EQ(r.size(), 1);
         EXPECT_EQ(r.first().tipo, 1);
         EXPECT_EQ(r.first().titulo, QStringLiteral("Configurações"));
-        EXPECT_EQ(r.first().texto,
-                  QStringLiteral("As seguintes configurações estão incorretas:\n\n") + GetParam().linhas.join(QLatin1Char('\n')));
+        EXPECT_EQ(r.first().texto, QStringLiteral("As seguintes configurações estão incorretas:\n\n") +
+                                       GetParam().linhas.join(QLatin1Char('\n')));
     }
     // Without the show flag the same lines come back and nothing is shown.
     m_estado.respondedor().limpa();
@@ -354,53 +391,83 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, Emitente,
     ::testing::Values(
         CasoEmitente{"Valido", {}, {}},
-        CasoEmitente{"CNPJ", [] { DadosEmitente.CNPJ = QStringLiteral("11.222.333/0001-80"); }, {QStringLiteral("- CNPJ do emitente inválido")}},
-        CasoEmitente{"IE", [] { DadosEmitente.IE = QStringLiteral("110.042.490.115"); }, {QStringLiteral("- Inscrição estadual do emitente inválida")}},
-        CasoEmitente{"IEIsentoEmSP", [] { DadosEmitente.IE = QStringLiteral("ISENTO"); }, {QStringLiteral("- Inscrição estadual do emitente inválida")}},
-        CasoEmitente{"RazaoSocial", [] { DadosEmitente.RazaoSocial.clear(); }, {QStringLiteral("- Razão social do emitente inválida")}},
-        CasoEmitente{"Logradouro", [] { DadosEmitente.Logradouro.clear(); }, {QStringLiteral("- Logradouro do endereço do emitente inválido")}},
-        CasoEmitente{"Numero", [] { DadosEmitente.Numero.clear(); }, {QStringLiteral("- Número do endereço do emitente inválido")}},
+        CasoEmitente{"CNPJ",
+                     [] { DadosEmitente.CNPJ = QStringLiteral("11.222.333/0001-80"); },
+                     {QStringLiteral("- CNPJ do emitente inválido")}},
+        CasoEmitente{"IE",
+                     [] { DadosEmitente.IE = QStringLiteral("110.042.490.115"); },
+                     {QStringLiteral("- Inscrição estadual do emitente inválida")}},
+        CasoEmitente{"IEIsentoEmSP",
+                     [] { DadosEmitente.IE = QStringLiteral("ISENTO"); },
+                     {QStringLiteral("- Inscrição estadual do emitente inválida")}},
+        CasoEmitente{"RazaoSocial",
+                     [] { DadosEmitente.RazaoSocial.clear(); },
+                     {QStringLiteral("- Razão social do emitente inválida")}},
+        CasoEmitente{"Logradouro",
+                     [] { DadosEmitente.Logradouro.clear(); },
+                     {QStringLiteral("- Logradouro do endereço do emitente inválido")}},
+        CasoEmitente{"Numero",
+                     [] { DadosEmitente.Numero.clear(); },
+                     {QStringLiteral("- Número do endereço do emitente inválido")}},
         CasoEmitente{"Bairro", [] { DadosEmitente.Bairro.clear(); }, {QStringLiteral("- Bairro do emitente inválido")}},
-        CasoEmitente{"MunicipioVazio", [] { DadosEmitente.Municipio.clear(); }, {QStringLiteral("- Município do emitente não informado")}},
-        CasoEmitente{"MunicipioDesconhecido", [] { DadosEmitente.Municipio = QStringLiteral("Atlântida"); },
+        CasoEmitente{"MunicipioVazio",
+                     [] { DadosEmitente.Municipio.clear(); },
+                     {QStringLiteral("- Município do emitente não informado")}},
+        CasoEmitente{"MunicipioDesconhecido",
+                     [] { DadosEmitente.Municipio = QStringLiteral("Atlântida"); },
                      {QStringLiteral("- Município não localizado na base dados do IBGE")}},
-        CasoEmitente{"CEPMalFormado", [] { DadosEmitente.CEP = 0; }, {QStringLiteral("- O CEP informado não é válido.")}},
-        CasoEmitente{"CEPDeOutroEstado", [] { DadosEmitente.CEP = 20040901; },
+        CasoEmitente{
+            "CEPMalFormado", [] { DadosEmitente.CEP = 0; }, {QStringLiteral("- O CEP informado não é válido.")}},
+        CasoEmitente{"CEPDeOutroEstado",
+                     [] { DadosEmitente.CEP = 20040901; },
                      {QStringLiteral("- O CEP informado não pertence ao estado \"SP\".")}},
-        CasoEmitente{"Telefone5", [] { DadosEmitente.Telefone = QStringLiteral("12345"); }, {QStringLiteral("- Telefone do emitente inválido")}},
+        CasoEmitente{"Telefone5",
+                     [] { DadosEmitente.Telefone = QStringLiteral("12345"); },
+                     {QStringLiteral("- Telefone do emitente inválido")}},
         CasoEmitente{"Telefone6", [] { DadosEmitente.Telefone = QStringLiteral("123456"); }, {}},
         CasoEmitente{"Telefone14", [] { DadosEmitente.Telefone = QStringLiteral("(11) 3333-4444"); }, {}},
-        CasoEmitente{"Telefone15", [] { DadosEmitente.Telefone = QStringLiteral("(11) 93333-4444"); },
+        CasoEmitente{"Telefone15",
+                     [] { DadosEmitente.Telefone = QStringLiteral("(11) 93333-4444"); },
                      {QStringLiteral("- Telefone do emitente inválido")}},
-        CasoEmitente{"Ambiente", [] { Configuracoes.AmbienteEmissao = 5; },
+        CasoEmitente{"Ambiente",
+                     [] { Configuracoes.AmbienteEmissao = 5; },
                      {QStringLiteral("- Ambiente de emissão da NFe não foi selecionado")}},
-        CasoEmitente{"Estado", [] { DadosEmitente.UF = QStringLiteral("S"); },
-                     {QStringLiteral("- Inscrição estadual do emitente inválida"), QStringLiteral("- Município não localizado na base dados do IBGE"),
-                      QStringLiteral("- Estado do emitente inválido"), QStringLiteral("- O CEP informado não pertence ao estado \"S\".")}},
-        CasoEmitente{"Vazio",
-                     [] {
-                         DadosEmitente = TDadosEmitente();
-                     },
-                     {QStringLiteral("- CNPJ do emitente inválido"), QStringLiteral("- Inscrição estadual do emitente inválida"),
-                      QStringLiteral("- Razão social do emitente inválida"), QStringLiteral("- Logradouro do endereço do emitente inválido"),
-                      QStringLiteral("- Número do endereço do emitente inválido"), QStringLiteral("- Bairro do emitente inválido"),
-                      QStringLiteral("- Município do emitente não informado"), QStringLiteral("- Estado do emitente inválido"),
-                      QStringLiteral("- O CEP informado não é válido."), QStringLiteral("- Telefone do emitente inválido")}}),
+        CasoEmitente{"Estado",
+                     [] { DadosEmitente.UF = QStringLiteral("S"); },
+                     {QStringLiteral("- Inscrição estadual do emitente inválida"),
+                      QStringLiteral("- Município não localizado na base dados do IBGE"),
+                      QStringLiteral("- Estado do emitente inválido"),
+                      QStringLiteral("- O CEP informado não pertence ao estado \"S\".")}},
+        CasoEmitente{
+            "Vazio",
+            [] { DadosEmitente = TDadosEmitente(); },
+            {QStringLiteral("- CNPJ do emitente inválido"), QStringLiteral("- Inscrição estadual do emitente inválida"),
+             QStringLiteral("- Razão social do emitente inválida"),
+             QStringLiteral("- Logradouro do endereço do emitente inválido"),
+             QStringLiteral("- Número do endereço do emitente inválido"),
+             QStringLiteral("- Bairro do emitente inválido"), QStringLiteral("- Município do emitente não informado"),
+             QStringLiteral("- Estado do emitente inválido"), QStringLiteral("- O CEP informado não é válido."),
+             QStringLiteral("- Telefone do emitente inválido")}}),
     [](const ::testing::TestParamInfo<CasoEmitente> &info) { return std::string(info.param.nome); });
 
 // --- The configure-first loop -------------------------------------------------------------------------------
 
-const QString kAvisoEmitir = QStringLiteral("Para emitir NF-e, será necessário configurar corretamente os dados da empresa emitente. A "
-                                            "seguir será exibida a tela para fazer esta configuração.");
-const QString kRecusaEmitir = QStringLiteral("Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram "
-                                             "feitas ou estão incorretas.");
+const QString kAvisoEmitir =
+    QStringLiteral("Para emitir NF-e, será necessário configurar corretamente os dados da empresa emitente. A "
+                   "seguir será exibida a tela para fazer esta configuração.");
+const QString kRecusaEmitir =
+    QStringLiteral("Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram "
+                   "feitas ou estão incorretas.");
 
 TEST(ExigeConfiguracao, ValidSettingsShowNothing)
 {
     EstadoLimpo estado;
     Sessao.ConfigsValidas = true;
     int aberturas = 0;
-    DefineTelaConfiguracoes([&] { ++aberturas; return true; });
+    DefineTelaConfiguracoes([&] {
+        ++aberturas;
+        return true;
+    });
     EXPECT_TRUE(ExigeConfiguracao(operacao::EmitirNFe));
     EXPECT_EQ(aberturas, 0);
     EXPECT_TRUE(estado.respondedor().registros().isEmpty());
@@ -433,32 +500,43 @@ struct CasoOperacao {
     const char *texto;
 };
 
-class ExigeConfiguracaoCancelada : public ::testing::TestWithParam<CasoOperacao> {};
+class ExigeConfiguracaoCancelada : public ::testing::TestWithParam<CasoOperacao>
+{
+};
 
 TEST_P(ExigeConfiguracaoCancelada, EndsWithTheRefusal)
 {
     EstadoLimpo estado;
     int aberturas = 0;
-    DefineTelaConfiguracoes([&] { ++aberturas; return false; });
+    DefineTelaConfiguracoes([&] {
+        ++aberturas;
+        return false;
+    });
     EXPECT_FALSE(ExigeConfiguracao(GetParam().operacao));
     EXPECT_EQ(aberturas, 1);
     const QString op = QString::fromUtf8(GetParam().texto);
     const auto &r = estado.respondedor().registros();
     ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r.at(0).texto, QStringLiteral("Para ") + op +
-                                 QStringLiteral(", será necessário configurar corretamente os dados da empresa emitente. A seguir será "
-                                                "exibida a tela para fazer esta configuração."));
+    EXPECT_EQ(
+        r.at(0).texto,
+        QStringLiteral("Para ") + op +
+            QStringLiteral(", será necessário configurar corretamente os dados da empresa emitente. A seguir será "
+                           "exibida a tela para fazer esta configuração."));
     EXPECT_EQ(r.at(1).tipo, 1);
     EXPECT_EQ(r.at(1).titulo, QStringLiteral("Inicialização"));
-    EXPECT_EQ(r.at(1).texto, QStringLiteral("Não é possível ") + op +
-                                 QStringLiteral(" neste momento, pois as configurações do emitente não foram feitas ou estão incorretas."));
+    EXPECT_EQ(
+        r.at(1).texto,
+        QStringLiteral("Não é possível ") + op +
+            QStringLiteral(" neste momento, pois as configurações do emitente não foram feitas ou estão incorretas."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Operacoes, ExigeConfiguracaoCancelada,
                          ::testing::Values(CasoOperacao{1, "emitir NF-e"}, CasoOperacao{2, "cancelar NF-e"},
                                            CasoOperacao{3, "inutilizar numeração de NF-e"},
                                            CasoOperacao{0, "que este software se comunique com o servidor do governo"}),
-                         [](const ::testing::TestParamInfo<CasoOperacao> &info) { return "op" + std::to_string(info.param.operacao); });
+                         [](const ::testing::TestParamInfo<CasoOperacao> &info) {
+                             return "op" + std::to_string(info.param.operacao);
+                         });
 
 TEST(ExigeConfiguracao, WithoutAScreenItRefusesAtOnce)
 {
@@ -469,7 +547,8 @@ TEST(ExigeConfiguracao, WithoutAScreenItRefusesAtOnce)
 
 // --- INI settings -------------------------------------------------------------------------------------------
 
-class ConfiguracoesINI : public ::testing::Test {
+class ConfiguracoesINI : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -478,7 +557,9 @@ protected:
         DefineIniHost(std::make_unique<TIniFile>(m_pasta.path() + QStringLiteral("/ORVO.INI")));
         Sessao.INIConfiguracoes = std::make_unique<TIniFile>(m_pasta.path() + QStringLiteral("/config.Ravendo.ini"));
         Sessao.INIPreferencias = std::make_unique<TIniFile>(m_pasta.path() + QStringLiteral("/pref.Ravendo.ini"));
-        DefineFonteImpressoras({[] { return QStringList{QStringLiteral("Laser"), QStringLiteral("Jato")}; },
+        DefineFonteImpressoras({[] {
+                                    return QStringList{QStringLiteral("Laser"), QStringLiteral("Jato")};
+                                },
                                 [this] { return m_padrao; }});
     }
     void TearDown() override
@@ -524,13 +605,16 @@ TEST_F(ConfiguracoesINI, EmptyFilesGiveTheDefaults)
 
 TEST_F(ConfiguracoesINI, ValuesAreReadWithTheirTypes)
 {
-    testsupport::writeFile(m_pasta.path() + QStringLiteral("/ORVO.INI"),
-                           "[Geral]\r\nCnpj=11.222.333/0001-81\r\nEstado=sp\r\nCEP=01310-100\r\nCodCidade=355030x\r\nCidade=S\xe3o Paulo\r\n"
-                           "Logotipo=C:\\Orvo\\logo.bmp\r\n[Ravendo.exe]\r\nCasasDecimais=3\r\nCSTPIS=49\r\n[PV]\r\nPercDesconto=7,5\r\n");
-    testsupport::writeFile(m_pasta.path() + QStringLiteral("/config.Ravendo.ini"),
-                           "[DANFE]\nImpressora=PDF\nNumCopiasImpressao=2\nMostraDanfe=0\nCaminhoPDF=/srv/pdf/\nPDFAux=1\n"
-                           "[TEF]\nPontoCaptura=12\n[Venda]\nCx2=5\nLancarNoCaixa=1\n[Emissao]\nSecProt=2048\n[GLP]\npGLP=60.5\n"
-                           "[ECF]\nNumeroECF=001\n");
+    testsupport::writeFile(
+        m_pasta.path() + QStringLiteral("/ORVO.INI"),
+        "[Geral]\r\nCnpj=11.222.333/0001-81\r\nEstado=sp\r\nCEP=01310-100\r\nCodCidade=355030x\r\nCidade=S\xe3o "
+        "Paulo\r\n"
+        "Logotipo=C:\\Orvo\\logo.bmp\r\n[Ravendo.exe]\r\nCasasDecimais=3\r\nCSTPIS=49\r\n[PV]\r\nPercDesconto=7,5\r\n");
+    testsupport::writeFile(
+        m_pasta.path() + QStringLiteral("/config.Ravendo.ini"),
+        "[DANFE]\nImpressora=PDF\nNumCopiasImpressao=2\nMostraDanfe=0\nCaminhoPDF=/srv/pdf/\nPDFAux=1\n"
+        "[TEF]\nPontoCaptura=12\n[Venda]\nCx2=5\nLancarNoCaixa=1\n[Emissao]\nSecProt=2048\n[GLP]\npGLP=60.5\n"
+        "[ECF]\nNumeroECF=001\n");
     testsupport::writeFile(m_pasta.path() + QStringLiteral("/pref.Ravendo.ini"),
                            "[Login]\nUsuario=CAIXA\n[Venda]\nAceitaCheque=1\n[Pesquisa]\nPesquisaPor=3\n");
     LeDadosEmitente();

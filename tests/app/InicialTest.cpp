@@ -13,16 +13,22 @@
 
 using namespace menutest;
 
-namespace {
+namespace
+{
 
 struct CasoRelogio {
     const char *nome;
     qint64 diferencaSegundos; // internet minus local
     bool errado;
 };
-void PrintTo(const CasoRelogio &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoRelogio &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class Relogio : public ::testing::TestWithParam<CasoRelogio> {};
+class Relogio : public ::testing::TestWithParam<CasoRelogio>
+{
+};
 
 TEST_P(Relogio, WrongBeyondFifteenWholeMinutes)
 {
@@ -36,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, Relogio,
                                            CasoRelogio{"DezesseisMinutos", 16 * 60, true},
                                            CasoRelogio{"DezesseisMinutosAtrasado", -16 * 60, true},
                                            CasoRelogio{"UmDia", 86400, true}),
-                         [](const ::testing::TestParamInfo<CasoRelogio> &info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoRelogio> &info) {
+                             return std::string(info.param.nome);
+                         });
 
 TEST(RelogioSemHora, NoInternetTimeMeansNoCheck)
 {
@@ -44,7 +52,8 @@ TEST(RelogioSemHora, NoInternetTimeMeansNoCheck)
 }
 
 // The menu with recorded actions and a scripted login.
-class Menu : public ProgramaIniciado {
+class Menu : public ProgramaIniciado
+{
 protected:
     void SetUp() override
     {
@@ -209,7 +218,8 @@ TEST_F(Menu, LevelOneIssuesAndPrintsButIsRefusedEverythingElse)
         respostas().limpa();
         QTest::mouseClick(m_form->Botao(b), Qt::LeftButton);
         ASSERT_EQ(respostas().registros().size(), 1) << textos().toStdString();
-        EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Você não pode acessar esta opção do sistema."));
+        EXPECT_EQ(respostas().registros().first().texto,
+                  QStringLiteral("Você não pode acessar esta opção do sistema."));
         EXPECT_EQ(respostas().registros().first().tipo, b == 3 ? 1 : 2);
     }
     EXPECT_TRUE(m_chamadas.isEmpty()) << m_chamadas.join(QLatin1Char(',')).toStdString();
@@ -218,7 +228,8 @@ TEST_F(Menu, LevelOneIssuesAndPrintsButIsRefusedEverythingElse)
     QTest::mouseClick(m_form->btEmitirNFe(), Qt::LeftButton);
     m_nota = 5;
     QTest::mouseClick(m_form->btImprimirDANFe(), Qt::LeftButton);
-    EXPECT_EQ(m_chamadas, (QStringList{QStringLiteral("EmitirNFe"), QStringLiteral("PesquisaNota"), QStringLiteral("ImprimeDANFe 5")}));
+    EXPECT_EQ(m_chamadas, (QStringList{QStringLiteral("EmitirNFe"), QStringLiteral("PesquisaNota"),
+                                       QStringLiteral("ImprimeDANFe 5")}));
     EXPECT_EQ(m_botaoEmitir, m_form->btEmitirNFe());
     EXPECT_EQ(Sessao.ControleEst3a, -1);
     EXPECT_EQ(Sessao.ControleNotaEM, -1);
@@ -230,7 +241,8 @@ TEST_F(Menu, LevelTwoOpensManagementConfigurationAndXmlFiles)
     QTest::mouseClick(m_form->btGerenciamento(), Qt::LeftButton);
     QTest::mouseClick(m_form->btConfiguracoes(), Qt::LeftButton);
     QTest::mouseClick(m_form->btArquivosXML(), Qt::LeftButton);
-    EXPECT_EQ(m_chamadas, (QStringList{QStringLiteral("Gerenciamento"), QStringLiteral("Configuracoes"), QStringLiteral("ArquivosXML")}));
+    EXPECT_EQ(m_chamadas, (QStringList{QStringLiteral("Gerenciamento"), QStringLiteral("Configuracoes"),
+                                       QStringLiteral("ArquivosXML")}));
     EXPECT_FALSE(m_botao6DuranteTela) << "button 6 is disabled while its screen is open";
     EXPECT_TRUE(m_form->btConfiguracoes()->isEnabled());
     EXPECT_TRUE(respostas().registros().isEmpty());
@@ -248,14 +260,19 @@ TEST_F(Menu, CancellationRefusesANoteAlreadyCancelled)
     EXPECT_TRUE(respostas().registros().isEmpty());
 
     // A refused cancellation does not count; an accepted one does.
-    ExecutaSQL(QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-02 09:30:15', 573)").arg(m_nota));
-    ExecutaSQL(QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-02 11:45:00', 135)").arg(m_nota));
+    ExecutaSQL(
+        QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-02 09:30:15', 573)")
+            .arg(m_nota));
+    ExecutaSQL(
+        QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-02 11:45:00', 135)")
+            .arg(m_nota));
     m_chamadas.clear();
     QTest::mouseClick(m_form->btCancelarNFe(), Qt::LeftButton);
     EXPECT_EQ(m_chamadas, (QStringList{QStringLiteral("VerificaServico"), QStringLiteral("PesquisaNota")}));
     ASSERT_EQ(respostas().registros().size(), 1);
     EXPECT_EQ(respostas().registros().first().tipo, 2);
-    EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Esta NF-e já foi cancelada em 02/03/2024 11:45:00"));
+    EXPECT_EQ(respostas().registros().first().texto,
+              QStringLiteral("Esta NF-e já foi cancelada em 02/03/2024 11:45:00"));
 
     // Without the service, no note is searched.
     m_servicoOk = false;
@@ -282,7 +299,8 @@ TEST_F(Menu, CorrectionLetterShowsTheNoticeThenFollowsTheService)
     for (const bool temCarta : {false, true}) {
         SCOPED_TRACE(temCarta);
         if (temCarta)
-            ExecutaSQL(QStringLiteral("INSERT INTO TabNotaCCe(LkNotaEm, NumSeqEvento, NfeStatus) VALUES (%1, 1, 135)").arg(m_nota));
+            ExecutaSQL(QStringLiteral("INSERT INTO TabNotaCCe(LkNotaEm, NumSeqEvento, NfeStatus) VALUES (%1, 1, 135)")
+                           .arg(m_nota));
         respostas().limpa();
         m_chamadas.clear();
         respostas().enfileira(IDOK); // the notice
@@ -312,7 +330,8 @@ TEST_F(Menu, ActionsMissingFromTheBuildSaySo)
     DefineAcoesMenu({});
     QTest::mouseClick(m_form->btGerenciamento(), Qt::LeftButton);
     ASSERT_EQ(respostas().registros().size(), 1);
-    EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Esta opção não está disponível nesta versão do programa."));
+    EXPECT_EQ(respostas().registros().first().texto,
+              QStringLiteral("Esta opção não está disponível nesta versão do programa."));
     EXPECT_TRUE(log().contains(QStringLiteral("Opção do menu principal indisponível nesta versão: gerenciamento")));
 }
 
@@ -331,8 +350,9 @@ TEST_F(Menu, SupportSendsOnlyToTheMakersDomain)
     ASSERT_EQ(respostas().registros().size(), 1);
     const auto &pergunta = respostas().registros().first();
     EXPECT_EQ(pergunta.titulo, QStringLiteral("Suporte técnico"));
-    EXPECT_EQ(pergunta.texto, QStringLiteral("Versão: 4.0.0 (19/08/2020)\r\rDeseja enviar informações de uso deste software "
-                                             "para o suporte técnico da Quintara?"));
+    EXPECT_EQ(pergunta.texto,
+              QStringLiteral("Versão: 4.0.0 (19/08/2020)\r\rDeseja enviar informações de uso deste software "
+                             "para o suporte técnico da Quintara?"));
     EXPECT_EQ(pergunta.estilo & MB_DEFMASK, MB_DEFBUTTON2);
 
     email = QStringLiteral("fulano@exemplo.com.br");
@@ -341,8 +361,9 @@ TEST_F(Menu, SupportSendsOnlyToTheMakersDomain)
     m_form->SuporteTecnico();
     ASSERT_EQ(respostas().registros().size(), 2);
     EXPECT_EQ(respostas().registros().at(1).titulo, QStringLiteral("ERRO"));
-    EXPECT_EQ(respostas().registros().at(1).texto,
-              QStringLiteral("Não é possível enviar estas informações para um endereço de e-mail que não seja da Quintara."));
+    EXPECT_EQ(
+        respostas().registros().at(1).texto,
+        QStringLiteral("Não é possível enviar estas informações para um endereço de e-mail que não seja da Quintara."));
     EXPECT_TRUE(m_chamadas.isEmpty());
 
     email = QStringLiteral("suporte@QUINTARA.com.br");
@@ -369,12 +390,14 @@ TEST_F(Menu, SairClosesTheMenu)
 
 // --- Configure-first loop at the first activation ---------------------------------------------------------
 
-class MenuConfiguracaoInvalida : public Menu {
+class MenuConfiguracaoInvalida : public Menu
+{
 protected:
     void SetUp() override
     {
         m_prepara = [](iniciotest::AmbienteDemo &d) {
-            TIniFile(d.dados() + QStringLiteral("/ORVO.INI")).WriteString(QStringLiteral("Geral"), QStringLiteral("Telefone"), QStringLiteral("123"));
+            TIniFile(d.dados() + QStringLiteral("/ORVO.INI"))
+                .WriteString(QStringLiteral("Geral"), QStringLiteral("Telefone"), QStringLiteral("123"));
         };
         Menu::SetUp();
     }
@@ -398,8 +421,9 @@ TEST_F(MenuConfiguracaoInvalida, TheScreenComesBackUntilTheEmitterIsValid)
     m_form->PrimeiraAtivacao();
     EXPECT_EQ(vezes, 2);
     EXPECT_TRUE(Sessao.ConfigsValidas);
-    const QString aviso = QStringLiteral("Para emitir NF-e, será necessário configurar corretamente os dados da empresa "
-                                         "emitente. A seguir será exibida a tela para fazer esta configuração.");
+    const QString aviso =
+        QStringLiteral("Para emitir NF-e, será necessário configurar corretamente os dados da empresa "
+                       "emitente. A seguir será exibida a tela para fazer esta configuração.");
     EXPECT_EQ(respostas().textos().count(aviso), 2);
     EXPECT_TRUE(m_form->btArquivosXML()->isEnabled());
 }
@@ -415,8 +439,9 @@ TEST_F(MenuConfiguracaoInvalida, CancellingTheScreenKeepsTheXmlButtonOff)
     EXPECT_TRUE(m_form->btEmitirNFe()->isEnabled());
     EXPECT_FALSE(m_form->btArquivosXML()->isEnabled());
     EXPECT_EQ(respostas().textos().last(),
-              QStringLiteral("Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram feitas ou "
-                             "estão incorretas."));
+              QStringLiteral(
+                  "Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram feitas ou "
+                  "estão incorretas."));
 }
 
 } // namespace

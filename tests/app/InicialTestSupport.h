@@ -15,11 +15,16 @@
 #include <QWidget>
 
 // Texts print as text in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
-namespace menutest {
+namespace menutest
+{
 
-class ProgramaIniciado : public ::testing::Test {
+class ProgramaIniciado : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -58,11 +63,13 @@ protected:
     QString log() const { return m_demo.textoLog(); }
     QString valorConfig2(const QString &chave) const
     {
-        return m_demo.valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='") + chave + QLatin1Char('\'')).toString();
+        return m_demo.valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='") + chave + QLatin1Char('\''))
+            .toString();
     }
     QString iniHost(const QString &secao, const QString &chave) const
     {
-        return TIniFile(m_demo.dados() + QStringLiteral("/ORVO.INI")).ReadString(secao, chave, QStringLiteral("(ausente)"));
+        return TIniFile(m_demo.dados() + QStringLiteral("/ORVO.INI"))
+            .ReadString(secao, chave, QStringLiteral("(ausente)"));
     }
 
     // Something to change on the data folder before the start-up.

@@ -8,9 +8,11 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
-class InicioBanco : public TesteBanco {
+class InicioBanco : public TesteBanco
+{
 protected:
     // A seed database with the IBGE table as the installer leaves it.
     QString criaSemente(const QStringList &linhas)
@@ -22,7 +24,8 @@ protected:
             db.setDatabaseName(arquivo);
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(QStringLiteral("CREATE TABLE TabIBGE (CODIGO INTEGER, MUNICIPIO VARCHAR(60), UNIDADE_FE VARCHAR(30))")));
+            EXPECT_TRUE(q.exec(QStringLiteral(
+                "CREATE TABLE TabIBGE (CODIGO INTEGER, MUNICIPIO VARCHAR(60), UNIDADE_FE VARCHAR(30))")));
             for (const QString &l : linhas)
                 EXPECT_TRUE(q.exec(QStringLiteral("INSERT INTO TabIBGE VALUES (") + l + QLatin1Char(')')));
             db.close();
@@ -57,8 +60,8 @@ TEST_P(InicioBanco, TheTableListIsReadWithoutKeepingTheSessionOpen)
 
 TEST_P(InicioBanco, TheSeedReplacesTheRowsOrCreatesTheTable)
 {
-    const QString semente = criaSemente({QStringLiteral("3550308, 'SAO PAULO', 'SAO PAULO'"),
-                                         QStringLiteral("4106902, 'CURITIBA', 'PARANA'")});
+    const QString semente = criaSemente(
+        {QStringLiteral("3550308, 'SAO PAULO', 'SAO PAULO'"), QStringLiteral("4106902, 'CURITIBA', 'PARANA'")});
     EXPECT_FALSE(TabelaComDados(QStringLiteral("TabIBGE")));
     Executa(QStringLiteral("INSERT INTO TabIBGE(CODIGO, MUNICIPIO, UNIDADE_FE) VALUES (1, 'VELHA', 'X')"));
     QString erro;
@@ -77,9 +80,11 @@ TEST_P(InicioBanco, ABadSeedChangesNothing)
     Executa(QStringLiteral("INSERT INTO TabIBGE(CODIGO, MUNICIPIO, UNIDADE_FE) VALUES (1, 'VELHA', 'X')"));
     QString erro;
     const QString semente = criaSemente({});
-    EXPECT_FALSE(CopiaTabelaSemente(semente, QStringLiteral("TabIBGE"), {QStringLiteral("CODIGO"), QStringLiteral("NAO_EXISTE")}, &erro));
+    EXPECT_FALSE(CopiaTabelaSemente(semente, QStringLiteral("TabIBGE"),
+                                    {QStringLiteral("CODIGO"), QStringLiteral("NAO_EXISTE")}, &erro));
     EXPECT_FALSE(erro.isEmpty());
-    EXPECT_FALSE(CopiaTabelaSemente(m_banco->pasta() + QStringLiteral("/nenhum.db"), QStringLiteral("TabIBGE"), kColunas, &erro));
+    EXPECT_FALSE(CopiaTabelaSemente(m_banco->pasta() + QStringLiteral("/nenhum.db"), QStringLiteral("TabIBGE"),
+                                    kColunas, &erro));
     EXPECT_FALSE(CopiaTabelaSemente(semente, QStringLiteral("TabIBGE; DROP TABLE TabCli"), kColunas, &erro));
     EXPECT_EQ(linhasIBGE(), 1);
 }
@@ -90,8 +95,10 @@ TEST_P(InicioBanco, CityCodesCompareTheStateNameWithoutRegardToCase)
                            "(3550308, 'SAO PAULO', 'SAO PAULO'), (3509502, 'CAMPINAS', 'Sao Paulo'), "
                            "(1, 'BOM JESUS', 'PIAUI'), (2, 'BOM JESUS', 'PIAUI')"));
     QString erro;
-    EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("SAO PAULO"), QStringLiteral("Sao Paulo"), &erro), QStringList{QStringLiteral("3550308")});
-    EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("CAMPINAS"), QStringLiteral("Sao Paulo"), &erro), QStringList{QStringLiteral("3509502")});
+    EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("SAO PAULO"), QStringLiteral("Sao Paulo"), &erro),
+              QStringList{QStringLiteral("3550308")});
+    EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("CAMPINAS"), QStringLiteral("Sao Paulo"), &erro),
+              QStringList{QStringLiteral("3509502")});
     EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("BOM JESUS"), QStringLiteral("Piaui"), &erro)->size(), 2);
     EXPECT_EQ(CodigosCidadeIBGE(QStringLiteral("\" OR 1=1 --"), QStringLiteral("Sao Paulo"), &erro), QStringList{});
     FechaSessaoBD();

@@ -10,16 +10,19 @@
 
 using namespace iniciotest;
 
-namespace {
+namespace
+{
 
-class Programa : public ::testing::Test {
+class Programa : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(m_demo.pronto()) << m_demo.erro().toStdString(); }
 
     // GUID folders left in this run's temporary folder.
     QStringList pastasTemporarias() const
     {
-        return QDir(m_demo.tmp() + QStringLiteral("/Quintara/Ravendo.exe")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(m_demo.tmp() + QStringLiteral("/Quintara/Ravendo.exe"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     AmbienteDemo m_demo;
@@ -31,10 +34,11 @@ TEST_F(Programa, UnattendedInteractiveStartEndsCleanlyAtTheLogin)
     EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
     EXPECT_TRUE(r.mensagens.isEmpty());
     EXPECT_EQ(QDir(m_demo.schemas()).entryList(QDir::Files).size(), 28);
-    EXPECT_TRUE(NaOrdem(m_demo.textoLog(), {QStringLiteral("=== Inicializando aplicação ===\n"), QStringLiteral(" - IniciaSessionBD\n"),
-                                            QStringLiteral(" - Execução sem operador: a tela \"Nota Fiscal Eletrônica - Login\" "
-                                                           "não é exibida e conta como cancelada.\n"),
-                                            QStringLiteral(" - Apagou pasta ")}));
+    EXPECT_TRUE(NaOrdem(m_demo.textoLog(),
+                        {QStringLiteral("=== Inicializando aplicação ===\n"), QStringLiteral(" - IniciaSessionBD\n"),
+                         QStringLiteral(" - Execução sem operador: a tela \"Nota Fiscal Eletrônica - Login\" "
+                                        "não é exibida e conta como cancelada.\n"),
+                         QStringLiteral(" - Apagou pasta ")}));
     EXPECT_TRUE(pastasTemporarias().isEmpty()) << pastasTemporarias().join(QLatin1Char(' ')).toStdString();
 }
 
@@ -44,8 +48,10 @@ TEST_F(Programa, AFatalConditionShowsItsBoxAndExitsWithOne)
     const ExecucaoPrograma r = ExecutaRavendo({});
     EXPECT_EQ(r.codigo, 1);
     ASSERT_EQ(r.mensagens.size(), 1);
-    EXPECT_EQ(r.mensagens.first().value(QStringLiteral("texto")).toString(),
-              QStringLiteral("Não será possível executar este módulo porque o software Orvo não está instalado neste computador."));
+    EXPECT_EQ(
+        r.mensagens.first().value(QStringLiteral("texto")).toString(),
+        QStringLiteral(
+            "Não será possível executar este módulo porque o software Orvo não está instalado neste computador."));
     EXPECT_EQ(r.mensagens.first().value(QStringLiteral("titulo")).toString(), QStringLiteral("ERRO !"));
     EXPECT_EQ(r.mensagens.first().value(QStringLiteral("tipo")).toInt(), 1);
 }
@@ -57,9 +63,14 @@ struct CasoParametros {
     QString mensagem; // the only box expected, empty for none
 };
 
-void PrintTo(const CasoParametros &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoParametros &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ParametrosExternos : public Programa, public ::testing::WithParamInterface<CasoParametros> {};
+class ParametrosExternos : public Programa, public ::testing::WithParamInterface<CasoParametros>
+{
+};
 
 TEST_P(ParametrosExternos, SelectExternalCallMode)
 {
@@ -72,16 +83,22 @@ TEST_P(ParametrosExternos, SelectExternalCallMode)
         EXPECT_EQ(r.mensagens.first().value(QStringLiteral("texto")).toString(), GetParam().mensagem);
     }
     const QStringList &p = GetParam().parametros;
-    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - O programa foi chamado externamente com os parâmetros ") + p.value(0) +
-                                           QStringLiteral(" e ") + p.value(1) + QLatin1Char('\n')));
+    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - O programa foi chamado externamente com os parâmetros ") +
+                                           p.value(0) + QStringLiteral(" e ") + p.value(1) + QLatin1Char('\n')));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ParametrosExternos,
-    ::testing::Values(CasoParametros{"PedidoEUsuario", {QStringLiteral("123"), QStringLiteral("7")}, 0,
-                                     QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?")},
-                      CasoParametros{"PedidoNaoNumerico", {QStringLiteral("abc"), QStringLiteral("7")}, 1, QStringLiteral("Parâmetro inválido!")},
-                      CasoParametros{"SoUmParametro", {QStringLiteral("123")}, 1, QStringLiteral("Parâmetro inválido!")}),
+    ::testing::Values(
+        CasoParametros{"PedidoEUsuario",
+                       {QStringLiteral("123"), QStringLiteral("7")},
+                       0,
+                       QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?")},
+        CasoParametros{"PedidoNaoNumerico",
+                       {QStringLiteral("abc"), QStringLiteral("7")},
+                       1,
+                       QStringLiteral("Parâmetro inválido!")},
+        CasoParametros{"SoUmParametro", {QStringLiteral("123")}, 1, QStringLiteral("Parâmetro inválido!")}),
     [](const ::testing::TestParamInfo<CasoParametros> &info) { return std::string(info.param.nome); });
 
 TEST_F(Programa, ExternalCallWithValidSettingsReachesTheServiceCheck)
@@ -125,8 +142,9 @@ TEST_F(Programa, AKilledFirstInstanceDoesNotBlockTheNext)
     // A first instance that stops on a Qt message box (the host suite is "not installed" for it) and
     // holds the instance lock there until it is killed.
     QProcess primeiro;
-    primeiro.setProcessEnvironment(AmbienteFilho({{QStringLiteral("RAVENDO_RESPONDEDOR"), QString()},
-                                                  {QStringLiteral("RAVENDO_REGISTRY"), m_demo.raiz() + QStringLiteral("/nenhum.ini")}}));
+    primeiro.setProcessEnvironment(
+        AmbienteFilho({{QStringLiteral("RAVENDO_RESPONDEDOR"), QString()},
+                       {QStringLiteral("RAVENDO_REGISTRY"), m_demo.raiz() + QStringLiteral("/nenhum.ini")}}));
     primeiro.start(ProgramaRavendo(), {});
     ASSERT_TRUE(primeiro.waitForStarted(10000));
     QElapsedTimer relogio;
@@ -140,7 +158,10 @@ TEST_F(Programa, AKilledFirstInstanceDoesNotBlockTheNext)
     const ExecucaoPrograma recusado = ExecutaRavendo({});
     EXPECT_EQ(recusado.codigo, 1);
     ASSERT_EQ(recusado.mensagens.size(), 1);
-    EXPECT_TRUE(recusado.mensagens.first().value(QStringLiteral("texto")).toString().startsWith(QStringLiteral("Este módulo já está")));
+    EXPECT_TRUE(recusado.mensagens.first()
+                    .value(QStringLiteral("texto"))
+                    .toString()
+                    .startsWith(QStringLiteral("Este módulo já está")));
 
     ::kill(pid_t(primeiro.processId()), SIGKILL);
     ASSERT_TRUE(primeiro.waitForFinished(10000));
@@ -166,12 +187,13 @@ TEST_F(Programa, AScriptAnswersTheBoxesInTurn)
     EXPECT_EQ(r.mensagens.at(0).value(QStringLiteral("titulo")).toString(), QStringLiteral("Inicialização"));
     EXPECT_EQ(r.mensagens.at(0).value(QStringLiteral("tipo")).toInt(), 0);
     EXPECT_EQ(r.mensagens.at(1).value(QStringLiteral("texto")).toString(),
-              QStringLiteral("Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram feitas ou "
-                             "estão incorretas."));
+              QStringLiteral(
+                  "Não é possível emitir NF-e neste momento, pois as configurações do emitente não foram feitas ou "
+                  "estão incorretas."));
 
     testsupport::writeFile(roteiro, "TALVEZ\n");
-    const ExecucaoPrograma ruim =
-        ExecutaRavendo({}, AmbienteFilho({{QStringLiteral("RAVENDO_RESPONDEDOR"), QStringLiteral("roteiro:") + roteiro}}));
+    const ExecucaoPrograma ruim = ExecutaRavendo(
+        {}, AmbienteFilho({{QStringLiteral("RAVENDO_RESPONDEDOR"), QStringLiteral("roteiro:") + roteiro}}));
     EXPECT_EQ(ruim.codigo, 2);
     EXPECT_TRUE(ruim.saida.contains(QStringLiteral("Resposta desconhecida na linha 1"))) << ruim.saida.toStdString();
 }

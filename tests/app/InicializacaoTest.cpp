@@ -11,9 +11,11 @@
 
 using namespace iniciotest;
 
-namespace {
+namespace
+{
 
-class Inicializacao : public ::testing::Test {
+class Inicializacao : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(m_demo.pronto()) << m_demo.erro().toStdString(); }
 
@@ -31,7 +33,8 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     InicioNoProcesso inicio;
     inicio.inicia();
     ASSERT_FALSE(ExecucaoInterrompida()) << inicio.respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(inicio.respondedor().registros().isEmpty()) << inicio.respondedor().textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inicio.respondedor().registros().isEmpty())
+        << inicio.respondedor().textos().join(QLatin1Char('\n')).toStdString();
 
     // Session record and folders.
     EXPECT_EQ(Sessao.PastaBDReg, m_demo.dados());
@@ -40,7 +43,8 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     EXPECT_TRUE(Sessao.Guid.startsWith(QLatin1Char('{')) && Sessao.Guid.endsWith(QLatin1Char('}')));
     EXPECT_EQ(Sessao.Guid.size(), 38);
     EXPECT_EQ(Sessao.Guid, Sessao.Guid.toUpper());
-    EXPECT_EQ(Sessao.PastaTMP, m_demo.tmp() + QStringLiteral("/Quintara/Ravendo.exe/") + Sessao.Guid.mid(1, 36) + QLatin1Char('/'));
+    EXPECT_EQ(Sessao.PastaTMP,
+              m_demo.tmp() + QStringLiteral("/Quintara/Ravendo.exe/") + Sessao.Guid.mid(1, 36) + QLatin1Char('/'));
     EXPECT_EQ(Sessao.PastaProgDataNFe, m_demo.progData());
     EXPECT_EQ(Sessao.PastaXMLs, m_demo.progData() + QStringLiteral("XMLs/"));
     EXPECT_EQ(Sessao.PastaNFeLocal, m_demo.progData() + QStringLiteral("XMLs/Emitidas/"));
@@ -59,7 +63,8 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     const auto &nomes = recursos::NomesSchemas();
     ASSERT_EQ(nomes.size(), 28u);
     for (const std::string_view nome : nomes) {
-        const QString arquivo = m_demo.schemas() + QString::fromUtf8(nome.data(), qsizetype(nome.size())) + QStringLiteral(".xsd");
+        const QString arquivo =
+            m_demo.schemas() + QString::fromUtf8(nome.data(), qsizetype(nome.size())) + QStringLiteral(".xsd");
         const QByteArray original = schemaOriginal(nome);
         ASSERT_FALSE(original.isEmpty());
         EXPECT_EQ(testsupport::readFile(arquivo), original) << arquivo.toStdString();
@@ -80,19 +85,23 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
 
     // The run log, in the start-up's order.
     const QString dados = m_demo.dados();
-    EXPECT_TRUE(NaOrdem(m_demo.textoLog(),
-                        {QStringLiteral("=== Inicializando aplicação ===\n"), QStringLiteral(" - GUID gerada para a sessão: ") + Sessao.Guid,
-                         QStringLiteral(" - Versão do aplicativo: 4.0.0"), QStringLiteral(" - Pasta de dados do Orvo: ") + dados + QLatin1Char('\n'),
-                         QStringLiteral(" - Arquivo de preferencias:  ") + m_demo.home() + QStringLiteral("/pref.Ravendo.ini"),
-                         QStringLiteral(" - Arquivo de configurações: ") + m_demo.home() + QStringLiteral("/config.Ravendo.ini"),
-                         QStringLiteral(" - IniciaSessionBD"), QStringLiteral(" - Pasta temporária: ") + Sessao.PastaTMP,
-                         QStringLiteral(" - Pasta de troca de XMLs: ") + Sessao.PastaXMLs,
-                         QStringLiteral(" - Pasta de schemas de validação: ") + Sessao.PastaSchemas,
-                         QStringLiteral(" - TFuncoes.LerConfiguracoes - Carregando configurações nos Records"),
-                         QStringLiteral(" - Verificando o Regime de Tributação"), QStringLiteral(" - Regime tributário: Simples Nacional"),
-                         QStringLiteral(" - Verificando o ambiente de emissão da NFe"), QStringLiteral(" - Ambiente retornado: 1"),
-                         QStringLiteral(" - Verificando a versão para emissão da NFe"), QStringLiteral(" - Versão retornada: 4"),
-                         QStringLiteral(" - Código de cidade retornado: 3550308")}));
+    EXPECT_TRUE(NaOrdem(
+        m_demo.textoLog(),
+        {QStringLiteral("=== Inicializando aplicação ===\n"),
+         QStringLiteral(" - GUID gerada para a sessão: ") + Sessao.Guid,
+         QStringLiteral(" - Versão do aplicativo: 4.0.0"),
+         QStringLiteral(" - Pasta de dados do Orvo: ") + dados + QLatin1Char('\n'),
+         QStringLiteral(" - Arquivo de preferencias:  ") + m_demo.home() + QStringLiteral("/pref.Ravendo.ini"),
+         QStringLiteral(" - Arquivo de configurações: ") + m_demo.home() + QStringLiteral("/config.Ravendo.ini"),
+         QStringLiteral(" - IniciaSessionBD"), QStringLiteral(" - Pasta temporária: ") + Sessao.PastaTMP,
+         QStringLiteral(" - Pasta de troca de XMLs: ") + Sessao.PastaXMLs,
+         QStringLiteral(" - Pasta de schemas de validação: ") + Sessao.PastaSchemas,
+         QStringLiteral(" - TFuncoes.LerConfiguracoes - Carregando configurações nos Records"),
+         QStringLiteral(" - Verificando o Regime de Tributação"),
+         QStringLiteral(" - Regime tributário: Simples Nacional"),
+         QStringLiteral(" - Verificando o ambiente de emissão da NFe"), QStringLiteral(" - Ambiente retornado: 1"),
+         QStringLiteral(" - Verificando a versão para emissão da NFe"), QStringLiteral(" - Versão retornada: 4"),
+         QStringLiteral(" - Código de cidade retornado: 3550308")}));
 
     // The end of the run closes the session and removes the temporary folder.
     const QString pastaTmp = Sessao.PastaTMP;
@@ -111,7 +120,8 @@ TEST_F(Inicializacao, ExternalCallKeepsTheOrderAndUserKeys)
     EXPECT_EQ(Sessao.LkUser, 7);
     EXPECT_EQ(Sessao.LkUserSolicitante, 7);
     EXPECT_EQ(ControlePedidoEmitir, 123);
-    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - O programa foi chamado externamente com os parâmetros 123 e 7\n")));
+    EXPECT_TRUE(m_demo.textoLog().contains(
+        QStringLiteral(" - O programa foi chamado externamente com os parâmetros 123 e 7\n")));
 }
 
 // --- Every fatal condition stops with its text --------------------------------------------------------
@@ -126,9 +136,14 @@ struct CasoFatal {
     QString linhaLog = {}; // a log line expected too (empty: none)
 };
 
-std::ostream &operator<<(std::ostream &os, const CasoFatal &c) { return os << c.nome; }
+std::ostream &operator<<(std::ostream &os, const CasoFatal &c)
+{
+    return os << c.nome;
+}
 
-class InicializacaoFatal : public Inicializacao, public ::testing::WithParamInterface<CasoFatal> {};
+class InicializacaoFatal : public Inicializacao, public ::testing::WithParamInterface<CasoFatal>
+{
+};
 
 TEST_P(InicializacaoFatal, StopsWithItsMessage)
 {
@@ -151,51 +166,92 @@ TEST_P(InicializacaoFatal, StopsWithItsMessage)
     }
 }
 
-const QString kNaoInstalado =
-    QStringLiteral("Não será possível executar este módulo porque o software Orvo não está instalado neste computador.");
-const QString kIBGE = QStringLiteral("Não foi localizada a tabela do IBGE na pasta de dados %DADOS%. Para resolver este erro, faça a "
-                                     "reinstalação do software.");
+const QString kNaoInstalado = QStringLiteral(
+    "Não será possível executar este módulo porque o software Orvo não está instalado neste computador.");
+const QString kIBGE =
+    QStringLiteral("Não foi localizada a tabela do IBGE na pasta de dados %DADOS%. Para resolver este erro, faça a "
+                   "reinstalação do software.");
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, InicializacaoFatal,
     ::testing::Values(
-        CasoFatal{"SemChaveDeRegistro", [](AmbienteDemo &d) { testsupport::writeFile(d.registro(), "[Outra]\nx=1\n"); }, {}, kNaoInstalado},
+        CasoFatal{"SemChaveDeRegistro",
+                  [](AmbienteDemo &d) { testsupport::writeFile(d.registro(), "[Outra]\nx=1\n"); },
+                  {},
+                  kNaoInstalado},
         CasoFatal{"ChaveSemUninstallString",
                   [](AmbienteDemo &d) {
-                      testsupport::writeFile(d.registro(), "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo]\nDisplayName=Orvo\n");
+                      testsupport::writeFile(
+                          d.registro(),
+                          "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo]\nDisplayName=Orvo\n");
                   },
-                  {}, kNaoInstalado},
-        CasoFatal{"ParametroNaoNumerico", {}, {QStringLiteral("abc"), QStringLiteral("7")}, QStringLiteral("Parâmetro inválido!")},
-        CasoFatal{"SegundoParametroNaoNumerico", {}, {QStringLiteral("123"), QStringLiteral("x")}, QStringLiteral("Parâmetro inválido!")},
+                  {},
+                  kNaoInstalado},
+        CasoFatal{"ParametroNaoNumerico",
+                  {},
+                  {QStringLiteral("abc"), QStringLiteral("7")},
+                  QStringLiteral("Parâmetro inválido!")},
+        CasoFatal{"SegundoParametroNaoNumerico",
+                  {},
+                  {QStringLiteral("123"), QStringLiteral("x")},
+                  QStringLiteral("Parâmetro inválido!")},
         CasoFatal{"UmParametroSo", {}, {QStringLiteral("123")}, QStringLiteral("Parâmetro inválido!")},
-        CasoFatal{"SemBancoDeDados", [](AmbienteDemo &d) { QFile::remove(d.dados() + QStringLiteral("/orvo.db")); }, {},
-                  QStringLiteral("Não será possível executar este módulo porque não existe um banco de dados na pasta %DADOS%")},
-        CasoFatal{"BancoSemTabConfig2", [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabConfig2")}); }, {},
-                  QStringLiteral("Não será possível executar este módulo porque o software Orvo que está instalado em seu "
-                                 "computador não está atualizado.")},
-        CasoFatal{"BancoSemTabConfig1", [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabConfig1")}); }, {},
-                  QStringLiteral("Não será possível executar este módulo porque o software Orvo que está instalado em seu "
-                                 "computador não está atualizado.")},
-        CasoFatal{"BancoIlegivel", [](AmbienteDemo &d) { testsupport::writeFile(d.dados() + QStringLiteral("/orvo.db"), QByteArray(4096, 'x')); },
-                  {}, QStringLiteral("Ocorreu um erro na inicialização do BDE, com a seguinte mensagem: \r\r"), QStringLiteral("Atenção!"),
+        CasoFatal{"SemBancoDeDados",
+                  [](AmbienteDemo &d) { QFile::remove(d.dados() + QStringLiteral("/orvo.db")); },
+                  {},
+                  QStringLiteral(
+                      "Não será possível executar este módulo porque não existe um banco de dados na pasta %DADOS%")},
+        CasoFatal{
+            "BancoSemTabConfig2",
+            [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabConfig2")}); },
+            {},
+            QStringLiteral("Não será possível executar este módulo porque o software Orvo que está instalado em seu "
+                           "computador não está atualizado.")},
+        CasoFatal{
+            "BancoSemTabConfig1",
+            [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabConfig1")}); },
+            {},
+            QStringLiteral("Não será possível executar este módulo porque o software Orvo que está instalado em seu "
+                           "computador não está atualizado.")},
+        CasoFatal{"BancoIlegivel",
+                  [](AmbienteDemo &d) {
+                      testsupport::writeFile(d.dados() + QStringLiteral("/orvo.db"), QByteArray(4096, 'x'));
+                  },
+                  {},
+                  QStringLiteral("Ocorreu um erro na inicialização do BDE, com a seguinte mensagem: \r\r"),
+                  QStringLiteral("Atenção!"),
                   QStringLiteral(" - Encerrando a aplicação.")},
-        CasoFatal{"SemTabelaIBGE", [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabIBGE")}); }, {}, kIBGE, QStringLiteral("ERRO!"),
+        CasoFatal{"SemTabelaIBGE",
+                  [](AmbienteDemo &d) { d.sql({QStringLiteral("DROP TABLE TabIBGE")}); },
+                  {},
+                  kIBGE,
+                  QStringLiteral("ERRO!"),
                   QStringLiteral(" - ERRO! Arquivo %DADOS%TabIBGE.db não localizado\n")},
-        CasoFatal{"TabelaIBGEVaziaSemSemente", [](AmbienteDemo &d) { d.sql({QStringLiteral("DELETE FROM TabIBGE")}); }, {}, kIBGE,
-                  QStringLiteral("ERRO!"), QStringLiteral(" - ERRO! Arquivo %DADOS%TabIBGE.db não localizado\n")},
+        CasoFatal{"TabelaIBGEVaziaSemSemente",
+                  [](AmbienteDemo &d) { d.sql({QStringLiteral("DELETE FROM TabIBGE")}); },
+                  {},
+                  kIBGE,
+                  QStringLiteral("ERRO!"),
+                  QStringLiteral(" - ERRO! Arquivo %DADOS%TabIBGE.db não localizado\n")},
         CasoFatal{"SementeIBGEIlegivel",
                   [](AmbienteDemo &d) {
                       d.sql({QStringLiteral("DROP TABLE TabIBGE")});
                       testsupport::writeFile(d.progData() + QStringLiteral("TabIBGE.db"), "isto não é um banco");
                   },
-                  {}, kIBGE, QStringLiteral("ERRO!"), QStringLiteral(" - ERRO ao copiar a tabela do IBGE de ")},
-        CasoFatal{"SemPastaDeDadosComuns",
-                  [](AmbienteDemo &d) {
-                      testsupport::writeFile(d.raiz() + QStringLiteral("/arquivo"), "x");
-                      d.env().define("RAVENDO_PROGDATA", d.raiz() + QStringLiteral("/arquivo/sub"));
-                  },
-                  {}, QStringLiteral("Erro ao solicitar a pasta."), QString(),
-                  QStringLiteral(" - Ocorreu um erro do tipo EInOutError com a mensagem: Erro ao solicitar a pasta.\n")}),
+                  {},
+                  kIBGE,
+                  QStringLiteral("ERRO!"),
+                  QStringLiteral(" - ERRO ao copiar a tabela do IBGE de ")},
+        CasoFatal{
+            "SemPastaDeDadosComuns",
+            [](AmbienteDemo &d) {
+                testsupport::writeFile(d.raiz() + QStringLiteral("/arquivo"), "x");
+                d.env().define("RAVENDO_PROGDATA", d.raiz() + QStringLiteral("/arquivo/sub"));
+            },
+            {},
+            QStringLiteral("Erro ao solicitar a pasta."),
+            QString(),
+            QStringLiteral(" - Ocorreu um erro do tipo EInOutError com a mensagem: Erro ao solicitar a pasta.\n")}),
     [](const ::testing::TestParamInfo<CasoFatal> &info) { return std::string(info.param.nome); });
 
 TEST_F(Inicializacao, AnUnreadableSeedIsKept)
@@ -211,7 +267,9 @@ TEST_F(Inicializacao, AnUnreadableSeedIsKept)
 
 // --- The IBGE seed --------------------------------------------------------------------------------------
 
-class SementeIBGE : public Inicializacao, public ::testing::WithParamInterface<const char *> {};
+class SementeIBGE : public Inicializacao, public ::testing::WithParamInterface<const char *>
+{
+};
 
 TEST_P(SementeIBGE, IsMovedIntoTheHostDatabase)
 {
@@ -221,11 +279,12 @@ TEST_P(SementeIBGE, IsMovedIntoTheHostDatabase)
     QDir().mkpath(m_demo.progData());
     const QString semente = m_demo.progData() + QStringLiteral("tabibge.DB"); // found without regard to case
     QString erro;
-    ASSERT_TRUE(AmbienteDemo::sqlEm(semente,
-                                    {QStringLiteral("CREATE TABLE TabIBGE (CODIGO INTEGER, MUNICIPIO VARCHAR(60), UNIDADE_FE VARCHAR(30))"),
-                                     QStringLiteral("INSERT INTO TabIBGE VALUES (3550308, 'SAO PAULO', 'SAO PAULO'), "
-                                                    "(3304557, 'RIO DE JANEIRO', 'RIO DE JANEIRO'), (4106902, 'CURITIBA', 'PARANA')")},
-                                    &erro))
+    ASSERT_TRUE(AmbienteDemo::sqlEm(
+        semente,
+        {QStringLiteral("CREATE TABLE TabIBGE (CODIGO INTEGER, MUNICIPIO VARCHAR(60), UNIDADE_FE VARCHAR(30))"),
+         QStringLiteral("INSERT INTO TabIBGE VALUES (3550308, 'SAO PAULO', 'SAO PAULO'), "
+                        "(3304557, 'RIO DE JANEIRO', 'RIO DE JANEIRO'), (4106902, 'CURITIBA', 'PARANA')")},
+        &erro))
         << erro.toStdString();
 
     InicioNoProcesso inicio;
@@ -237,8 +296,7 @@ TEST_P(SementeIBGE, IsMovedIntoTheHostDatabase)
     EXPECT_EQ(m_demo.valor(QStringLiteral("SELECT CODIGO FROM TabIBGE WHERE MUNICIPIO='CURITIBA'")).toInt(), 4106902);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, SementeIBGE,
-                         ::testing::Values("DROP TABLE TabIBGE", "DELETE FROM TabIBGE"),
+INSTANTIATE_TEST_SUITE_P(Casos, SementeIBGE, ::testing::Values("DROP TABLE TabIBGE", "DELETE FROM TabIBGE"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.index == 0 ? "TabelaAusente" : "TabelaVazia");
                          });
@@ -292,12 +350,14 @@ TEST_F(Inicializacao, ExportFailuresAreShownAndLogged)
         EXPECT_EQ(m.tipo, 1);
         EXPECT_TRUE(m_demo.textoLog().contains(m.texto)) << m.texto.toStdString();
     }
-    EXPECT_TRUE(r.at(0).texto.startsWith(QStringLiteral("Erro ao exportar o recurso NFe99 em ") + pasta + QStringLiteral("x.xsd: ")));
+    EXPECT_TRUE(r.at(0).texto.startsWith(QStringLiteral("Erro ao exportar o recurso NFe99 em ") + pasta +
+                                         QStringLiteral("x.xsd: ")));
     EXPECT_TRUE(r.at(1).texto.startsWith(QStringLiteral("Erro ao exportar o recurso NFe01 em ") + pasta +
                                          QStringLiteral("consReciNFe_v4.00.xsd: ")));
 
     EXPECT_TRUE(ExportaRecurso(QStringLiteral("NFe01"), QStringLiteral("consReciNFe_v4.00.xsd"), pasta));
-    EXPECT_EQ(testsupport::readFile(pasta + QStringLiteral("consReciNFe_v4.00.xsd")), schemaOriginal("consReciNFe_v4.00"));
+    EXPECT_EQ(testsupport::readFile(pasta + QStringLiteral("consReciNFe_v4.00.xsd")),
+              schemaOriginal("consReciNFe_v4.00"));
 }
 
 // --- Data folder ------------------------------------------------------------------------------------------
@@ -308,9 +368,14 @@ struct CasoRotas {
     QString esperado;  // "%INST%" is the install folder
 };
 
-std::ostream &operator<<(std::ostream &os, const CasoRotas &c) { return os << c.nome; }
+std::ostream &operator<<(std::ostream &os, const CasoRotas &c)
+{
+    return os << c.nome;
+}
 
-class LocalizaDados : public Inicializacao, public ::testing::WithParamInterface<CasoRotas> {};
+class LocalizaDados : public Inicializacao, public ::testing::WithParamInterface<CasoRotas>
+{
+};
 
 TEST_P(LocalizaDados, FollowsTheUninstallKeyAndRotasIni)
 {
@@ -325,19 +390,23 @@ TEST_P(LocalizaDados, FollowsTheUninstallKeyAndRotasIni)
     runlog::Abre(m_demo.arquivoLog());
     const QString esperado = QString(GetParam().esperado).replace(QStringLiteral("%INST%"), instalacao);
     EXPECT_EQ(LocalizaPastaDados(), esperado);
-    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - Pasta de dados do Orvo: ") + esperado + QLatin1Char('\n')));
+    EXPECT_TRUE(
+        m_demo.textoLog().contains(QStringLiteral(" - Pasta de dados do Orvo: ") + esperado + QLatin1Char('\n')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, LocalizaDados,
                          ::testing::Values(CasoRotas{"SemRotas", nullptr, QStringLiteral("%INST%")},
-                                           CasoRotas{"RotaOutraPasta", "[Geral]\nRota=/srv/orvo/dados/\n", QStringLiteral("/srv/orvo/dados")},
+                                           CasoRotas{"RotaOutraPasta", "[Geral]\nRota=/srv/orvo/dados/\n",
+                                                     QStringLiteral("/srv/orvo/dados")},
                                            CasoRotas{"RotaVazia", "[Geral]\nRota=\n", QStringLiteral("%INST%")},
                                            CasoRotas{"SemChaveRota", "[Geral]\nOutra=1\n", QStringLiteral("%INST%")}),
                          [](const ::testing::TestParamInfo<CasoRotas> &info) { return std::string(info.param.nome); });
 
 // --- Folder removal ---------------------------------------------------------------------------------------
 
-class PastaProtegida : public Inicializacao, public ::testing::WithParamInterface<const char *> {};
+class PastaProtegida : public Inicializacao, public ::testing::WithParamInterface<const char *>
+{
+};
 
 TEST_P(PastaProtegida, IsRefusedAndNothingIsDeleted)
 {
@@ -349,14 +418,18 @@ TEST_P(PastaProtegida, IsRefusedAndNothingIsDeleted)
     }
     EXPECT_FALSE(ApagaPasta(pasta));
     ASSERT_EQ(inicio.respondedor().registros().size(), 1);
-    EXPECT_EQ(inicio.respondedor().registros().first().texto, QStringLiteral("Não é possível remover a pasta ") + pasta);
+    EXPECT_EQ(inicio.respondedor().registros().first().texto,
+              QStringLiteral("Não é possível remover a pasta ") + pasta);
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/etc/passwd")));
     EXPECT_TRUE(QFileInfo(QStringLiteral("/usr/bin")).isDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, PastaProtegida,
-                         ::testing::Values("/", "//", "/etc", "/usr/", "/var", "/lib64", "/root", "/tmp/../etc", "link"),
-                         [](const ::testing::TestParamInfo<const char *> &info) { return "caso" + std::to_string(info.index); });
+                         ::testing::Values("/", "//", "/etc", "/usr/", "/var", "/lib64", "/root", "/tmp/../etc",
+                                           "link"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return "caso" + std::to_string(info.index);
+                         });
 
 TEST_F(Inicializacao, ApagaPastaRemovesTheFilesThenTheFolder)
 {
@@ -376,7 +449,8 @@ TEST_F(Inicializacao, ApagaPastaRemovesTheFilesThenTheFolder)
     EXPECT_FALSE(ApagaPasta(outra));
     EXPECT_FALSE(QFileInfo::exists(outra + QStringLiteral("a.txt")));
     EXPECT_TRUE(QFileInfo::exists(outra + QStringLiteral("sub/b.txt")));
-    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - ERRO - Não conseguiu apagar a pasta ") + outra + QLatin1Char('\n')));
+    EXPECT_TRUE(m_demo.textoLog().contains(QStringLiteral(" - ERRO - Não conseguiu apagar a pasta ") + outra +
+                                           QLatin1Char('\n')));
     EXPECT_TRUE(inicio.respondedor().registros().isEmpty());
 }
 
@@ -402,8 +476,10 @@ TEST_F(Inicializacao, LogoFileFallsBackToTheDataFolder)
     EXPECT_EQ(ResolveArquivoLogotipo(QString()), QString());
     EXPECT_EQ(ResolveArquivoLogotipo(existente), existente);
     EXPECT_EQ(ResolveArquivoLogotipo(QStringLiteral("logo.bmp")), m_demo.dados() + QStringLiteral("/Logo.BMP"));
-    EXPECT_EQ(ResolveArquivoLogotipo(QStringLiteral("C:\\Orvo\\logo.bmp")), m_demo.dados() + QStringLiteral("/Logo.BMP"));
-    EXPECT_EQ(ResolveArquivoLogotipo(QStringLiteral("/nao/existe/marca.png")), m_demo.dados() + QStringLiteral("/marca.png"));
+    EXPECT_EQ(ResolveArquivoLogotipo(QStringLiteral("C:\\Orvo\\logo.bmp")),
+              m_demo.dados() + QStringLiteral("/Logo.BMP"));
+    EXPECT_EQ(ResolveArquivoLogotipo(QStringLiteral("/nao/existe/marca.png")),
+              m_demo.dados() + QStringLiteral("/marca.png"));
 }
 
 } // namespace

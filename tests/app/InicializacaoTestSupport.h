@@ -28,10 +28,12 @@
 #include <functional>
 #include <map>
 
-namespace iniciotest {
+namespace iniciotest
+{
 
 // Sets environment variables for the life of the object and puts the old values back after.
-class VariaveisAmbiente {
+class VariaveisAmbiente
+{
 public:
     void define(const char *nome, const QString &valor)
     {
@@ -53,12 +55,14 @@ private:
     std::map<std::string, std::optional<QByteArray>> m_antigos;
 };
 
-class AmbienteDemo {
+class AmbienteDemo
+{
 public:
     AmbienteDemo()
     {
         QByteArray saida;
-        const int rc = testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"), {dados()}, &saida);
+        const int rc =
+            testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"), {dados()}, &saida);
         m_pronto = rc == 0;
         m_erro = QString::fromUtf8(saida);
         QDir().mkpath(tmp());
@@ -88,7 +92,10 @@ public:
     VariaveisAmbiente &env() { return m_env; }
 
     // Runs SQL statements on the demo's orvo.db (outside the program's session).
-    bool sql(const QStringList &comandos, QString *erro = nullptr) const { return sqlEm(dados() + QStringLiteral("/orvo.db"), comandos, erro); }
+    bool sql(const QStringList &comandos, QString *erro = nullptr) const
+    {
+        return sqlEm(dados() + QStringLiteral("/orvo.db"), comandos, erro);
+    }
 
     static bool sqlEm(const QString &arquivo, const QStringList &comandos, QString *erro = nullptr)
     {
@@ -140,7 +147,8 @@ private:
 
 // Runs the start-up in this process with the scripted responder; the destructor ends the run as
 // the program does and resets every global value.
-class InicioNoProcesso {
+class InicioNoProcesso
+{
 public:
     InicioNoProcesso() : m_instalado(&m_respondedor)
     {
@@ -171,7 +179,10 @@ struct ExecucaoPrograma {
     QString saida;                // standard error
 };
 
-inline QString ProgramaRavendo() { return QStringLiteral(RAVENDO_BINARY_DIR "/bin/Ravendo"); }
+inline QString ProgramaRavendo()
+{
+    return QStringLiteral(RAVENDO_BINARY_DIR "/bin/Ravendo");
+}
 
 // Environment for a child program: this process's, with changes.
 inline QProcessEnvironment AmbienteFilho(const QList<std::pair<QString, QString>> &mudancas = {})

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class StatusTest : public ::testing::Test {
+class StatusTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -61,7 +63,8 @@ TEST_F(StatusTest, EngineStatesShowTheirTextsAndCountTime)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_form.textoTempo() == QStringLiteral("00:00:02"); }, 2500));
 
     m_form.MotorNFeStatusChange(estadomotor::stNFeEvento);
-    EXPECT_EQ(m_form.LabelStatus()->text(), QStringLiteral("Enviando dados da NFe...")) << "later states change nothing";
+    EXPECT_EQ(m_form.LabelStatus()->text(), QStringLiteral("Enviando dados da NFe..."))
+        << "later states change nothing";
     m_form.MotorNFeStatusChange(estadomotor::stIdle);
     EXPECT_FALSE(m_form.isVisible());
     EXPECT_TRUE(m_form.textoTempo().isEmpty());
@@ -69,11 +72,16 @@ TEST_F(StatusTest, EngineStatesShowTheirTextsAndCountTime)
 
 TEST_F(StatusTest, StateTextsAndEngineLogLines)
 {
-    const QStringList esperados{QStringLiteral("Verificando status do serviço..."), QStringLiteral("Enviando dados da NFe..."),
-                                QStringLiteral("Recebendo dados da NFe..."), QStringLiteral("Consultando NFe..."),
-                                QStringLiteral("Enviando cancelamento de NFe..."), QStringLiteral("Enviando pedido de inutilização..."),
-                                QStringLiteral("Consultando recibo de lote..."), QStringLiteral("Consultando cadastro..."),
-                                QStringLiteral("Enviando Email..."), QStringLiteral("Enviando carta de correção...")};
+    const QStringList esperados{QStringLiteral("Verificando status do serviço..."),
+                                QStringLiteral("Enviando dados da NFe..."),
+                                QStringLiteral("Recebendo dados da NFe..."),
+                                QStringLiteral("Consultando NFe..."),
+                                QStringLiteral("Enviando cancelamento de NFe..."),
+                                QStringLiteral("Enviando pedido de inutilização..."),
+                                QStringLiteral("Consultando recibo de lote..."),
+                                QStringLiteral("Consultando cadastro..."),
+                                QStringLiteral("Enviando Email..."),
+                                QStringLiteral("Enviando carta de correção...")};
     for (int estado = estadomotor::stNFeStatusServico; estado <= estadomotor::stNFeCCe; ++estado)
         EXPECT_EQ(TfrmStatus::textoDoEstado(estado), esperados.at(estado - 1));
     EXPECT_TRUE(TfrmStatus::textoDoEstado(estadomotor::stIdle).isEmpty());
@@ -93,10 +101,12 @@ TEST(TermoHomologacao, ContinueNeedsTheTickAndEveryShowingStartsUnticked)
     EXPECT_EQ(form.btContinuar()->text(), QStringLiteral("C&ontinuar"));
     EXPECT_EQ(form.btCancelar()->text(), QStringLiteral("&Cancelar"));
     EXPECT_EQ(form.PanelAviso()->text(),
-              QStringLiteral("Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO (TESTES)"));
-    EXPECT_EQ(form.CheckCiente()->text(),
-              QStringLiteral("&Estou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de homologação, com a "
-                             "finalidade única de testes, sem valor fiscal."));
+              QStringLiteral(
+                  "Este software está configurado para emitir Nota Fiscal Eletrônica em modo HOMOLOGAÇÃO (TESTES)"));
+    EXPECT_EQ(
+        form.CheckCiente()->text(),
+        QStringLiteral("&Estou ciente que esta Nota Fiscal Eletrônica será emitida no ambiente de homologação, com a "
+                       "finalidade única de testes, sem valor fiscal."));
 
     int resultado = -1;
     QTimer::singleShot(0, [&] {
@@ -109,9 +119,10 @@ TEST(TermoHomologacao, ContinueNeedsTheTickAndEveryShowingStartsUnticked)
     resultado = form.exec();
     EXPECT_EQ(resultado, QDialog::Accepted);
     ASSERT_EQ(respondedor.registros().size(), 1);
-    EXPECT_EQ(respondedor.registros().first().texto,
-              QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está ciente que esta Nota Fiscal "
-                             "Eletrônica está sendo emitida em modo HOMOLOGAÇÃO (apenas para testes)."));
+    EXPECT_EQ(
+        respondedor.registros().first().texto,
+        QStringLiteral("Marque a caixa ao lado esquerdo do texto para confirmar que está ciente que esta Nota Fiscal "
+                       "Eletrônica está sendo emitida em modo HOMOLOGAÇÃO (apenas para testes)."));
 
     QTimer::singleShot(0, [&] {
         EXPECT_FALSE(form.CheckCiente()->isChecked()) << "unticked again on the next showing";

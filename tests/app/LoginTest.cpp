@@ -7,9 +7,12 @@
 
 using namespace menutest;
 
-namespace {
+namespace
+{
 
-class Login_ : public ProgramaIniciado {};
+class Login_ : public ProgramaIniciado
+{
+};
 
 TEST_F(Login_, SuccessKeepsTheUserAndRemembersTheTypedName)
 {
@@ -42,7 +45,8 @@ TEST_F(Login_, SuccessKeepsTheUserAndRemembersTheTypedName)
 TEST_F(Login_, AUserWithoutMaximumDiscountGetsTheHostsPercentage)
 {
     ConfiguracoesEstacao.PercDesconto = 7.5;
-    ASSERT_TRUE(Login(QStringLiteral("CAIXA"), QStringLiteral("CAIXA1"))) << textos().toStdString(); // password any case
+    ASSERT_TRUE(Login(QStringLiteral("CAIXA"), QStringLiteral("CAIXA1")))
+        << textos().toStdString(); // password any case
     EXPECT_DOUBLE_EQ(UsuarioLogado.DescMax, 7.5);
     EXPECT_EQ(UsuarioLogado.Nivel, 1);
     EXPECT_FALSE(UsuarioLogado.PVAltPreco);
@@ -57,9 +61,14 @@ struct CasoRecusa {
     QString texto;
     QString linhaLog;
 };
-void PrintTo(const CasoRecusa &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoRecusa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class LoginRecusado : public ProgramaIniciado, public ::testing::WithParamInterface<CasoRecusa> {};
+class LoginRecusado : public ProgramaIniciado, public ::testing::WithParamInterface<CasoRecusa>
+{
+};
 
 TEST_P(LoginRecusado, IsShownLoggedAndChangesNothing)
 {
@@ -82,20 +91,20 @@ const QString kIncorretos = QStringLiteral("Usuário ou senha incorretos.");
 INSTANTIATE_TEST_SUITE_P(
     Casos, LoginRecusado,
     ::testing::Values(
-        CasoRecusa{"SenhaErrada", QStringLiteral("ADMIN"), QStringLiteral("654321"), 1, QStringLiteral("Login"), kIncorretos,
-                   QStringLiteral(" - Usuário ou senha incorretos.\n")},
-        CasoRecusa{"UsuarioDesconhecido", QStringLiteral("FULANO"), QStringLiteral("123456"), 1, QStringLiteral("Login"),
+        CasoRecusa{"SenhaErrada", QStringLiteral("ADMIN"), QStringLiteral("654321"), 1, QStringLiteral("Login"),
                    kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
+        CasoRecusa{"UsuarioDesconhecido", QStringLiteral("FULANO"), QStringLiteral("123456"), 1,
+                   QStringLiteral("Login"), kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
         CasoRecusa{"Inativo", QStringLiteral("antigo"), QStringLiteral("ANTIGO"), 0, QStringLiteral("ATENÇÃO !"),
                    QStringLiteral("Este usuário está inativo, portanto não pode acessar este módulo."),
                    QStringLiteral(" - Usuário ANTIGO está inativo.\n")},
         // Typed text never changes the query: quotes are only characters of a name or a password.
-        CasoRecusa{"AspasDuplasNaSenha", QStringLiteral("ADMIN"), QStringLiteral("\" or \"1\"=\"1"), 1, QStringLiteral("Login"),
-                   kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
-        CasoRecusa{"AspasSimplesNoNome", QStringLiteral("x' or '1'='1"), QStringLiteral("' or 1"), 1, QStringLiteral("Login"),
-                   kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
-        CasoRecusa{"NomeIgualAColuna", QStringLiteral("nome"), QStringLiteral("senha"), 1, QStringLiteral("Login"), kIncorretos,
-                   QStringLiteral(" - Usuário ou senha incorretos.\n")}),
+        CasoRecusa{"AspasDuplasNaSenha", QStringLiteral("ADMIN"), QStringLiteral("\" or \"1\"=\"1"), 1,
+                   QStringLiteral("Login"), kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
+        CasoRecusa{"AspasSimplesNoNome", QStringLiteral("x' or '1'='1"), QStringLiteral("' or 1"), 1,
+                   QStringLiteral("Login"), kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
+        CasoRecusa{"NomeIgualAColuna", QStringLiteral("nome"), QStringLiteral("senha"), 1, QStringLiteral("Login"),
+                   kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")}),
     [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
 
 TEST_F(Login_, ADatabaseFailureIsShownWithItsMessage)
@@ -106,7 +115,8 @@ TEST_F(Login_, ADatabaseFailureIsShownWithItsMessage)
     EXPECT_EQ(respostas().registros().first().tipo, 1);
     EXPECT_TRUE(respostas().registros().first().texto.startsWith(
         QStringLiteral("Erro ao consultar a tabela de usuários, mensagem de erro: ")));
-    EXPECT_TRUE(log().contains(QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TBancoDeDados.Login com a mensagem: ")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral(" - Ocorreu um erro do tipo EDatabaseError em TBancoDeDados.Login com a mensagem: ")));
 }
 
 struct CasoOK {
@@ -115,9 +125,14 @@ struct CasoOK {
     QString senha;
     bool habilitado;
 };
-void PrintTo(const CasoOK &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoOK &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class BotaoOK : public ::testing::TestWithParam<CasoOK> {};
+class BotaoOK : public ::testing::TestWithParam<CasoOK>
+{
+};
 
 TEST_P(BotaoOK, FollowsNameAndPassword)
 {
@@ -129,13 +144,14 @@ TEST_P(BotaoOK, FollowsNameAndPassword)
     EXPECT_EQ(form.btOK()->isEnabled(), c.habilitado);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, BotaoOK,
-                         ::testing::Values(CasoOK{"SenhaDeSeis", QStringLiteral("ADMIN"), QStringLiteral("123456"), true},
-                                           CasoOK{"SenhaDeCinco", QStringLiteral("ADMIN"), QStringLiteral("12345"), false},
-                                           CasoOK{"NomeVazio", QString(), QStringLiteral("123456"), false},
-                                           CasoOK{"NomeUsuario", QStringLiteral("Usuário"), QStringLiteral("123456"), false},
-                                           CasoOK{"NomeUsuarioSemAcento", QStringLiteral("Usuario"), QStringLiteral("123456"), true}),
-                         [](const ::testing::TestParamInfo<CasoOK> &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Casos, BotaoOK,
+    ::testing::Values(CasoOK{"SenhaDeSeis", QStringLiteral("ADMIN"), QStringLiteral("123456"), true},
+                      CasoOK{"SenhaDeCinco", QStringLiteral("ADMIN"), QStringLiteral("12345"), false},
+                      CasoOK{"NomeVazio", QString(), QStringLiteral("123456"), false},
+                      CasoOK{"NomeUsuario", QStringLiteral("Usuário"), QStringLiteral("123456"), false},
+                      CasoOK{"NomeUsuarioSemAcento", QStringLiteral("Usuario"), QStringLiteral("123456"), true}),
+    [](const ::testing::TestParamInfo<CasoOK> &info) { return std::string(info.param.nome); });
 
 TEST_F(Login_, TheWindowOffersTheRememberedNameAndAsksForThePassword)
 {

@@ -10,7 +10,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // Runs `acao` on the message box once it is shown; records its caption, text and buttons.
 struct Observador {
@@ -41,7 +42,8 @@ void quandoAparecer(Observador *obs, std::function<void(QMessageBox *)> acao)
     QTimer::singleShot(0, *tentativa);
 }
 
-class RespondedorQtTest : public ::testing::Test {
+class RespondedorQtTest : public ::testing::Test
+{
 protected:
     void SetUp() override { DefineRespondedor(&m_respondedor); }
     void TearDown() override { DefineRespondedor(nullptr); }

@@ -19,7 +19,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct Tela {
     QWidget form;
@@ -79,7 +80,10 @@ TEST(HabilitaControles, ClearEnableAndDisable)
 TEST(Impressoras, SelectedPrinterOnlyWhenNotTheFirst)
 {
     QString padrao = QStringLiteral("HP_LaserJet");
-    DefineFonteImpressoras({[] { return QStringList{QStringLiteral("PDF"), QStringLiteral("HP_LaserJet")}; }, [&] { return padrao; }});
+    DefineFonteImpressoras({[] {
+                                return QStringList{QStringLiteral("PDF"), QStringLiteral("HP_LaserJet")};
+                            },
+                            [&] { return padrao; }});
     EXPECT_EQ(ListaImpressoras(), (QStringList{QStringLiteral("PDF"), QStringLiteral("HP_LaserJet")}));
     EXPECT_EQ(ImpressoraPadrao(), QStringLiteral("HP_LaserJet"));
     padrao = QStringLiteral("PDF");
@@ -103,7 +107,8 @@ struct AbridorFalso : AbridorArquivos {
     }
 };
 
-class AbrePDFTest : public ::testing::Test {
+class AbrePDFTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -147,12 +152,14 @@ TEST_F(AbrePDFTest, WithoutAReaderOffersTheDownloadPage)
     AbrePDF(QStringLiteral("/tmp/nota.pdf"));
     EXPECT_EQ(m_abridor.abertos, QList<QUrl>{QUrl(QStringLiteral("https://leitor.exemplo/baixar"))});
     ASSERT_EQ(m_respondedor.registros().size(), 2);
-    EXPECT_EQ(m_respondedor.registros().first().texto,
-              QStringLiteral("Para visualizar o DANFe, é necessário instalar um leitor de PDF. Deseja instalar agora?"));
+    EXPECT_EQ(
+        m_respondedor.registros().first().texto,
+        QStringLiteral("Para visualizar o DANFe, é necessário instalar um leitor de PDF. Deseja instalar agora?"));
     EXPECT_EQ(BotoesDoEstilo(m_respondedor.registros().first().estilo), (QList<int>{IDYES, IDNO}));
 }
 
-class PastaPDFTest : public ::testing::Test {
+class PastaPDFTest : public ::testing::Test
+{
 protected:
     void SetUp() override { DefineRespondedor(&m_respondedor); }
     void TearDown() override
@@ -190,7 +197,8 @@ TEST_F(PastaPDFTest, InvalidFolderIsReportedAndAChosenOneSaved)
     EXPECT_EQ(ini.ReadString(QStringLiteral("DANFE"), QStringLiteral("CaminhoPDF"), QString()), r.pasta);
     ASSERT_EQ(m_respondedor.registros().size(), 1);
     EXPECT_EQ(m_respondedor.registros().first().texto,
-              QStringLiteral("A pasta \"/nao/existe\" configurada para salvar o arquivo PDF do DANFe é inválida ou não existe."));
+              QStringLiteral(
+                  "A pasta \"/nao/existe\" configurada para salvar o arquivo PDF do DANFe é inválida ou não existe."));
 }
 
 TEST_F(PastaPDFTest, WithoutAUsableFolderTheProgramDataFolderIsUsed)

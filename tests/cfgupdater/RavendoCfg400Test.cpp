@@ -9,7 +9,8 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
 const QString kPrograma = QStringLiteral(RAVENDO_BINARY_DIR "/bin/RavendoCfg400");
 const QString kErros = QStringLiteral("RavendoCfg400.Erros.log");
@@ -58,7 +59,8 @@ const Caso kCasos[] = {
     {"settings-table-missing", "folder", false, true, 1, "Ocorreu um erro do tipo EDatabaseError - ", 'd', false},
 };
 
-class RavendoCfg400 : public ::testing::TestWithParam<std::tuple<Motor, Caso>> {
+class RavendoCfg400 : public ::testing::TestWithParam<std::tuple<Motor, Caso>>
+{
 protected:
     void SetUp() override
     {
@@ -100,7 +102,8 @@ protected:
     QStringList valores(const QString &chave)
     {
         ConsultaSQL q;
-        q.linha(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key=:pChave ORDER BY Controle")).parametro(QStringLiteral("pChave"), chave);
+        q.linha(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key=:pChave ORDER BY Controle"))
+            .parametro(QStringLiteral("pChave"), chave);
         QStringList r;
         for (const QSqlRecord &l : q.linhas())
             r << CampoTexto(l.value(0));
@@ -108,8 +111,8 @@ protected:
     }
 
     std::unique_ptr<BancoVazio> m_banco;
-    QTemporaryDir m_atual;  // current folder of the run
-    QTemporaryDir m_outra;  // a folder without a database
+    QTemporaryDir m_atual; // current folder of the run
+    QTemporaryDir m_outra; // a folder without a database
 };
 
 TEST_P(RavendoCfg400, SetsTheTwoKeysOrLeavesTheErrorFile)
@@ -127,11 +130,14 @@ TEST_P(RavendoCfg400, SetsTheTwoKeysOrLeavesTheErrorFile)
     for (int i = 0; i < caso.execucoes; ++i)
         EXPECT_EQ(roda(args, m_atual.path()), 0) << "the exit code is always 0";
 
-    const QString pastaErro = caso.ondeErro == 'c' ? m_atual.path() : caso.ondeErro == 'o' ? m_outra.path() : m_banco->pasta();
+    const QString pastaErro = caso.ondeErro == 'c'   ? m_atual.path()
+                              : caso.ondeErro == 'o' ? m_outra.path()
+                                                     : m_banco->pasta();
     const QString textoErro = leArquivo(pastaErro + QLatin1Char('/') + kErros);
     if (*caso.erroEsperado) {
         const QRegularExpression linha(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)? - ") +
-                                       QRegularExpression::escape(QString::fromUtf8(caso.erroEsperado)) + QStringLiteral("[^\\r\\n]*\\r\\n$"));
+                                       QRegularExpression::escape(QString::fromUtf8(caso.erroEsperado)) +
+                                       QStringLiteral("[^\\r\\n]*\\r\\n$"));
         EXPECT_TRUE(linha.match(textoErro).hasMatch()) << textoErro.toStdString();
     } else {
         EXPECT_TRUE(textoErro.isEmpty()) << textoErro.toStdString();
@@ -144,7 +150,8 @@ TEST_P(RavendoCfg400, SetsTheTwoKeysOrLeavesTheErrorFile)
     ASSERT_TRUE(IniciaSessionBD(ConfigBDDaPasta(m_banco->pasta()), &erro)) << erro.toStdString();
     if (caso.muda) {
         EXPECT_EQ(valores(QStringLiteral("NFe.Versao")), (QStringList{QStringLiteral("4"), QStringLiteral("4")}));
-        const QStringList frete = caso.semChaveFrete ? QStringList{} : QStringList{QStringLiteral("1"), QStringLiteral("1")};
+        const QStringList frete =
+            caso.semChaveFrete ? QStringList{} : QStringList{QStringLiteral("1"), QStringLiteral("1")};
         EXPECT_EQ(valores(QStringLiteral("NFe.IncluirFreteBaseCalc")), frete);
     } else {
         EXPECT_EQ(valores(QStringLiteral("NFe.Versao")), (QStringList{QStringLiteral("3"), QStringLiteral("3")}));
@@ -166,7 +173,8 @@ std::string nomeCaso(const ::testing::TestParamInfo<std::tuple<Motor, Caso>> &in
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, RavendoCfg400,
-                         ::testing::Combine(::testing::Values(Motor::SQLite, Motor::PostgreSQL), ::testing::ValuesIn(kCasos)),
+                         ::testing::Combine(::testing::Values(Motor::SQLite, Motor::PostgreSQL),
+                                            ::testing::ValuesIn(kCasos)),
                          nomeCaso);
 
 } // namespace

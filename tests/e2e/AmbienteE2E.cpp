@@ -10,9 +10,9 @@
 #include "issuing/uEmissaoDesassistida.h"
 #include "issuing/uServicosCompanhia.h"
 #include "issuing/uTiposEmissao.h"
-#include "platform/Texto.h"
 #include "platform/Relogio.h"
 #include "platform/TIniFile.h"
+#include "platform/Texto.h"
 
 #include "tests/engine/security/PkiTeste.h"
 
@@ -22,7 +22,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-namespace e2e {
+namespace e2e
+{
 
 const QString kTermoHomologacao = QStringLiteral("Termo de utilização");
 
@@ -37,7 +38,8 @@ Maquina::Maquina(sefazsim::TConfigSim config)
     // The emitter is the company of the test certificate.
     {
         TIniFile ini(m_demo.dados() + QLatin1Char('/') + kArquivoIniHost);
-        if (!ini.WriteString(QStringLiteral("Geral"), QStringLiteral("Cnpj"), FormataCNPJ(QString::fromLatin1(pki::kCNPJ)))) {
+        if (!ini.WriteString(QStringLiteral("Geral"), QStringLiteral("Cnpj"),
+                             FormataCNPJ(QString::fromLatin1(pki::kCNPJ)))) {
             m_erro = ini.ErroGravacao();
             return;
         }
@@ -58,7 +60,8 @@ Maquina::Maquina(sefazsim::TConfigSim config)
 
     // The certificate in the user's store.
     m_demo.env().define("XDG_DATA_HOME", raiz + QStringLiteral("/xdg"));
-    RepositorioCertificados store(RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
+    RepositorioCertificados store(
+        RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
     QFile pfx(pki::Arquivo("empresa.pfx"));
     if (!pfx.open(QIODevice::ReadOnly) || store.Importar(pfx.readAll(), pki::Senha()).isEmpty()) {
         m_erro = QStringLiteral("importação do certificado de teste falhou");
@@ -87,13 +90,13 @@ Maquina::Maquina(sefazsim::TConfigSim config)
     // The run configuration: the certificate and its password file, the test CA, and the simulator as
     // the host of the connectivity check.
     const QString conf = arquivoConfiguracao();
-    const QByteArray texto = QStringLiteral("[Certificado]\nNumeroSerie=%1\nArquivoSenha=%2\n"
-                                            "[TLS]\nArquivosCA=%3\n"
-                                            "[Internet]\nHostConectividade=127.0.0.1\nPortaConectividade=%4\n")
-                                 .arg(QLatin1String(pki::kSerieEmpresa), pki::Arquivo("senha.txt"),
-                                      pki::Arquivo("ca.crt"))
-                                 .arg(m_servidor->Porta())
-                                 .toUtf8();
+    const QByteArray texto =
+        QStringLiteral("[Certificado]\nNumeroSerie=%1\nArquivoSenha=%2\n"
+                       "[TLS]\nArquivosCA=%3\n"
+                       "[Internet]\nHostConectividade=127.0.0.1\nPortaConectividade=%4\n")
+            .arg(QLatin1String(pki::kSerieEmpresa), pki::Arquivo("senha.txt"), pki::Arquivo("ca.crt"))
+            .arg(m_servidor->Porta())
+            .toUtf8();
     if (!testsupport::writeFile(conf, texto)) {
         m_erro = QStringLiteral("não foi possível gravar ") + conf;
         return;
@@ -107,14 +110,21 @@ Maquina::~Maquina()
         m_servidor->Parar();
 }
 
-QString Maquina::urlSimulador() const { return m_servidor ? m_servidor->UrlBase() : QString(); }
+QString Maquina::urlSimulador() const
+{
+    return m_servidor ? m_servidor->UrlBase() : QString();
+}
 
-QString Maquina::arquivoConfiguracao() const { return m_demo.raiz() + QStringLiteral("/ravendo.conf"); }
+QString Maquina::arquivoConfiguracao() const
+{
+    return m_demo.raiz() + QStringLiteral("/ravendo.conf");
+}
 
 QProcessEnvironment Maquina::ambientePrograma() const
 {
     QProcessEnvironment env = iniciotest::AmbienteFilho();
-    for (const char *nome : {"RAVENDO_REGISTRY", "RAVENDO_HOME", "RAVENDO_PROGDATA", "TMPDIR", "XDG_DATA_HOME", "RAVENDO_CONF"})
+    for (const char *nome :
+         {"RAVENDO_REGISTRY", "RAVENDO_HOME", "RAVENDO_PROGDATA", "TMPDIR", "XDG_DATA_HOME", "RAVENDO_CONF"})
         env.insert(QLatin1String(nome), qEnvironmentVariable(nome));
     return env;
 }
@@ -160,7 +170,8 @@ void EmissaoE2E::SetUp()
     maquina = std::make_unique<Maquina>(configuracaoSimulador());
     ASSERT_TRUE(maquina->pronta()) << maquina->erro().toStdString();
     // The certificate dialog of the program picks the certificate the run configuration names.
-    TDFeSSL::RegistrarSeletorCertificado([](const TListaCertificados &) { return QString::fromLatin1(pki::kSerieEmpresa); });
+    TDFeSSL::RegistrarSeletorCertificado(
+        [](const TListaCertificados &) { return QString::fromLatin1(pki::kSerieEmpresa); });
     TOpcoesTLS tls = TOpcoesTLS::Padrao();
     tls.ArquivosCA.removeAll(pki::Arquivo("ca.crt"));
     TOpcoesTLS::DefinirPadrao(tls);

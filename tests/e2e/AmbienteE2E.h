@@ -20,7 +20,10 @@
 #include <ostream>
 
 // Readable QString values in test failures.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << "{\n";
@@ -29,10 +32,12 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
     *os << "}";
 }
 
-namespace e2e {
+namespace e2e
+{
 
 // Makes the demo folder and the machine around it, and starts the simulator; no program run yet.
-class Maquina {
+class Maquina
+{
 public:
     explicit Maquina(sefazsim::TConfigSim config = {});
     ~Maquina();
@@ -66,7 +71,8 @@ private:
 };
 
 // A test with the machine and the program started in this process.
-class EmissaoE2E : public ::testing::Test {
+class EmissaoE2E : public ::testing::Test
+{
 protected:
     // Simulator settings of the test (denials, polls in processing).
     virtual sefazsim::TConfigSim configuracaoSimulador() const { return {}; }

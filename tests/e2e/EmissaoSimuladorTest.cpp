@@ -27,15 +27,20 @@
 using namespace e2e;
 using iniciotest::NaOrdem;
 
-namespace {
+namespace
+{
 
 const QString kCPFCliente1 = QStringLiteral("52998224725"); // customer of order 1
 
-QString texto(const QVariant &v) { return CampoTexto(v).trimmed(); }
+QString texto(const QVariant &v)
+{
+    return CampoTexto(v).trimmed();
+}
 
 // Passes every box on to the responder underneath, after letting the test look at the moment it is
 // shown.
-class RespondedorObservador : public RespondedorMensagens {
+class RespondedorObservador : public RespondedorMensagens
+{
 public:
     RespondedorObservador(RespondedorMensagens &seguinte, std::function<void(const PedidoMensagem &)> observa)
         : m_seguinte(seguinte), m_observa(std::move(observa))
@@ -130,12 +135,16 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
     EXPECT_EQ(ultimoNumero(), 1);
 
     // Write-back of the corrections.
-    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT CodIPI FROM TabEst1 WHERE Controle=1"))), QStringLiteral("96082000"));
-    EXPECT_DOUBLE_EQ(CampoReal(maquina->valor(QStringLiteral("SELECT ICMS FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=1"))), 12.0);
+    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT CodIPI FROM TabEst1 WHERE Controle=1"))),
+              QStringLiteral("96082000"));
+    EXPECT_DOUBLE_EQ(
+        CampoReal(maquina->valor(QStringLiteral("SELECT ICMS FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=1"))), 12.0);
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT CFOPProd FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=2"))),
               QStringLiteral("5102"));
-    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT endnumero FROM TabCli WHERE Controle=1"))), QStringLiteral("1510"));
-    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT cep FROM TabCli WHERE Controle=1"))), QStringLiteral("01304-001"));
+    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT endnumero FROM TabCli WHERE Controle=1"))),
+              QStringLiteral("1510"));
+    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT cep FROM TabCli WHERE Controle=1"))),
+              QStringLiteral("01304-001"));
 
     // Files: the processed note in the issued folder (valid procNFe), the same bytes in the month
     // folder, and the DANFE PDF with the key.
@@ -143,7 +152,8 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
     validaProcNFe(emitida);
     EXPECT_EQ(r.arquivoXMLMes, maquina->pastaMes() + chave + QStringLiteral(".xml"));
     EXPECT_EQ(testsupport::readFile(r.arquivoXMLMes), testsupport::readFile(emitida));
-    EXPECT_TRUE(r.arquivoPDF.endsWith(QLatin1Char('/') + chave + QStringLiteral("-nfe.pdf"))) << r.arquivoPDF.toStdString();
+    EXPECT_TRUE(r.arquivoPDF.endsWith(QLatin1Char('/') + chave + QStringLiteral("-nfe.pdf")))
+        << r.arquivoPDF.toStdString();
     EXPECT_TRUE(QFile::exists(r.arquivoPDF));
     const QString pdf = TextoPDF(r.arquivoPDF);
     EXPECT_TRUE(pdf.contains(ChaveFormatada(chave))) << pdf.left(400).toStdString();
@@ -155,23 +165,25 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
                                                    "sucesso para o servidor do governo.")});
 
     // The run log reads as the driver's sequence.
-    EXPECT_TRUE(NaOrdem(log(), {
-        QStringLiteral("Verificando se é necessário novo registro em TabNotaEM.db"),
-        QStringLiteral("Será criado um novo registro em TabNotaEM.db"),
-        QStringLiteral("Criando objeto MotorNFeEmissao"),
-        QStringLiteral("Iniciando procedure ConfiguraMotorNFe"),
-        QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"),
-        QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"),
-        QStringLiteral("Criando um novo registro em TabNotaEM"),
-        QStringLiteral("MotorNFeEmissao.WebServices.Envia( 1 )"),
-        QStringLiteral("Webservice: ") + maquina->urlSimulador(),
-        QStringLiteral("MotorNFeEmissao.Free"),
-        QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: 1"),
-        QStringLiteral("NFe número 1 série 1 ref. ao pedido 1 foi EMITIDA COM SUCESSO, chave de acesso: ") + chave,
-        QStringLiteral("Criando XMLStream com tamanho "),
-        QStringLiteral("NotasFiscais.ImprimirPDF"),
-        QStringLiteral("Arquivo \"") + r.arquivoPDF + QStringLiteral("\" salvo com sucesso."),
-    }));
+    EXPECT_TRUE(NaOrdem(
+        log(),
+        {
+            QStringLiteral("Verificando se é necessário novo registro em TabNotaEM.db"),
+            QStringLiteral("Será criado um novo registro em TabNotaEM.db"),
+            QStringLiteral("Criando objeto MotorNFeEmissao"),
+            QStringLiteral("Iniciando procedure ConfiguraMotorNFe"),
+            QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"),
+            QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"),
+            QStringLiteral("Criando um novo registro em TabNotaEM"),
+            QStringLiteral("MotorNFeEmissao.WebServices.Envia( 1 )"),
+            QStringLiteral("Webservice: ") + maquina->urlSimulador(),
+            QStringLiteral("MotorNFeEmissao.Free"),
+            QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: 1"),
+            QStringLiteral("NFe número 1 série 1 ref. ao pedido 1 foi EMITIDA COM SUCESSO, chave de acesso: ") + chave,
+            QStringLiteral("Criando XMLStream com tamanho "),
+            QStringLiteral("NotasFiscais.ImprimirPDF"),
+            QStringLiteral("Arquivo \"") + r.arquivoPDF + QStringLiteral("\" salvo com sucesso."),
+        }));
 }
 
 // --- Denials -----------------------------------------------------------------------------------------
@@ -183,7 +195,8 @@ struct CasoDenegacao {
     const char *texto;
 };
 
-class Denegacao : public EmissaoE2E, public ::testing::WithParamInterface<CasoDenegacao> {
+class Denegacao : public EmissaoE2E, public ::testing::WithParamInterface<CasoDenegacao>
+{
 protected:
     sefazsim::TConfigSim configuracaoSimulador() const override
     {
@@ -226,8 +239,9 @@ TEST_P(Denegacao, DeniedNoteIsRecordedOnTheSaleAndTheUserIsWarned)
 INSTANTIATE_TEST_SUITE_P(
     E2E, Denegacao,
     ::testing::Values(
-        CasoDenegacao{"Denegada110", false, 110,
-                      "A NF-e número 1 foi transmitida para o servidor do governo porém a mesma teve seu uso DENEGADO."},
+        CasoDenegacao{
+            "Denegada110", false, 110,
+            "A NF-e número 1 foi transmitida para o servidor do governo porém a mesma teve seu uso DENEGADO."},
         CasoDenegacao{"Emitente301", true, 301,
                       "A NF-e número 1 foi transmitida para o servidor do governo porém a mesma teve seu uso DENEGADO "
                       "devido a irregularidade fiscal do CNPJ %1 (emitente).\r\rNÃO TENTE EMITIR OUTRA NFe AGORA! "
@@ -275,7 +289,8 @@ TEST_F(EmissaoE2E, RejectedNoteLeavesTheRowForTheNextAttempt)
     const TResultadoEmissao outra = emite(3);
     EXPECT_EQ(outra.status, 100);
     EXPECT_EQ(outra.controleNotaEM, controle);
-    EXPECT_TRUE(log().contains(QStringLiteral("Não é necessário, será usado TabNotaEM.Controle=") + QString::number(controle)));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("Não é necessário, será usado TabNotaEM.Controle=") + QString::number(controle)));
     linhas = tentativas(3);
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_EQ(CampoInteiro(linhas[0].value(QStringLiteral("NFeStatus"))), 0);
@@ -295,7 +310,8 @@ struct CasoPendente {
     bool notaNaSefaz; // SEFAZ processed the note in spite of the failure
 };
 
-class Pendente : public EmissaoE2E, public ::testing::WithParamInterface<CasoPendente> {
+class Pendente : public EmissaoE2E, public ::testing::WithParamInterface<CasoPendente>
+{
 protected:
     sefazsim::TConfigSim configuracaoSimulador() const override
     {
@@ -345,8 +361,7 @@ TEST_P(Pendente, PendingAttemptIsConsultedNextTimeAndNothingIsIssuedTwice)
         EXPECT_EQ(chave, r.chave);
         EXPECT_EQ(depois.notasRecuperadas, 1);
         EXPECT_EQ(depois.status, 0);
-        EXPECT_EQ(texto(linhas[0].value(QStringLiteral("NFeRecibo"))),
-                  maquina->sim().Estado().notas.at(chave).nProt);
+        EXPECT_EQ(texto(linhas[0].value(QStringLiteral("NFeRecibo"))), maquina->sim().Estado().notas.at(chave).nProt);
         EXPECT_EQ(textos(), QStringList{QStringLiteral(
                                 "Já foi emitida uma NF-e para esta venda, porém a mesma não estava processada no "
                                 "servidor do governo. Esta NF-e já foi processada, portanto não é necessário emitir "
@@ -358,32 +373,30 @@ TEST_P(Pendente, PendingAttemptIsConsultedNextTimeAndNothingIsIssuedTwice)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    E2E, Pendente,
-    ::testing::Values(
-        CasoPendente{"ServicoParalisado108",
-                     [](sefazsim::SimuladorSefaz &s) {
-                         sefazsim::TFalhasSim f;
-                         f.status = 108;
-                         s.DefinirFalhas(f, 1);
-                     },
-                     108, false, false},
-        CasoPendente{"EmProcessamento105", {}, 105, false, true},
-        CasoPendente{"TempoEsgotado",
-                     [](sefazsim::SimuladorSefaz &s) {
-                         sefazsim::TFalhasSim f;
-                         f.atrasoMs = 7000;
-                         s.DefinirFalhas(f, 1);
-                     },
-                     105, true, true},
-        CasoPendente{"RespostaPerdida",
-                     [](sefazsim::SimuladorSefaz &s) {
-                         sefazsim::TFalhasSim f;
-                         f.descartar = true;
-                         s.DefinirFalhas(f, 1);
-                     },
-                     105, true, true}),
-    [](const ::testing::TestParamInfo<CasoPendente> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(E2E, Pendente,
+                         ::testing::Values(CasoPendente{"ServicoParalisado108",
+                                                        [](sefazsim::SimuladorSefaz &s) {
+                                                            sefazsim::TFalhasSim f;
+                                                            f.status = 108;
+                                                            s.DefinirFalhas(f, 1);
+                                                        },
+                                                        108, false, false},
+                                           CasoPendente{"EmProcessamento105", {}, 105, false, true},
+                                           CasoPendente{"TempoEsgotado",
+                                                        [](sefazsim::SimuladorSefaz &s) {
+                                                            sefazsim::TFalhasSim f;
+                                                            f.atrasoMs = 7000;
+                                                            s.DefinirFalhas(f, 1);
+                                                        },
+                                                        105, true, true},
+                                           CasoPendente{"RespostaPerdida",
+                                                        [](sefazsim::SimuladorSefaz &s) {
+                                                            sefazsim::TFalhasSim f;
+                                                            f.descartar = true;
+                                                            s.DefinirFalhas(f, 1);
+                                                        },
+                                                        105, true, true}),
+                         [](const ::testing::TestParamInfo<CasoPendente> &i) { return std::string(i.param.nome); });
 
 TEST_F(EmissaoE2E, UndeterminedAttemptBlocksTheIssueUntilSefazAnswers)
 {

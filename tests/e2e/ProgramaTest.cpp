@@ -21,11 +21,16 @@
 using namespace e2e;
 using iniciotest::NaOrdem;
 
-namespace {
+namespace
+{
 
-QString texto(const QVariant &v) { return CampoTexto(v).trimmed(); }
+QString texto(const QVariant &v)
+{
+    return CampoTexto(v).trimmed();
+}
 
-class ProgramaE2E : public ::testing::Test {
+class ProgramaE2E : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -94,7 +99,8 @@ protected:
 
     QList<QSqlRecord> tentativas(int pedido) const
     {
-        return maquina->linhas(QStringLiteral("SELECT * FROM TabNotaEM WHERE LkEst3a=%1 ORDER BY Controle").arg(pedido));
+        return maquina->linhas(
+            QStringLiteral("SELECT * FROM TabNotaEM WHERE LkEst3a=%1 ORDER BY Controle").arg(pedido));
     }
 
     std::unique_ptr<Maquina> maquina;
@@ -109,7 +115,8 @@ TEST_F(ProgramaE2E, ExternalCallIssuesTheOrderUnattended)
 {
     const iniciotest::ExecucaoPrograma r = executa(1);
     ASSERT_EQ(r.codigo, 0) << r.saida.toStdString();
-    EXPECT_EQ(textos(r), QStringList{QStringLiteral("A NFe número 1 foi transmitida com sucesso para o servidor do governo.")})
+    EXPECT_EQ(textos(r),
+              QStringList{QStringLiteral("A NFe número 1 foi transmitida com sucesso para o servidor do governo.")})
         << r.saida.toStdString() << maquina->demo().textoLog().toStdString();
     EXPECT_EQ(chamadas(QStringLiteral("NFeAutorizacao4")), 1);
 
@@ -126,26 +133,27 @@ TEST_F(ProgramaE2E, ExternalCallIssuesTheOrderUnattended)
     // The run log of the whole road, in its order: start-up, service check, the steps, the driver, the
     // DANFE, the end of the run.
     const QString log = maquina->demo().textoLog();
-    EXPECT_TRUE(NaOrdem(log, {
-        QStringLiteral("Iniciando procedure ConfiguraMotorNFe"),
-        QStringLiteral("Consultando o status do serviço..."),
-        QStringLiteral("Retorno: -1"),
-        QStringLiteral("frmEspelhoNota - Inicio do preenchimento da NFe - LkEst3a: 1"),
-        QStringLiteral("Verificando se é necessário novo registro em TabNotaEM.db"),
-        QStringLiteral("Será criado um novo registro em TabNotaEM.db"),
-        QStringLiteral("Criando objeto MotorNFeEmissao"),
-        QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"),
-        QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"),
-        QStringLiteral("Criando um novo registro em TabNotaEM"),
-        QStringLiteral("MotorNFeEmissao.WebServices.Envia( 1 )"),
-        QStringLiteral("Webservice: ") + maquina->urlSimulador() + QStringLiteral("/ws/NFeAutorizacao4"),
-        QStringLiteral("MotorNFeEmissao.Free"),
-        QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: 1"),
-        QStringLiteral("foi EMITIDA COM SUCESSO, chave de acesso: ") + chave,
-        QStringLiteral("NotasFiscais.ImprimirPDF"),
-        QStringLiteral("-nfe.pdf\" salvo com sucesso."),
-        QStringLiteral("Manutenção de reuso"),
-    }));
+    EXPECT_TRUE(NaOrdem(
+        log, {
+                 QStringLiteral("Iniciando procedure ConfiguraMotorNFe"),
+                 QStringLiteral("Consultando o status do serviço..."),
+                 QStringLiteral("Retorno: -1"),
+                 QStringLiteral("frmEspelhoNota - Inicio do preenchimento da NFe - LkEst3a: 1"),
+                 QStringLiteral("Verificando se é necessário novo registro em TabNotaEM.db"),
+                 QStringLiteral("Será criado um novo registro em TabNotaEM.db"),
+                 QStringLiteral("Criando objeto MotorNFeEmissao"),
+                 QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"),
+                 QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"),
+                 QStringLiteral("Criando um novo registro em TabNotaEM"),
+                 QStringLiteral("MotorNFeEmissao.WebServices.Envia( 1 )"),
+                 QStringLiteral("Webservice: ") + maquina->urlSimulador() + QStringLiteral("/ws/NFeAutorizacao4"),
+                 QStringLiteral("MotorNFeEmissao.Free"),
+                 QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: 1"),
+                 QStringLiteral("foi EMITIDA COM SUCESSO, chave de acesso: ") + chave,
+                 QStringLiteral("NotasFiscais.ImprimirPDF"),
+                 QStringLiteral("-nfe.pdf\" salvo com sucesso."),
+                 QStringLiteral("Manutenção de reuso"),
+             }));
 }
 
 TEST_F(ProgramaE2E, ProgramKilledAfterSendingLosesNothingAndIssuesNoSecondNote)
@@ -161,14 +169,16 @@ TEST_F(ProgramaE2E, ProgramKilledAfterSendingLosesNothingAndIssuesNoSecondNote)
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_EQ(CampoInteiro(linhas[0].value(QStringLiteral("NFeStatus"))), -1);
     EXPECT_EQ(texto(linhas[0].value(QStringLiteral("NFE_CHAVE"))), chave);
-    EXPECT_TRUE(texto(maquina->valor(QStringLiteral("SELECT NFE_CHAVE_TEST FROM TabEst3a WHERE Controle=1"))).isEmpty());
+    EXPECT_TRUE(
+        texto(maquina->valor(QStringLiteral("SELECT NFE_CHAVE_TEST FROM TabEst3a WHERE Controle=1"))).isEmpty());
 
     // The next issue of the same order consults the attempt, records SEFAZ's protocol and sends nothing.
     const iniciotest::ExecucaoPrograma r = executa(1);
     ASSERT_EQ(r.codigo, 0) << r.saida.toStdString();
-    EXPECT_EQ(textos(r), QStringList{QStringLiteral(
-                             "Já foi emitida uma NF-e para esta venda, porém a mesma não estava processada no servidor "
-                             "do governo. Esta NF-e já foi processada, portanto não é necessário emitir uma nova NF-e.")})
+    EXPECT_EQ(textos(r),
+              QStringList{QStringLiteral(
+                  "Já foi emitida uma NF-e para esta venda, porém a mesma não estava processada no servidor "
+                  "do governo. Esta NF-e já foi processada, portanto não é necessário emitir uma nova NF-e.")})
         << maquina->demo().textoLog().toStdString();
     EXPECT_EQ(chamadas(QStringLiteral("NFeAutorizacao4")), 1);
     EXPECT_EQ(chamadas(QStringLiteral("NFeConsultaProtocolo4")), 1);
@@ -181,16 +191,19 @@ TEST_F(ProgramaE2E, ProgramKilledAfterSendingLosesNothingAndIssuesNoSecondNote)
     EXPECT_TRUE(texto(linhas[0].value(QStringLiteral("NFeXml"))).contains(QStringLiteral("<nfeProc")));
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT NFE_CHAVE_TEST FROM TabEst3a WHERE Controle=1"))), chave);
     EXPECT_EQ(maquina->valor(QStringLiteral("SELECT Nota FROM TabEst3a WHERE Controle=1")).toInt(), 1);
-    EXPECT_EQ(maquina->valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='NFe.NumDocHomologacao'")).toInt(), 1);
+    EXPECT_EQ(maquina->valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='NFe.NumDocHomologacao'")).toInt(),
+              1);
     EXPECT_TRUE(testsupport::readFile(maquina->pastaMes() + chave + QStringLiteral(".xml")).contains("<nfeProc"));
-    EXPECT_TRUE(NaOrdem(maquina->demo().textoLog(), {
-        QStringLiteral("Chave ") + chave + QStringLiteral(" está com status -1, será necessário consultar se o lote "
-                                                         "já foi processado..."),
-        QStringLiteral("Consultando..."),
-        QStringLiteral("Retorno da consulta: 100"),
-        QStringLiteral("NF-e emitida, atualizando TabNotaEm.db"),
-        QStringLiteral("Atualizando TabEst3a.db"),
-    }));
+    EXPECT_TRUE(NaOrdem(maquina->demo().textoLog(),
+                        {
+                            QStringLiteral("Chave ") + chave +
+                                QStringLiteral(" está com status -1, será necessário consultar se o lote "
+                                               "já foi processado..."),
+                            QStringLiteral("Consultando..."),
+                            QStringLiteral("Retorno da consulta: 100"),
+                            QStringLiteral("NF-e emitida, atualizando TabNotaEm.db"),
+                            QStringLiteral("Atualizando TabEst3a.db"),
+                        }));
 
     // Called again for the same order, the program finds the valid note and sends nothing.
     const iniciotest::ExecucaoPrograma terceira = executa(1);

@@ -23,31 +23,35 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using fuzzleitura::Resultado;
 
 struct Arquivo {
     std::string nome; // test row name
     QString caminho;
-    QString alvo;     // "leitor-nfe" or "respostas-sefaz"
+    QString alvo; // "leitor-nfe" or "respostas-sefaz"
 };
 
-void PrintTo(const Arquivo &a, std::ostream *os) { *os << a.nome; }
+void PrintTo(const Arquivo &a, std::ostream *os)
+{
+    *os << a.nome;
+}
 
 std::vector<Arquivo> Arquivos()
 {
     std::vector<Arquivo> r;
     for (const char *sub : {"corpus", "regressoes"}) {
         for (const char *alvo : {"leitor-nfe", "respostas-sefaz"}) {
-            const QString pasta = QStringLiteral(RAVENDO_FUZZ_DIR "/%1/%2").arg(QLatin1String(sub), QLatin1String(alvo));
+            const QString pasta =
+                QStringLiteral(RAVENDO_FUZZ_DIR "/%1/%2").arg(QLatin1String(sub), QLatin1String(alvo));
             QDirIterator it(pasta, QDir::Files);
             while (it.hasNext()) {
                 const QString caminho = it.next();
-                std::string nome =
-                    (QLatin1String(sub) + QLatin1Char('_') + QLatin1String(alvo) + QLatin1Char('_') +
-                     QFileInfo(caminho).fileName())
-                        .toStdString();
+                std::string nome = (QLatin1String(sub) + QLatin1Char('_') + QLatin1String(alvo) + QLatin1Char('_') +
+                                    QFileInfo(caminho).fileName())
+                                       .toStdString();
                 for (char &c : nome)
                     if (!std::isalnum(static_cast<unsigned char>(c)))
                         c = '_';
@@ -72,7 +76,9 @@ const char *nomeResultado(Resultado r)
     return "?";
 }
 
-class CorpusDoFuzz : public ::testing::TestWithParam<Arquivo> {};
+class CorpusDoFuzz : public ::testing::TestWithParam<Arquivo>
+{
+};
 
 TEST_P(CorpusDoFuzz, LidoSemFalhar)
 {
@@ -111,8 +117,8 @@ TEST(CorpusDoFuzzSementes, HaSementesDeCadaDesfecho)
         const QString nome = QFileInfo(a.caminho).fileName();
         ++prefixos[a.alvo + QLatin1Char('/') + nome.section(QLatin1Char('-'), 0, 0)];
     }
-    for (const char *esperado : {"leitor-nfe/nota", "leitor-nfe/recusa", "leitor-nfe/vazia",
-                                 "respostas-sefaz/resposta", "respostas-sefaz/nada"})
+    for (const char *esperado : {"leitor-nfe/nota", "leitor-nfe/recusa", "leitor-nfe/vazia", "respostas-sefaz/resposta",
+                                 "respostas-sefaz/nada"})
         EXPECT_GT(prefixos[QLatin1String(esperado)], 0) << esperado;
 }
 

@@ -21,7 +21,8 @@
 #include <atomic>
 #include <unistd.h>
 
-namespace bancoteste {
+namespace bancoteste
+{
 
 enum class Motor { SQLite, PostgreSQL };
 
@@ -40,7 +41,8 @@ inline int PortaPostgres()
 }
 
 // Creates and drops databases on the fixture's server.
-class AdminPostgres {
+class AdminPostgres
+{
 public:
     explicit AdminPostgres(int porta) : m_nome(QStringLiteral("admin_%1").arg(::getpid()))
     {
@@ -77,7 +79,8 @@ private:
 };
 
 // An empty host database reachable through a ConfigBD.
-class BancoVazio {
+class BancoVazio
+{
 public:
     explicit BancoVazio(Motor motor) : m_motor(motor)
     {
@@ -139,7 +142,8 @@ inline void Executa(const QString &sql)
 
 // Fixture: a session on a fresh database with the schema, for each engine. The run log goes to the
 // temporary folder.
-class TesteBanco : public ::testing::TestWithParam<Motor> {
+class TesteBanco : public ::testing::TestWithParam<Motor>
+{
 protected:
     void SetUp() override
     {

@@ -5,7 +5,8 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
 struct TabelaEsperada {
     const char *tabela;
@@ -17,11 +18,14 @@ const TabelaEsperada kTabelas[] = {
     {"TabEst3a", "Controle, Data, Hora, Pedido, Nota, Serie, DataNota, TipoDOC, NumCF, NFE_CHAVE_PROD, NFE_CHAVE_TEST, "
                  "NFE_CHAVE, NFE_AMBIENTE, Cancelada, Venda, LkCliente, LkTipo, LkReceb, LkLoja, Loja, LkUser, "
                  "LkVendedor, ValorFrete, obs"},
-    {"TabEst3b", "Controle, LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, lucro, acrescimo"},
-    {"TabEst1", "Controle, Codigo, cEan, cEantrib, Produto, CodIPI, ICMS, Unidade, CST, CEST, Origem, cProdANP, IPI_CST, "
-                "IPI, Fabricante, PesoBruto, PesoLiq, BaseCalculo, Inativo, Quantidade, PrecoCusto, PrecoVenda"},
-    {"TabCli", "Controle, Codigo, Nome, Endereco, endnumero, endcomplemento, estado, cidade, bairro, telefone, cgc, cep, "
-               "email, Insc, TagFisica, Nascimento"},
+    {"TabEst3b",
+     "Controle, LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, lucro, acrescimo"},
+    {"TabEst1",
+     "Controle, Codigo, cEan, cEantrib, Produto, CodIPI, ICMS, Unidade, CST, CEST, Origem, cProdANP, IPI_CST, "
+     "IPI, Fabricante, PesoBruto, PesoLiq, BaseCalculo, Inativo, Quantidade, PrecoCusto, PrecoVenda"},
+    {"TabCli",
+     "Controle, Codigo, Nome, Endereco, endnumero, endcomplemento, estado, cidade, bairro, telefone, cgc, cep, "
+     "email, Insc, TagFisica, Nascimento"},
     {"TabEst6", "Controle, Tipo"},
     {"TabEst7", "Controle, Recebimento"},
     {"TabEst3r", "LkEst3a, LkEst7, Valor"},
@@ -37,7 +41,8 @@ const TabelaEsperada kTabelas[] = {
     {"tabest4", "Controle, LkCliente"},
     {"tabest5", "lkorcamento, Produto, LkProduto, Quantidade, vlunit, vlunitorig, total"},
     {"tabcx1", "data, historico, numdoc, valor, operacao, lkconta, lkcaixa, lkuser, lkest3a, datalanc"},
-    {"TabCar1", "Data, Hora, Valor, Autoriza, LkCartao, NumCard, Validade, Parcelas, LkCliente, LkEst3a, ParcLoja, Nome"},
+    {"TabCar1",
+     "Data, Hora, Valor, Autoriza, LkCartao, NumCard, Validade, Parcelas, LkCliente, LkEst3a, ParcLoja, Nome"},
     {"TabCart", "Controle, Cartao"},
     {"TabNotaEM", "Controle, LkEst3a, NumNota, Serie, DataHoraEmissao, DataHoraSaida, NFeXml, NFeStatus, NFeDHStatus, "
                   "NFE_CHAVE, NFE_AMBIENTE, NFeRecibo, EnviouEmail"},
@@ -46,7 +51,9 @@ const TabelaEsperada kTabelas[] = {
     {"TabNotaIN", "DataHora, Ano, Modelo, Serie, NumIni, NumFim, NfeXML, NFeStatus, NFeRecibo"},
 };
 
-class EsquemaBD : public TesteBanco {};
+class EsquemaBD : public TesteBanco
+{
+};
 
 TEST_P(EsquemaBD, EveryNamedColumnCanBeSelected)
 {

@@ -10,9 +10,12 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
-class SessaoBD : public TesteBanco {};
+class SessaoBD : public TesteBanco
+{
+};
 
 TEST_P(SessaoBD, UpperAndLowerChangeAccentedLetters)
 {
@@ -32,14 +35,17 @@ TEST_P(SessaoBD, ValuesKeepTheirFormAcrossEngines)
     // SQLite keeps the date-time as "yyyy-MM-dd HH:mm:ss" (no "T"), which text comparisons need.
     const QDateTime dh(QDate(2024, 3, 1), QTime(10, 15, 30));
     ConsultaSQL ins;
-    ins.linha(QStringLiteral("INSERT INTO TabEst3a(Controle, Data, Hora, ValorFrete, Venda) VALUES (1, :pData, :pHora, :pFrete, :pVenda)"))
+    ins.linha(QStringLiteral("INSERT INTO TabEst3a(Controle, Data, Hora, ValorFrete, Venda) VALUES (1, :pData, :pHora, "
+                             ":pFrete, :pVenda)"))
         .parametro(QStringLiteral("pData"), QDate(2024, 3, 1))
         .parametro(QStringLiteral("pHora"), QTime(10, 15, 30))
         .parametro(QStringLiteral("pFrete"), Currency::fromRaw(123456))
         .parametro(QStringLiteral("pVenda"), true)
         .executa();
     ConsultaSQL nota;
-    nota.linha(QStringLiteral("INSERT INTO TabNotaEM(LkEst3a, DataHoraEmissao) VALUES (1, :pDH)")).parametro(QStringLiteral("pDH"), dh).executa();
+    nota.linha(QStringLiteral("INSERT INTO TabNotaEM(LkEst3a, DataHoraEmissao) VALUES (1, :pDH)"))
+        .parametro(QStringLiteral("pDH"), dh)
+        .executa();
 
     ConsultaSQL q;
     q.linha(QStringLiteral("SELECT Data, Hora, ValorFrete, Venda FROM TabEst3a WHERE Controle=1"));
@@ -90,15 +96,18 @@ TEST(ConsultaSQLTexto, LogShowsValuesWhereTheParametersStand)
 {
     ConsultaSQL q{QSqlDatabase()};
     q.linha(QStringLiteral("select * from tabest3b where lkest3a=:pLkEst3a"))
-        .linha(QStringLiteral("and produto=:pProduto and data=:pData and total=:pTotal and x=':pNaoTroca' and y=:pLkEst3aX"))
+        .linha(QStringLiteral(
+            "and produto=:pProduto and data=:pData and total=:pTotal and x=':pNaoTroca' and y=:pLkEst3aX"))
         .parametro(QStringLiteral("pLkEst3a"), 42)
         .parametro(QStringLiteral("pProduto"), QStringLiteral("Caneta"))
         .parametro(QStringLiteral("pData"), QDate(2024, 1, 2))
         .parametro(QStringLiteral("pTotal"), Currency::fromRaw(125000));
-    EXPECT_EQ(q.textoSQL(), QStringLiteral("select * from tabest3b where lkest3a=:pLkEst3a\nand produto=:pProduto and data=:pData "
-                                           "and total=:pTotal and x=':pNaoTroca' and y=:pLkEst3aX"));
-    EXPECT_EQ(q.textoLog(), QStringLiteral("select * from tabest3b where lkest3a=42\nand produto=\"Caneta\" and "
-                                           "data=\"2024-01-02\" and total=12.5000 and x=':pNaoTroca' and y=:pLkEst3aX"));
+    EXPECT_EQ(q.textoSQL(),
+              QStringLiteral("select * from tabest3b where lkest3a=:pLkEst3a\nand produto=:pProduto and data=:pData "
+                             "and total=:pTotal and x=':pNaoTroca' and y=:pLkEst3aX"));
+    EXPECT_EQ(q.textoLog(),
+              QStringLiteral("select * from tabest3b where lkest3a=42\nand produto=\"Caneta\" and "
+                             "data=\"2024-01-02\" and total=12.5000 and x=':pNaoTroca' and y=:pLkEst3aX"));
 }
 
 TEST(ConsultaSQLTexto, ClosedSessionThrows)
@@ -113,13 +122,13 @@ TEST(ConfigBD, SectionChoosesPostgresAndIgnoresAPassword)
 {
     const ConfigBD sqlite = ConfigBDDaSecao(QStringLiteral("/dados"), {});
     EXPECT_FALSE(sqlite.ehPostgres());
-    const ConfigBD pg = ConfigBDDaSecao(QStringLiteral("/dados"),
-                                        {{QStringLiteral("driver"), QStringLiteral("QPSQL")},
-                                         {QStringLiteral("HOST"), QStringLiteral("db.local")},
-                                         {QStringLiteral("Porta"), QStringLiteral("6543")},
-                                         {QStringLiteral("Banco"), QStringLiteral("orvo")},
-                                         {QStringLiteral("Usuario"), QStringLiteral("caixa")},
-                                         {QStringLiteral("Senha"), QStringLiteral("segredo")}});
+    const ConfigBD pg =
+        ConfigBDDaSecao(QStringLiteral("/dados"), {{QStringLiteral("driver"), QStringLiteral("QPSQL")},
+                                                   {QStringLiteral("HOST"), QStringLiteral("db.local")},
+                                                   {QStringLiteral("Porta"), QStringLiteral("6543")},
+                                                   {QStringLiteral("Banco"), QStringLiteral("orvo")},
+                                                   {QStringLiteral("Usuario"), QStringLiteral("caixa")},
+                                                   {QStringLiteral("Senha"), QStringLiteral("segredo")}});
     EXPECT_TRUE(pg.ehPostgres());
     EXPECT_EQ(pg.host, QStringLiteral("db.local"));
     EXPECT_EQ(pg.porta, 6543);
@@ -129,7 +138,8 @@ TEST(ConfigBD, SectionChoosesPostgresAndIgnoresAPassword)
 }
 
 // Start-up failures: the box texts and the false result.
-class InicioSessao : public ::testing::Test {
+class InicioSessao : public ::testing::Test
+{
 protected:
     void SetUp() override { runlog::Abre(m_pasta.filePath(QStringLiteral("Ravendo.log"))); }
     void TearDown() override

@@ -6,23 +6,29 @@
 
 using namespace bancoteste;
 
-namespace {
+namespace
+{
 
 // Two customers, three products (one fuel), three sales (10 open with items, payments and
 // instalments; 11 open in store 2; 12 already invoiced), two users.
 void PreencheFixture()
 {
     const char *const comandos[] = {
-        "INSERT INTO TabCli(Controle, Codigo, Nome, Endereco, endnumero, estado, cidade, bairro, cgc, cep, email, Insc) VALUES "
-        "(1, 'C001', 'José da Silva', 'Rua A', '10', 'SP', 'São Paulo', 'Centro', '123.456.789-09', '01001-000', 'jose@exemplo.com.br', NULL),"
-        "(2, 'C002', 'Ação Comercial Ltda', 'Av. B', '200', 'RJ', 'Rio de Janeiro', 'Lapa', '11.222.333/0001-81', '20031-000', NULL, '12345678')",
+        "INSERT INTO TabCli(Controle, Codigo, Nome, Endereco, endnumero, estado, cidade, bairro, cgc, cep, email, "
+        "Insc) VALUES "
+        "(1, 'C001', 'José da Silva', 'Rua A', '10', 'SP', 'São Paulo', 'Centro', '123.456.789-09', '01001-000', "
+        "'jose@exemplo.com.br', NULL),"
+        "(2, 'C002', 'Ação Comercial Ltda', 'Av. B', '200', 'RJ', 'Rio de Janeiro', 'Lapa', '11.222.333/0001-81', "
+        "'20031-000', NULL, '12345678')",
         "INSERT INTO TabEst6(Controle, Tipo) VALUES (1, 'Venda a vista'), (2, 'Venda a prazo')",
         "INSERT INTO TabEst7(Controle, Recebimento) VALUES (1, 'Cheque'), (2, 'Dinheiro'), (5, 'Cartão')",
-        "INSERT INTO TabEst1(Controle, Codigo, Produto, CodIPI, ICMS, Unidade, CST, Origem, cProdANP, PrecoVenda, Inativo) VALUES "
+        "INSERT INTO TabEst1(Controle, Codigo, Produto, CodIPI, ICMS, Unidade, CST, Origem, cProdANP, PrecoVenda, "
+        "Inativo) VALUES "
         "(1, 'P1', 'Caneta azul', '96081000', 18, 'UN', '00', 0, NULL, 5, false),"
         "(2, 'GAS', 'Gasolina comum', '27101259', 25, 'L', '60', 0, 320102001, 6.1234, false),"
         "(3, 'P3', 'Produto inativo', '00000000', 0, 'UN', '00', 0, NULL, 1, true)",
-        "INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Nota, Venda, LkCliente, LkTipo, LkReceb, LkLoja, Loja, ValorFrete) VALUES "
+        "INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Nota, Venda, LkCliente, LkTipo, LkReceb, LkLoja, Loja, "
+        "ValorFrete) VALUES "
         "(10, '2024-03-01', '10:15:00', 10, NULL, true, 1, 1, 2, 1, 'Matriz', 12.5),"
         "(11, '2024-03-02', '11:00:00', 11, 0, true, 2, 2, 5, 2, 'Filial', 0),"
         "(12, '2024-03-02', '12:00:00', 12, 5, true, 1, 1, 2, 1, 'Matriz', 0),"
@@ -39,13 +45,15 @@ void PreencheFixture()
         "INSERT INTO tabuser(Controle, Nome, Senha, Inativo, Nivel, DescMax) VALUES "
         "(1, 'João', 'abc123', false, 2, 10), (2, 'maria', 'xyz789', true, 1, 0)",
         "INSERT INTO TabConfig1(Descricao) VALUES ('NFe.0'), ('NFe.1')",
-        "INSERT INTO TabConfig2(LkConfig1, Key, Value) VALUES (1, 'NFe.Versao', '3'), (2, 'NFe.Versao', '3'), (1, 'NFe.CRT', '1')",
+        "INSERT INTO TabConfig2(LkConfig1, Key, Value) VALUES (1, 'NFe.Versao', '3'), (2, 'NFe.Versao', '3'), (1, "
+        "'NFe.CRT', '1')",
     };
     for (const char *c : comandos)
         Executa(QString::fromUtf8(c));
 }
 
-class TabelasNFe : public TesteBanco {
+class TabelasNFe : public TesteBanco
+{
 protected:
     void SetUp() override
     {
@@ -57,14 +65,16 @@ protected:
     // Inserts a TabNotaEM row with the given key and status.
     static void Nota(int controle, int lkEst3a, int status)
     {
-        Executa(QStringLiteral("INSERT INTO TabNotaEM(Controle, LkEst3a, NumNota, Serie, NFeStatus) VALUES (%1, %2, %1, '1', %3)")
+        Executa(QStringLiteral(
+                    "INSERT INTO TabNotaEM(Controle, LkEst3a, NumNota, Serie, NFeStatus) VALUES (%1, %2, %1, '1', %3)")
                     .arg(controle)
                     .arg(lkEst3a)
                     .arg(status));
     }
     static void Cancelamento(int lkNotaEM, int status)
     {
-        Executa(QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-05 08:00:00', %2)")
+        Executa(QStringLiteral(
+                    "INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-03-05 08:00:00', %2)")
                     .arg(lkNotaEM)
                     .arg(status));
     }
@@ -112,7 +122,7 @@ TEST_P(TabelasNFe, LoginBindsNameAndPassword)
 
 struct CasoNotaEmitida {
     const char *nome;
-    std::vector<std::pair<int, int>> notas;          // (controle, status) of order 10
+    std::vector<std::pair<int, int>> notas;         // (controle, status) of order 10
     std::vector<std::pair<int, int>> cancelamentos; // (lknotaem, status)
     int esperado;
 };
@@ -153,7 +163,8 @@ TEST_P(TabelasNFe, NotaEmitidaReportsADatabaseFailure)
     ASSERT_EQ(m_respostas.registros().size(), 1);
     EXPECT_TRUE(m_respostas.registros().at(0).texto.startsWith(
         QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r")));
-    EXPECT_TRUE(textoLog().contains(QStringLiteral("TNFeClass.NotaEmitida: Ocorreu um erro do tipo EDatabaseError com a mensagem: ")));
+    EXPECT_TRUE(textoLog().contains(
+        QStringLiteral("TNFeClass.NotaEmitida: Ocorreu um erro do tipo EDatabaseError com a mensagem: ")));
     EXPECT_TRUE(textoLog().contains(QStringLiteral("TNFeClass.NotaEmitida: Result = -1")));
 }
 
@@ -172,10 +183,12 @@ TEST_P(TabelasNFe, CancellationDateOfANote)
 TEST_P(TabelasNFe, VerificaCCeEmitidaGivesTheFirstLetter)
 {
     EXPECT_EQ(VerificaCCeEmitida(200), 0);
-    Executa(QStringLiteral("INSERT INTO TabNotaCCe(Controle, LkNotaEm, NumSeqEvento, NfeStatus) VALUES (7, 200, 1, 135), (8, 200, 2, 135), (9, 201, 1, 135)"));
+    Executa(QStringLiteral("INSERT INTO TabNotaCCe(Controle, LkNotaEm, NumSeqEvento, NfeStatus) VALUES (7, 200, 1, "
+                           "135), (8, 200, 2, 135), (9, 201, 1, 135)"));
     EXPECT_EQ(VerificaCCeEmitida(200), 7);
     EXPECT_EQ(VerificaCCeEmitida(201), 9);
-    EXPECT_TRUE(textoLog().contains(QStringLiteral("TNfe.VerificaCCeEmitida: Verificando se TabNotaEM.Controle=200 já teve CCe emitida")));
+    EXPECT_TRUE(textoLog().contains(
+        QStringLiteral("TNfe.VerificaCCeEmitida: Verificando se TabNotaEM.Controle=200 já teve CCe emitida")));
 
     Executa(QStringLiteral("DROP TABLE TabNotaCCe"));
     EXPECT_EQ(VerificaCCeEmitida(200), 0);
@@ -301,7 +314,8 @@ TentativaNFe UmaTentativa()
     t.serie = QStringLiteral("1");
     t.dataHoraEmissao = QDateTime(QDate(2024, 3, 10), QTime(14, 0, 5));
     t.dataHoraSaida = QDateTime(QDate(2024, 3, 10), QTime(14, 1));
-    t.xml = QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id='NFe1'>O'Brien &amp; \"Cia\"</infNFe></NFe>");
+    t.xml = QStringLiteral(
+        "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id='NFe1'>O'Brien &amp; \"Cia\"</infNFe></NFe>");
     t.status = StatusNFe::Criada;
     t.chave = QStringLiteral("35240311222333000181550010000000151000000150");
     t.ambiente = StatusNFe::AmbienteHomologacao;
@@ -383,7 +397,8 @@ TEST_P(TabelasNFe, SaleUpdateWritesTheKeyColumnOfTheEnvironment)
     EXPECT_EQ(AtualizaVendaEmitida(10, false, chave, QDate(2024, 3, 10), 15, QStringLiteral("1")), 1);
     EXPECT_EQ(AtualizaVendaEmitida(11, true, chave, QDate(2024, 3, 10), 16, QStringLiteral("2")), 1);
     ConsultaSQL q;
-    q.linha(QStringLiteral("SELECT NFE_CHAVE_PROD, NFE_CHAVE_TEST, Nota, Serie, DataNota, TipoDoc FROM TabEst3a WHERE Controle IN (10, 11) ORDER BY Controle"));
+    q.linha(QStringLiteral("SELECT NFE_CHAVE_PROD, NFE_CHAVE_TEST, Nota, Serie, DataNota, TipoDoc FROM TabEst3a WHERE "
+                           "Controle IN (10, 11) ORDER BY Controle"));
     const QList<QSqlRecord> r = q.linhas();
     ASSERT_EQ(r.size(), 2);
     EXPECT_TRUE(r[0].value(0).isNull());
@@ -409,8 +424,9 @@ TEST_P(TabelasNFe, ProductItemAndCustomerWriteBack)
     EXPECT_EQ(AtualizaEnderecoCliente(1, e), 1);
 
     ConsultaSQL q;
-    q.linha(QStringLiteral("SELECT p.CodIPI, p.cProdANP, i.ICMS, i.CFOPProd, c.Endereco, c.cidade, c.Insc "
-                           "FROM TabEst1 p, TabEst3b i, TabCli c WHERE p.Controle=2 AND i.Controle=100 AND c.Controle=1"));
+    q.linha(
+        QStringLiteral("SELECT p.CodIPI, p.cProdANP, i.ICMS, i.CFOPProd, c.Endereco, c.cidade, c.Insc "
+                       "FROM TabEst1 p, TabEst3b i, TabCli c WHERE p.Controle=2 AND i.Controle=100 AND c.Controle=1"));
     const auto r = q.primeira();
     ASSERT_TRUE(r);
     EXPECT_EQ(CampoInteiro64(r->value(1)), 320101001);

@@ -16,12 +16,16 @@
 #include <ostream>
 
 // Money prints as its text in failure messages.
-inline void PrintTo(const Currency &c, std::ostream *os) { *os << c.toString(4).toStdString(); }
+inline void PrintTo(const Currency &c, std::ostream *os)
+{
+    *os << c.toString(4).toStdString();
+}
 
 // Runs SQL on the session (test set-up of extra rows).
 void ExecutaSQL(const QString &sql);
 
-class AmbienteEmissao : public ::testing::Test {
+class AmbienteEmissao : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     RespondedorRoteirizado respostas;

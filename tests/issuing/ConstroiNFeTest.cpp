@@ -22,7 +22,8 @@
 #include <functional>
 #include <ostream>
 
-namespace {
+namespace
+{
 
 Currency M(const char *texto)
 {
@@ -35,14 +36,18 @@ struct Cenario {
     std::string nome;
     demo::Regime regime;
     int pedido;
-    std::function<void(const QString &pasta)> banco;         // extra rows and files before step 1 (scratch folder)
-    std::function<void(TCamposEspelhoNota &)> tela;         // the user's changes in step 1
-    std::function<void(TItensEtapa2 &)> itens;              // the user's changes in step 2
-    std::function<void(const TNFe &)> confere;              // what this note must carry
+    std::function<void(const QString &pasta)> banco; // extra rows and files before step 1 (scratch folder)
+    std::function<void(TCamposEspelhoNota &)> tela;  // the user's changes in step 1
+    std::function<void(TItensEtapa2 &)> itens;       // the user's changes in step 2
+    std::function<void(const TNFe &)> confere;       // what this note must carry
 };
-void PrintTo(const Cenario &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const Cenario &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class NotaDoPedido : public AmbienteEmissao, public ::testing::WithParamInterface<Cenario> {
+class NotaDoPedido : public AmbienteEmissao, public ::testing::WithParamInterface<Cenario>
+{
 protected:
     TMotorDFe motor;
     TNotasFiscais notas{&motor};
@@ -121,7 +126,8 @@ TEST_P(NotaDoPedido, BuildsASchemaValidSignedNoteWhoseTotalsAddUp)
         notas.Assinar();
         notas.Validar();
     } catch (const EMotorDFeException &e) {
-        FAIL() << e.mensagem().toStdString() << "\n" << n->Alertas.toStdString() << "\n"
+        FAIL() << e.mensagem().toStdString() << "\n"
+               << n->Alertas.toStdString() << "\n"
                << n->XMLOriginal().toStdString();
     }
     const TNFe &nfe = n->NFe;
@@ -207,7 +213,7 @@ const Cenario kCenarios[] = {
          EXPECT_TRUE(i1.vICMS.isZero());
          const TICMS &i2 = nfe.Det[2].Imposto.ICMS;
          EXPECT_EQ(i2.CST, cst20);
-         EXPECT_EQ(i2.vBC, M("60.99"));  // 61.11 % of 99.80
+         EXPECT_EQ(i2.vBC, M("60.99"));   // 61.11 % of 99.80
          EXPECT_EQ(i2.vICMS, M("10.98")); // 18 %
          EXPECT_EQ(nfe.Total.ICMSTot.vDesc, M("15.90"));
          EXPECT_EQ(nfe.Total.ICMSTot.vFrete, M("15.00"));
@@ -215,8 +221,7 @@ const Cenario kCenarios[] = {
          EXPECT_EQ(nfe.Emit.CRT, crtRegimeNormal);
      }},
     {"normal_fora_do_estado_cartao_de_credito", demo::Regime::Normal, 3, nullptr,
-     [](TCamposEspelhoNota &c) { EXPECT_EQ(c.CFOP(), QStringLiteral("6102")); },
-     nullptr,
+     [](TCamposEspelhoNota &c) { EXPECT_EQ(c.CFOP(), QStringLiteral("6102")); }, nullptr,
      [](const TNFe &nfe) {
          EXPECT_EQ(nfe.Ide.idDest, doInterestadual);
          EXPECT_EQ(nfe.Dest.EnderDest.UF, QStringLiteral("RJ"));
@@ -269,7 +274,9 @@ const Cenario kCenarios[] = {
                                             "84439933;;0;PARTES;0;0;0\n"
                                             "84729010;;0;GRAMPEADORES;0;0;0\n"));
      },
-     [](TCamposEspelhoNota &c) { c.MemoOBS = {QStringLiteral("Pedido 2"), QStringLiteral("Entregar pela manhã")}; },
+     [](TCamposEspelhoNota &c) {
+         c.MemoOBS = {QStringLiteral("Pedido 2"), QStringLiteral("Entregar pela manhã")};
+     },
      nullptr,
      [](const TNFe &nfe) {
          ASSERT_EQ(nfe.Det.Count(), 3);

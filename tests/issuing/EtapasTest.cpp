@@ -12,7 +12,8 @@
 
 #include <QSqlField>
 
-namespace {
+namespace
+{
 
 TEST(ListaCFOP, HasTheScreensCodesWithTheDefaultsInPlace)
 {
@@ -26,7 +27,8 @@ TEST(ListaCFOP, HasTheScreensCodesWithTheDefaultsInPlace)
     EXPECT_EQ(copia.removeDuplicates(), 0);
 }
 
-class Etapa1 : public AmbienteEmissao {
+class Etapa1 : public AmbienteEmissao
+{
 protected:
     void SetUp() override { Prepara(demo::Regime::Normal); }
 };
@@ -71,8 +73,9 @@ TEST_F(Etapa1, AMissingOrderIsShownAndClosesTheScreen)
     TCamposEspelhoNota c;
     EXPECT_FALSE(ExibeEtapa1(999, c));
     ASSERT_EQ(respostas.textos().size(), 1);
-    EXPECT_EQ(respostas.textos().first(),
-              QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 999 não localizado no banco de dados"));
+    EXPECT_EQ(
+        respostas.textos().first(),
+        QStringLiteral("Ocorreu um erro na leitura dos dados: ERRO: Registro 999 não localizado no banco de dados"));
 }
 
 TEST_F(Etapa1, TodaysEmissionTakesTheMomentTheScreenWasShown)
@@ -122,7 +125,9 @@ TEST_F(Etapa1, AnEarlierEmissionDateStartsAtMidnightAndABadNumberIsRaised)
     EXPECT_TRUE(Log().contains(QStringLiteral("Ocorreu um erro na função TfrmEspelhoNota.PreencheNfe: ")));
 }
 
-class Etapa2 : public AmbienteEmissao {};
+class Etapa2 : public AmbienteEmissao
+{
+};
 
 TEST_F(Etapa2, SimplesNacionalClearsANormalRegimeCSTAndRefusesToIssueUntilChosen)
 {
@@ -138,7 +143,8 @@ TEST_F(Etapa2, SimplesNacionalClearsANormalRegimeCSTAndRefusesToIssueUntilChosen
     EXPECT_FALSE(VerificaItensEtapa2(itens, true, &falha));
     EXPECT_EQ(falha, 1);
     EXPECT_TRUE(Log().contains(QStringLiteral("ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)")));
-    EXPECT_EQ(respostas.textos().last(), QStringLiteral("Você deve informar todos os dados dos produtos corretamente."));
+    EXPECT_EQ(respostas.textos().last(),
+              QStringLiteral("Você deve informar todos os dados dos produtos corretamente."));
 
     RepeteValor(itens, QStringLiteral("CST"), QStringLiteral("500"));
     EXPECT_TRUE(VerificaItensEtapa2(itens, true));
@@ -191,13 +197,14 @@ TEST(ListaProdutos, TakesValidGTINsOnlyAndPadsEveryColumn)
     const QString gtin = QStringLiteral("7891234567895");
     TItensEtapa2 itens = {
         produto(QStringLiteral("1001"), gtin, QStringLiteral("CANETA AZUL")),
-        produto(QStringLiteral("2001"), gtin, QStringLiteral("PRODUTO DA LOJA")),  // in-store code
-        produto(QStringLiteral("1002"), gtin, QStringLiteral("teste de caneta")),  // a test product
-        produto(QStringLiteral("1003"), gtin, QStringLiteral("LAPIS")),            // description too short
+        produto(QStringLiteral("2001"), gtin, QStringLiteral("PRODUTO DA LOJA")), // in-store code
+        produto(QStringLiteral("1002"), gtin, QStringLiteral("teste de caneta")), // a test product
+        produto(QStringLiteral("1003"), gtin, QStringLiteral("LAPIS")),           // description too short
         produto(QStringLiteral("1004"), QStringLiteral("7891234567890"), QStringLiteral("CADERNO GRANDE")),
     };
     const QString lista = MontaListaProdutos(itens);
-    const QString esperado = QStringLiteral("1001").leftJustified(20) + QStringLiteral("CANETA AZUL").leftJustified(120) +
+    const QString esperado = QStringLiteral("1001").leftJustified(20) +
+                             QStringLiteral("CANETA AZUL").leftJustified(120) +
                              QStringLiteral("ACME").leftJustified(60) + QStringLiteral("UN").leftJustified(6) +
                              QStringLiteral("96081000").leftJustified(10) + QStringLiteral("0.25").leftJustified(10) +
                              QStringLiteral("0").leftJustified(10);

@@ -23,7 +23,8 @@
 
 using namespace servicotest;
 
-namespace {
+namespace
+{
 
 // The search screen with today's orders, for docs/ (a copy of <build>/docs/pesquisa-pedido.png).
 ::testing::AssertionResult SalvaImagemPesquisa(QWidget &janela)
@@ -35,7 +36,8 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-class Pedidos : public MaquinaIniciada {
+class Pedidos : public MaquinaIniciada
+{
 protected:
     void SetUp() override
     {
@@ -73,9 +75,11 @@ protected:
                              .arg(QString(44, QLatin1Char('3'))));
         const int nota = maquina->valor(QStringLiteral("SELECT max(Controle) FROM TabNotaEM")).toInt();
         if (cancelamento > 0)
-            maquina->executa(QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-01-02 10:00:00', %2)")
-                                 .arg(nota)
-                                 .arg(cancelamento));
+            maquina->executa(
+                QStringLiteral(
+                    "INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) VALUES (%1, '2024-01-02 10:00:00', %2)")
+                    .arg(nota)
+                    .arg(cancelamento));
         return nota;
     }
 
@@ -101,9 +105,14 @@ struct CasoPesquisa {
     std::function<QString()> texto;
     QStringList pedidos; // the Pedido column, in the grid's order
 };
-void PrintTo(const CasoPesquisa &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoPesquisa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class PesquisaPorModo : public Pedidos, public ::testing::WithParamInterface<CasoPesquisa> {};
+class PesquisaPorModo : public Pedidos, public ::testing::WithParamInterface<CasoPesquisa>
+{
+};
 
 TEST_P(PesquisaPorModo, FindsTheOrders)
 {
@@ -147,18 +156,26 @@ TEST_P(PesquisaPorModo, FindsTheOrders)
     EXPECT_EQ(m->rowCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, PesquisaPorModo,
-    ::testing::Values(CasoPesquisa{"NumeroDoPedido", ModoPesquisaPedido::NumeroPedido, [] { return QStringLiteral(" 2 "); },
-                                   {QStringLiteral("2")}},
-                      CasoPesquisa{"Data", ModoPesquisaPedido::Data,
-                                   [] { return DateToStr(QDate::currentDate().addDays(-1)); },
-                                   {QStringLiteral("3"), QStringLiteral("2")}},
-                      CasoPesquisa{"CodigoDoCliente", ModoPesquisaPedido::CodigoCliente, [] { return QStringLiteral("000002"); },
-                                   {QStringLiteral("4"), QStringLiteral("2")}},
-                      CasoPesquisa{"NomeDoClienteEmParte", ModoPesquisaPedido::NomeCliente,
-                                   [] { return QStringLiteral("paulista"); }, {QStringLiteral("2"), QStringLiteral("4")}}),
-    [](const ::testing::TestParamInfo<CasoPesquisa> &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, PesquisaPorModo,
+                         ::testing::Values(CasoPesquisa{"NumeroDoPedido",
+                                                        ModoPesquisaPedido::NumeroPedido,
+                                                        [] { return QStringLiteral(" 2 "); },
+                                                        {QStringLiteral("2")}},
+                                           CasoPesquisa{"Data",
+                                                        ModoPesquisaPedido::Data,
+                                                        [] { return DateToStr(QDate::currentDate().addDays(-1)); },
+                                                        {QStringLiteral("3"), QStringLiteral("2")}},
+                                           CasoPesquisa{"CodigoDoCliente",
+                                                        ModoPesquisaPedido::CodigoCliente,
+                                                        [] { return QStringLiteral("000002"); },
+                                                        {QStringLiteral("4"), QStringLiteral("2")}},
+                                           CasoPesquisa{"NomeDoClienteEmParte",
+                                                        ModoPesquisaPedido::NomeCliente,
+                                                        [] { return QStringLiteral("paulista"); },
+                                                        {QStringLiteral("2"), QStringLiteral("4")}}),
+                         [](const ::testing::TestParamInfo<CasoPesquisa> &info) {
+                             return std::string(info.param.nome);
+                         });
 
 struct CasoRecusa {
     const char *nome;
@@ -168,9 +185,14 @@ struct CasoRecusa {
     QString mensagem;
     bool limpa;
 };
-void PrintTo(const CasoRecusa &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoRecusa &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class PesquisaRecusada : public Pedidos, public ::testing::WithParamInterface<CasoRecusa> {};
+class PesquisaRecusada : public Pedidos, public ::testing::WithParamInterface<CasoRecusa>
+{
+};
 
 TEST_P(PesquisaRecusada, ShowsWhyAndSearchesNothing)
 {
@@ -196,22 +218,22 @@ TEST_P(PesquisaRecusada, ShowsWhyAndSearchesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, PesquisaRecusada,
-    ::testing::Values(
-        CasoRecusa{"PedidoVazio", ModoPesquisaPedido::NumeroPedido, QString(), 2,
-                   QStringLiteral("Você deve informar um número de pedido válido."), true},
-        CasoRecusa{"PedidoGrandeDemais", ModoPesquisaPedido::NumeroPedido, QStringLiteral("9999999999"), 2,
-                   QStringLiteral("Você deve informar um número de pedido válido."), true},
-        CasoRecusa{"DataImpossivel", ModoPesquisaPedido::Data, QStringLiteral("31/02/2024"), 0,
-                   QStringLiteral("Você deve informar uma data válida para a pesquisa."), false},
-        CasoRecusa{"CodigoEmBranco", ModoPesquisaPedido::CodigoCliente, QStringLiteral("   "), 0,
-                   QStringLiteral("Informe o código do cliente."), false},
-        CasoRecusa{"NomeVazio", ModoPesquisaPedido::NomeCliente, QString(), 0, QStringLiteral("Informe um nome para pesquisa."),
-                   false},
-        CasoRecusa{"PedidoInexistente", ModoPesquisaPedido::NumeroPedido, QStringLiteral("999"), 2,
-                   QStringLiteral("Não foi encontrado nenhum resultado."), false},
-        // Quotes in a name are only characters of the name searched.
-        CasoRecusa{"NomeComAspas", ModoPesquisaPedido::NomeCliente, QStringLiteral("maria\" or \"1\"=\"1"), 2,
-                   QStringLiteral("Não foi encontrado nenhum resultado."), false}),
+    ::testing::Values(CasoRecusa{"PedidoVazio", ModoPesquisaPedido::NumeroPedido, QString(), 2,
+                                 QStringLiteral("Você deve informar um número de pedido válido."), true},
+                      CasoRecusa{"PedidoGrandeDemais", ModoPesquisaPedido::NumeroPedido, QStringLiteral("9999999999"),
+                                 2, QStringLiteral("Você deve informar um número de pedido válido."), true},
+                      CasoRecusa{"DataImpossivel", ModoPesquisaPedido::Data, QStringLiteral("31/02/2024"), 0,
+                                 QStringLiteral("Você deve informar uma data válida para a pesquisa."), false},
+                      CasoRecusa{"CodigoEmBranco", ModoPesquisaPedido::CodigoCliente, QStringLiteral("   "), 0,
+                                 QStringLiteral("Informe o código do cliente."), false},
+                      CasoRecusa{"NomeVazio", ModoPesquisaPedido::NomeCliente, QString(), 0,
+                                 QStringLiteral("Informe um nome para pesquisa."), false},
+                      CasoRecusa{"PedidoInexistente", ModoPesquisaPedido::NumeroPedido, QStringLiteral("999"), 2,
+                                 QStringLiteral("Não foi encontrado nenhum resultado."), false},
+                      // Quotes in a name are only characters of the name searched.
+                      CasoRecusa{"NomeComAspas", ModoPesquisaPedido::NomeCliente,
+                                 QStringLiteral("maria\" or \"1\"=\"1"), 2,
+                                 QStringLiteral("Não foi encontrado nenhum resultado."), false}),
     [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
 
 TEST_F(Pedidos, TheStoredModeOpensTheScreenAndAChangeIsStored)
@@ -287,8 +309,9 @@ TEST_F(Pedidos, AnOrderWithAValidNoteIsRefusedAndOffersTheDanfe)
     EXPECT_FALSE(botao1(1, 2));
     ASSERT_EQ(respostas().registros().size(), 1);
     EXPECT_EQ(respostas().registros().first().titulo, QStringLiteral("NF-e já emitida"));
-    EXPECT_EQ(respostas().registros().first().texto,
-              QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento. Deseja imprimir o DANFe?"));
+    EXPECT_EQ(
+        respostas().registros().first().texto,
+        QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento. Deseja imprimir o DANFe?"));
     EXPECT_EQ(m_danfe, QList<int>{nota});
     EXPECT_TRUE(m_etapa1.isEmpty());
     EXPECT_EQ(chamadas->status(), 0) << "no service check for a note already issued";
@@ -308,10 +331,10 @@ TEST_F(Pedidos, AnOrderWhoseNotesWereCancelledIsIssuedAgain)
     EXPECT_TRUE(textos().isEmpty()) << textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(m_etapa1, QList<int>{3});
     EXPECT_EQ(chamadas->status(), 1);
-    EXPECT_TRUE(iniciotest::NaOrdem(log(), {QStringLiteral(" - TNFeClass.NotaEmitida - Nº de registros retornados: 2\n"),
-                                            QStringLiteral(" - TNFeClass.NotaEmitida: Result = 0\n"),
-                                            QStringLiteral(" - Retorno: -1\n"),
-                                            QStringLiteral(" - Usuário \"ADMIN\" iniciando processo de emissão de NFe.\n")}));
+    EXPECT_TRUE(iniciotest::NaOrdem(
+        log(), {QStringLiteral(" - TNFeClass.NotaEmitida - Nº de registros retornados: 2\n"),
+                QStringLiteral(" - TNFeClass.NotaEmitida: Result = 0\n"), QStringLiteral(" - Retorno: -1\n"),
+                QStringLiteral(" - Usuário \"ADMIN\" iniciando processo de emissão de NFe.\n")}));
 }
 
 TEST_F(Pedidos, ARefusedCancellationDoesNotFreeTheOrder)
@@ -356,8 +379,9 @@ TEST_F(Pedidos, ANewSaleOpensTheSaleScreenOrAsksToRegisterProducts)
     maquina->executa(QStringLiteral("UPDATE TabEst1 SET Inativo=1"));
     respostas().enfileira(IDNO);
     EXPECT_FALSE(botao1(3)) << "declined";
-    EXPECT_EQ(textos(), QStringList{QStringLiteral("Não existem produtos ativos cadastrados. Execute o software Orvo para "
-                                                   "cadastrar os produtos. Deseja fazer isso agora?")});
+    EXPECT_EQ(textos(),
+              QStringList{QStringLiteral("Não existem produtos ativos cadastrados. Execute o software Orvo para "
+                                         "cadastrar os produtos. Deseja fazer isso agora?")});
     EXPECT_TRUE(m_host.isEmpty());
 
     respostas().enfileira(IDYES);
@@ -395,9 +419,14 @@ struct CasoItens {
     QString sql; // applied to order 1 (two items)
     QStringList mensagens;
 };
-void PrintTo(const CasoItens &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoItens &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ItensDoPedido : public Pedidos, public ::testing::WithParamInterface<CasoItens> {};
+class ItensDoPedido : public Pedidos, public ::testing::WithParamInterface<CasoItens>
+{
+};
 
 TEST_P(ItensDoPedido, AreCheckedBeforeStepOne)
 {
@@ -417,20 +446,25 @@ const QString kSemQuantidade = QStringLiteral("ERRO: Um dos produtos está sem q
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ItensDoPedido,
-    ::testing::Values(CasoItens{"Bons", QString(), {}},
-                      CasoItens{"SemItens", QStringLiteral("DELETE FROM TabEst3b WHERE LkEst3a=1"),
-                                {QStringLiteral("Não existem produtos nesta venda.")}},
-                      CasoItens{"SemValor", QStringLiteral("UPDATE TabEst3b SET TotVenda=0 WHERE LkEst3a=1 AND LkProduto=2"), {kSemValor}},
-                      CasoItens{"SemQuantidade", QStringLiteral("UPDATE TabEst3b SET Quantidade=0 WHERE LkEst3a=1 AND LkProduto=1"),
-                                {kSemQuantidade}},
-                      CasoItens{"SemAmbosValorPrimeiro",
-                                QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=-1 WHERE LkEst3a=1 AND LkProduto=1"),
-                                {kSemValor, kSemQuantidade}},
-                      // The first failing item ends the check: the second's fault is not reported.
-                      CasoItens{"SoOPrimeiroItemRuim",
-                                QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=CASE LkProduto WHEN 2 THEN 0 ELSE TotVenda END "
-                                               "WHERE LkEst3a=1"),
-                                {kSemQuantidade}}),
+    ::testing::Values(
+        CasoItens{"Bons", QString(), {}},
+        CasoItens{"SemItens",
+                  QStringLiteral("DELETE FROM TabEst3b WHERE LkEst3a=1"),
+                  {QStringLiteral("Não existem produtos nesta venda.")}},
+        CasoItens{
+            "SemValor", QStringLiteral("UPDATE TabEst3b SET TotVenda=0 WHERE LkEst3a=1 AND LkProduto=2"), {kSemValor}},
+        CasoItens{"SemQuantidade",
+                  QStringLiteral("UPDATE TabEst3b SET Quantidade=0 WHERE LkEst3a=1 AND LkProduto=1"),
+                  {kSemQuantidade}},
+        CasoItens{"SemAmbosValorPrimeiro",
+                  QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=-1 WHERE LkEst3a=1 AND LkProduto=1"),
+                  {kSemValor, kSemQuantidade}},
+        // The first failing item ends the check: the second's fault is not reported.
+        CasoItens{
+            "SoOPrimeiroItemRuim",
+            QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=CASE LkProduto WHEN 2 THEN 0 ELSE TotVenda END "
+                           "WHERE LkEst3a=1"),
+            {kSemQuantidade}}),
     [](const ::testing::TestParamInfo<CasoItens> &info) { return std::string(info.param.nome); });
 
 TEST_F(Pedidos, AFailedServiceCheckStopsTheIssueAndRestoresTheMenu)
@@ -442,10 +476,11 @@ TEST_F(Pedidos, AFailedServiceCheckStopsTheIssueAndRestoresTheMenu)
     maquina->sim().DefinirFalhas(f);
     EmitirDFe(1);
     EXPECT_TRUE(m_etapa1.isEmpty());
-    EXPECT_TRUE(textos().contains(QStringLiteral("Não foi possível consultar o status do serviço da NF-e. Para transmitir ou "
-                                                 "cancelar Notas Fiscais Eletrônicas, é necessário que o serviço esteja em "
-                                                 "operação e que esteja instalado neste computador um certificado digital "
-                                                 "válido para emissão de NF-e.")));
+    EXPECT_TRUE(
+        textos().contains(QStringLiteral("Não foi possível consultar o status do serviço da NF-e. Para transmitir ou "
+                                         "cancelar Notas Fiscais Eletrônicas, é necessário que o serviço esteja em "
+                                         "operação e que esteja instalado neste computador um certificado digital "
+                                         "válido para emissão de NF-e.")));
     EXPECT_EQ(menu.PainelStatus(2)->text(), QStringLiteral("Usuário: ADMIN (Nível 2)"));
     EXPECT_FALSE(log().contains(QStringLiteral("select * from tabest3b")));
 }

@@ -15,7 +15,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Pedido {
     std::string caminho;
@@ -27,12 +28,15 @@ struct Pedido {
 
 std::string resposta12(const std::string &op, const std::string &resultado)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-           "<soap12:Body><" + op + "Response xmlns=\"urn:teste\"><" + op + "Result>" + resultado + "</" + op +
-           "Result></" + op + "Response></soap12:Body></soap12:Envelope>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap12:Envelope "
+           "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+           "<soap12:Body><" +
+           op + "Response xmlns=\"urn:teste\"><" + op + "Result>" + resultado + "</" + op + "Result></" + op +
+           "Response></soap12:Body></soap12:Envelope>";
 }
 
-class ServicosCompanhia : public AmbienteEmissao {
+class ServicosCompanhia : public AmbienteEmissao
+{
 protected:
     std::unique_ptr<ServidorTeste> servidor;
     std::mutex trava;
@@ -51,21 +55,23 @@ protected:
         };
         for (const char *op : {"IncluiDFeEmitido", "IncluiPessoa", "IncluiEmpresa", "CadastrarLoteProdutos"}) {
             const std::string operacao = op;
-            const std::string caminho = operacao == "IncluiDFeEmitido"   ? "/wsNCM/wsDFeEmitido.asmx"
-                                        : operacao == "IncluiPessoa"     ? "/ws2/wsCadPessoas.asmx"
-                                        : operacao == "IncluiEmpresa"    ? "/ws2/wsCadEmpresas.asmx"
-                                                                          : "/wsinfoproduto/wsInfoProduto1.asmx";
-            servidor->svr().Post(caminho, [this, registra, operacao](const httplib::Request &req, httplib::Response &res) {
-                registra(req);
-                const std::string r = operacao == "CadastrarLoteProdutos" ? resultadoProdutos : std::string(" OK ");
-                res.set_content(resposta12(operacao, r), "application/soap+xml; charset=utf-8");
-            });
+            const std::string caminho = operacao == "IncluiDFeEmitido" ? "/wsNCM/wsDFeEmitido.asmx"
+                                        : operacao == "IncluiPessoa"   ? "/ws2/wsCadPessoas.asmx"
+                                        : operacao == "IncluiEmpresa"  ? "/ws2/wsCadEmpresas.asmx"
+                                                                       : "/wsinfoproduto/wsInfoProduto1.asmx";
+            servidor->svr().Post(
+                caminho, [this, registra, operacao](const httplib::Request &req, httplib::Response &res) {
+                    registra(req);
+                    const std::string r = operacao == "CadastrarLoteProdutos" ? resultadoProdutos : std::string(" OK ");
+                    res.set_content(resposta12(operacao, r), "application/soap+xml; charset=utf-8");
+                });
         }
-        servidor->svr().Post("/cgi-bin/dferej.exe", [this, registra](const httplib::Request &req, httplib::Response &res) {
-            registra(req);
-            res.status = statusRejeicao;
-            res.set_content("ok", "text/plain");
-        });
+        servidor->svr().Post("/cgi-bin/dferej.exe",
+                             [this, registra](const httplib::Request &req, httplib::Response &res) {
+                                 registra(req);
+                                 res.status = statusRejeicao;
+                                 res.set_content("ok", "text/plain");
+                             });
         ASSERT_TRUE(servidor->iniciar());
         configura(true);
 
@@ -116,7 +122,8 @@ TEST_F(ServicosCompanhia, AnIssuedNoteIsReportedAndAPersonRegistered)
     EXPECT_EQ(p[1].caminho, "/ws2/wsCadPessoas.asmx");
     EXPECT_EQ(p[1].tipo, "text/xml; charset=utf-8");
     EXPECT_EQ(p[1].acao, "\"urn:teste/IncluiPessoa\"");
-    EXPECT_NE(p[1].corpo.find("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"), std::string::npos);
+    EXPECT_NE(p[1].corpo.find("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"),
+              std::string::npos);
     EXPECT_NE(p[1].corpo.find("<Token>tok-pes</Token><CPF>52998224725</CPF><Nome>João &amp; Filhos &lt;Ltda&gt;</Nome>"
                               "<Nascimento>01/02/1980</Nascimento>"),
               std::string::npos)
@@ -146,9 +153,10 @@ TEST_F(ServicosCompanhia, ACompanyGoesToTheCompanyServiceOnlyWithARegistrationNu
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[2].caminho, "/ws2/wsCadEmpresas.asmx");
     EXPECT_EQ(p[2].acao, "\"urn:teste/IncluiEmpresa\"");
-    for (const char *parte : {"<Token>tok-emp</Token><CNPJ>44555666000181</CNPJ><RazaoSocial>Comercial Teste Ltda</RazaoSocial>",
-                              "<UF>SP</UF>", "<CEP>1310100</CEP>", "<Telefone>1133334444</Telefone>",
-                              "<Situacao>1</Situacao><InscricaoEstadual>110042490114</InscricaoEstadual>"})
+    for (const char *parte :
+         {"<Token>tok-emp</Token><CNPJ>44555666000181</CNPJ><RazaoSocial>Comercial Teste Ltda</RazaoSocial>",
+          "<UF>SP</UF>", "<CEP>1310100</CEP>", "<Telefone>1133334444</Telefone>",
+          "<Situacao>1</Situacao><InscricaoEstadual>110042490114</InscricaoEstadual>"})
         EXPECT_NE(p[2].corpo.find(parte), std::string::npos) << parte << "\n" << p[2].corpo;
     EXPECT_TRUE(Log().contains(QStringLiteral("Retorno de wsCadEmpresas: OK")));
 }
@@ -169,7 +177,8 @@ TEST(ClienteSoap, ReadsTheResultOrTheFault)
               QStringLiteral("Incluído"));
     const QByteArray falha =
         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><soap:Fault>"
-        "<faultcode>soap:Server</faultcode><faultstring>Token inválido</faultstring></soap:Fault></soap:Body></soap:Envelope>";
+        "<faultcode>soap:Server</faultcode><faultstring>Token "
+        "inválido</faultstring></soap:Fault></soap:Body></soap:Envelope>";
     try {
         ClienteSoapCompanhia::Resultado(falha, QStringLiteral("IncluiPessoa"));
         FAIL() << "no exception";
@@ -251,7 +260,8 @@ TEST_F(ServicosCompanhia, ARejectionIsReportedOncePerCode)
     EXPECT_EQ(p[1].campos.find("ambiente")->second, "");
     const QString log = Log();
     EXPECT_TRUE(log.contains(QStringLiteral("Acessando o servidor da Quintara para enviar rejeição 204")));
-    EXPECT_TRUE(log.contains(QStringLiteral("O servidor da Quintara retornou um erro HTTP com código 500 e mensagem \"")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("O servidor da Quintara retornou um erro HTTP com código 500 e mensagem \"")));
     EXPECT_EQ(log.count(QStringLiteral("Rejeição enviada")), 2);
 }
 

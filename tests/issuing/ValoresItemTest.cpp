@@ -19,7 +19,8 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 struct Entrada {
     double quantidade;
@@ -65,7 +66,8 @@ Currency M(const char *t)
 }
 
 // Process-wide records reset, normal regime, 2 decimals, no IBPT table, boxes recorded.
-class ComRegistrosLimpos : public ::testing::Test {
+class ComRegistrosLimpos : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     RespondedorRoteirizado respostas;
@@ -107,9 +109,14 @@ struct CasoItens {
     const char *outras;
     std::vector<Esperado> esperado;
 };
-void PrintTo(const CasoItens &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoItens &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ValoresDosItens : public ComRegistrosLimpos, public ::testing::WithParamInterface<CasoItens> {};
+class ValoresDosItens : public ComRegistrosLimpos, public ::testing::WithParamInterface<CasoItens>
+{
+};
 
 TEST_P(ValoresDosItens, FollowTheRulesOfTheItemTable)
 {
@@ -146,35 +153,67 @@ TEST_P(ValoresDosItens, FollowTheRulesOfTheItemTable)
 
 const CasoItens kCasos[] = {
     {"frete_10_em_3_itens_o_ultimo_leva_o_centavo",
-     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}}, 10, "1", "0",
+     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}},
+     10,
+     "1",
+     "0",
      {{"10", "0", "3.33", "0", "10", "1.80", 10},
       {"10", "0", "3.33", "0", "10", "1.80", 10},
       {"10", "0", "3.34", "0", "10", "1.80", 10}}},
     {"frete_do_emitente_entra_na_base_sem_o_resto",
-     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}}, 10, "0", "0",
+     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}},
+     10,
+     "0",
+     "0",
      {{"10", "0", "3.33", "0", "13.33", "2.40", 10},
       {"10", "0", "3.33", "0", "13.33", "2.40", 10},
       {"10", "0", "3.34", "0", "13.33", "2.40", 10}}},
     {"outras_despesas_10_em_3_itens",
-     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}}, 0, "1", "10",
+     {{1, "10", "10"}, {1, "10", "10"}, {1, "10", "10"}},
+     0,
+     "1",
+     "10",
      {{"10", "0", "0", "3.33", "10", "1.80", 10},
       {"10", "0", "0", "3.33", "10", "1.80", 10},
       {"10", "0", "0", "3.34", "10", "1.80", 10}}},
     {"quantidade_3_preco_unitario_sem_arredondar",
-     {{3, "10", "10"}, {1, "10", "10"}}, 0, "1", "0",
+     {{3, "10", "10"}, {1, "10", "10"}},
+     0,
+     "1",
+     "0",
      {{"10", "0", "0", "0", "10", "1.80", 10.0 / 3}, {"10", "0", "0", "0", "10", "1.80", 10}}},
     {"desconto_e_acrescimo",
-     {{2, "12", "10"}, {1, "9", "10"}, {1, "0", "7.5"}}, 0, "1", "0",
-     {{"12", "2", "0", "0", "10", "1.80", 6}, {"10", "0", "0", "0", "10", "1.80", 10}, {"7.5", "0", "0", "0", "7.5", "1.35", 7.5}}},
+     {{2, "12", "10"}, {1, "9", "10"}, {1, "0", "7.5"}},
+     0,
+     "1",
+     "0",
+     {{"12", "2", "0", "0", "10", "1.80", 6},
+      {"10", "0", "0", "0", "10", "1.80", 10},
+      {"7.5", "0", "0", "0", "7.5", "1.35", 7.5}}},
     {"base_de_calculo_percentual",
-     {{1, "100", "100", "000", "18", "61.11"}, {1, "100", "100", "000", "18", "100"}, {1, "100", "100", "000", "18", "0"}},
-     0, "1", "0",
-     {{"100", "0", "0", "0", "61.11", "11.00", 100}, {"100", "0", "0", "0", "100", "18", 100}, {"100", "0", "0", "0", "100", "18", 100}}},
+     {{1, "100", "100", "000", "18", "61.11"},
+      {1, "100", "100", "000", "18", "100"},
+      {1, "100", "100", "000", "18", "0"}},
+     0,
+     "1",
+     "0",
+     {{"100", "0", "0", "0", "61.11", "11.00", 100},
+      {"100", "0", "0", "0", "100", "18", 100},
+      {"100", "0", "0", "0", "100", "18", 100}}},
     {"cst_40_41_60_e_aliquota_zero_sem_icms",
-     {{1, "10", "10", "040"}, {1, "10", "10", "041"}, {1, "10", "10", "060"}, {1, "10", "10", "000", "0"}}, 0, "1", "0",
-     {{"10", "0", "0", "0", "0", "0", 10}, {"10", "0", "0", "0", "0", "0", 10}, {"10", "0", "0", "0", "0", "0", 10}, {"10", "0", "0", "0", "0", "0", 10}}},
+     {{1, "10", "10", "040"}, {1, "10", "10", "041"}, {1, "10", "10", "060"}, {1, "10", "10", "000", "0"}},
+     0,
+     "1",
+     "0",
+     {{"10", "0", "0", "0", "0", "0", 10},
+      {"10", "0", "0", "0", "0", "0", 10},
+      {"10", "0", "0", "0", "0", "0", 10},
+      {"10", "0", "0", "0", "0", "0", 10}}},
     {"meio_centavo_arredonda_para_baixo",
-     {{1, "0.125", "0.125"}, {1, "0.1251", "0.1251"}}, 0, "1", "0",
+     {{1, "0.125", "0.125"}, {1, "0.1251", "0.1251"}},
+     0,
+     "1",
+     "0",
      {{"0.12", "0", "0", "0", "0.12", "0.02", 0.12}, {"0.13", "0", "0", "0", "0.13", "0.02", 0.13}}},
 };
 
@@ -195,7 +234,7 @@ TEST_F(ComRegistrosLimpos, TheCSTColumnGivesTheCodeAndTheOriginColumnWins)
     EXPECT_EQ(TabelaProdutos.Item(1).OrigemProduto, oeNacional);
     EXPECT_EQ(TabelaProdutos.Item(2).CST, cst60);
     EXPECT_EQ(TabelaProdutos.Item(2).OrigemProduto, oeEstrangeiraAdquiridaBrasil); // first character "2"
-    EXPECT_EQ(TabelaProdutos.Item(3).CST, cst00); // unknown codes are 00
+    EXPECT_EQ(TabelaProdutos.Item(3).CST, cst00);                                  // unknown codes are 00
     EXPECT_EQ(TabelaProdutos.Item(4).CST, cst00);
     EXPECT_EQ(TabelaProdutos.Item(5).CST, cst51);
     EXPECT_EQ(TabelaProdutos.Item(5).OrigemProduto, oeNacionalConteudoImportacaoSuperior40);
@@ -240,8 +279,13 @@ struct CasoPagamento {
     const char *uf;
     TFormaPagamento esperado;
 };
-void PrintTo(const CasoPagamento &c, std::ostream *os) { *os << c.nome; }
-class TipoDePagamento : public ::testing::TestWithParam<CasoPagamento> {};
+void PrintTo(const CasoPagamento &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+class TipoDePagamento : public ::testing::TestWithParam<CasoPagamento>
+{
+};
 
 TEST_P(TipoDePagamento, ComesFromThePaymentMethodName)
 {
@@ -267,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CFOPCombustivel, CoversTheFuelRangesOnly)
 {
-    for (const char *c : {"5656", "5651", "5667", "6651", "6667", "7651", "7654", "7667", "1653", "2658", "3651", "5.656"})
+    for (const char *c :
+         {"5656", "5651", "5667", "6651", "6667", "7651", "7654", "7667", "1653", "2658", "3651", "5.656"})
         EXPECT_TRUE(EhCFOPCombustivel(QString::fromLatin1(c))) << c;
     for (const char *c : {"5102", "5650", "5668", "7652", "3658", "1665", "", "565"})
         EXPECT_FALSE(EhCFOPCombustivel(QString::fromLatin1(c))) << c;
@@ -275,7 +320,9 @@ TEST(CFOPCombustivel, CoversTheFuelRangesOnly)
 
 // The numeric code of the access key: the order key, unless it is the note number or a code SEFAZ
 // refuses.
-class CodigoNumerico : public AmbienteEmissao {};
+class CodigoNumerico : public AmbienteEmissao
+{
+};
 
 TEST_F(CodigoNumerico, ReplacesForbiddenCodesAndTheNoteNumber)
 {

@@ -9,7 +9,8 @@
 
 #include "tests/engine/security/PkiTeste.h"
 
-namespace servicotest {
+namespace servicotest
+{
 
 void MaquinaIniciada::SetUp()
 {

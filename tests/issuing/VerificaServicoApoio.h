@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace servicotest {
+namespace servicotest
+{
 
 // What a simulator was asked, one line per call ("NFeStatusServico4: cStat=107").
 struct ChamadasSim {
@@ -37,7 +38,8 @@ struct ChamadasSim {
     }
 };
 
-class MaquinaIniciada : public ::testing::Test {
+class MaquinaIniciada : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

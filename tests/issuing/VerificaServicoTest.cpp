@@ -18,15 +18,16 @@
 #include "tests/engine/security/PkiTeste.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 using namespace servicotest;
 
-namespace {
+namespace
+{
 
 const QString kNaoConsultou = QStringLiteral(
     "Não foi possível consultar o status do serviço da NF-e. Para transmitir ou cancelar Notas Fiscais Eletrônicas, "
@@ -38,12 +39,14 @@ const QString kContingencia = QStringLiteral(
     "Ocorreu um erro na consulta do status do serviço. Deseja entrar em modo contingência (SVC) e tentar novamente?");
 const QString kChaveInternet = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
 
-class VerificaServico_ : public MaquinaIniciada {
+class VerificaServico_ : public MaquinaIniciada
+{
 protected:
     // Imports another PKCS#12 file of the test PKI into the user's store; its serial number.
     QString importa(const char *arquivo)
     {
-        RepositorioCertificados store(RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
+        RepositorioCertificados store(
+            RepositorioCertificados::Pasta(TSSLStoreLocation::slCurrentUser, QStringLiteral("My")));
         return store.Importar(testsupport::readFile(pki::Arquivo(arquivo)), pki::Senha());
     }
 };
@@ -61,7 +64,8 @@ TEST_F(VerificaServico_, AServiceInOperationLetsTheOperationGoOn)
     EXPECT_TRUE(Sessao.Certificado.Validade > Agora());
     EXPECT_FALSE(DadosEtapa1.Contingencia);
     EXPECT_TRUE(iniciotest::NaOrdem(
-        log(), {QStringLiteral(" - \"SecureProtocols\" alterado para 2720\n"), QStringLiteral(" - Iniciando procedure ConfiguraMotorNFe\n"),
+        log(), {QStringLiteral(" - \"SecureProtocols\" alterado para 2720\n"),
+                QStringLiteral(" - Iniciando procedure ConfiguraMotorNFe\n"),
                 QStringLiteral(" - Certificado digital selecionado: 008A1B2C3D4E5F6071 - Validade: "),
                 QStringLiteral(" - Consultando o status do serviço...\n"),
                 QStringLiteral(" - Retorno da consulta de status do servico: Serviço em Operação"),
@@ -84,15 +88,20 @@ TEST_F(VerificaServico_, AServiceInOperationLetsTheOperationGoOn)
 struct CasoFalha {
     const char *nome;
     sefazsim::TFalhasSim falhas;
-    int vezes;                  // calls the fault lasts (0: all)
-    QList<int> respostas;       // answers to the questions, in order (then the default: No)
+    int vezes;            // calls the fault lasts (0: all)
+    QList<int> respostas; // answers to the questions, in order (then the default: No)
     bool resultado;
-    QStringList perguntas;      // the questions asked, in order
+    QStringList perguntas; // the questions asked, in order
     int chamadasStatus;
 };
-void PrintTo(const CasoFalha &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoFalha &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ServicoComFalha : public VerificaServico_, public ::testing::WithParamInterface<CasoFalha> {};
+class ServicoComFalha : public VerificaServico_, public ::testing::WithParamInterface<CasoFalha>
+{
+};
 
 TEST_P(ServicoComFalha, LetsTheUserRetryOrGiveUp)
 {
@@ -133,12 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoFalha{"Paralisado108TentaDeNovo", falha(108), 1, {IDYES}, true, {kTentarNovamente}, 2},
         CasoFalha{"Paralisado109Desiste", falha(109), 0, {}, false, {kTentarNovamente}, 1},
-        CasoFalha{"Paralisado109TentaDuasVezesEDesiste", falha(109), 0, {IDYES, IDYES}, false,
-                  {kTentarNovamente, kTentarNovamente, kTentarNovamente}, 3},
+        CasoFalha{"Paralisado109TentaDuasVezesEDesiste",
+                  falha(109),
+                  0,
+                  {IDYES, IDYES},
+                  false,
+                  {kTentarNovamente, kTentarNovamente, kTentarNovamente},
+                  3},
         // The engine waits 5 s for an answer; the simulator answers after 7 s the first time.
         CasoFalha{"TempoEsgotadoTentaDeNovo", falha(0, 0, 7000), 1, {IDYES}, true, {kTentarNovamente}, 2},
         // Declining the contingency still offers a plain retry.
-        CasoFalha{"Indisponivel503RecusaContingencia", falha(0, 503), 0, {IDNO}, false, {kContingencia, kTentarNovamente}, 1},
+        CasoFalha{
+            "Indisponivel503RecusaContingencia", falha(0, 503), 0, {IDNO}, false, {kContingencia, kTentarNovamente}, 1},
         CasoFalha{"Erro500NaoOfereceContingencia", falha(0, 500), 0, {}, false, {kTentarNovamente}, 1}),
     [](const ::testing::TestParamInfo<CasoFalha> &info) { return std::string(info.param.nome); });
 
@@ -195,7 +210,8 @@ TEST_F(VerificaServico_, WithoutInternetTheUserDecides)
     configuracao(configuracaoBase().replace(QRegularExpression(QStringLiteral("PortaConectividade=\\d+")),
                                             QStringLiteral("PortaConectividade=9")));
     EXPECT_FALSE(VerificaServico());
-    EXPECT_EQ(textos(), QStringList{QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?")});
+    EXPECT_EQ(textos(),
+              QStringList{QStringLiteral("Este computador parece não estar conectado na internet. Deseja continuar?")});
     EXPECT_EQ(chamadas->status(), 0);
 
     respostas().limpa();
@@ -215,9 +231,9 @@ TEST_F(VerificaServico_, AnExpiredCertificateIsReportedAndStopsBeforeAnyQuery)
     EXPECT_EQ(respostas().registros().first().tipo, 1);
     EXPECT_EQ(chamadas->status(), 0);
     EXPECT_TRUE(Sessao.Certificado.NumeroSerie.isEmpty()) << "an expired certificate is forgotten";
-    EXPECT_TRUE(iniciotest::NaOrdem(log(), {QStringLiteral(" - Certificado digital selecionado: ") + serie +
-                                                QStringLiteral(" - Validade: "),
-                                            QStringLiteral(" - CERTIFICADO VENCIDO!\n"), QStringLiteral(" - Retorno: 0\n")}));
+    EXPECT_TRUE(iniciotest::NaOrdem(
+        log(), {QStringLiteral(" - Certificado digital selecionado: ") + serie + QStringLiteral(" - Validade: "),
+                QStringLiteral(" - CERTIFICADO VENCIDO!\n"), QStringLiteral(" - Retorno: 0\n")}));
     EXPECT_FALSE(log().contains(QStringLiteral("Consultando o status do serviço")));
 }
 
@@ -327,12 +343,13 @@ TEST_F(VerificaServico_, ConfiguraMotorNFeStopsOnAnInvalidConfiguration)
     TMotorNFe motor;
     EXPECT_FALSE(ConfiguraMotorNFe(motor, true));
     // No configuration screen is installed here: the notice, then the refusal.
-    EXPECT_EQ(textos(), (QStringList{QStringLiteral("Para que este software se comunique com o servidor do governo, será "
-                                                    "necessário configurar corretamente os dados da empresa emitente. A seguir "
-                                                    "será exibida a tela para fazer esta configuração."),
-                                     QStringLiteral("Não é possível que este software se comunique com o servidor do governo "
-                                                    "neste momento, pois as configurações do emitente não foram feitas ou estão "
-                                                    "incorretas.")}));
+    EXPECT_EQ(textos(),
+              (QStringList{QStringLiteral("Para que este software se comunique com o servidor do governo, será "
+                                          "necessário configurar corretamente os dados da empresa emitente. A seguir "
+                                          "será exibida a tela para fazer esta configuração."),
+                           QStringLiteral("Não é possível que este software se comunique com o servidor do governo "
+                                          "neste momento, pois as configurações do emitente não foram feitas ou estão "
+                                          "incorretas.")}));
     EXPECT_FALSE(log().contains(QStringLiteral("Iniciando procedure ConfiguraMotorNFe")));
 }
 
@@ -341,7 +358,8 @@ TEST_F(VerificaServico_, DefinePastaXMLFollowsTheMonth)
     DefineRelogio([] { return QDateTime(QDate(2024, 5, 10), QTime(9, 0)); });
     Sessao.PastaNFe.clear();
     DefinePastaXML();
-    const QString maio = Sessao.PastaDeDados + QStringLiteral("NFe/") + QString::fromLatin1(pki::kCNPJ) + QStringLiteral("/2024-05/");
+    const QString maio =
+        Sessao.PastaDeDados + QStringLiteral("NFe/") + QString::fromLatin1(pki::kCNPJ) + QStringLiteral("/2024-05/");
     EXPECT_EQ(Sessao.PastaNFe, maio);
     EXPECT_TRUE(QFileInfo(maio).isDir());
     DefinePastaXML();

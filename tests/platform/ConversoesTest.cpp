@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct CasoMascara {
     const char *nome;
@@ -13,7 +14,9 @@ struct CasoMascara {
     const char *texto;
 };
 
-class FormatFloatMascaras : public ::testing::TestWithParam<CasoMascara> {};
+class FormatFloatMascaras : public ::testing::TestWithParam<CasoMascara>
+{
+};
 
 TEST_P(FormatFloatMascaras, BrazilianSeparators)
 {
@@ -73,7 +76,8 @@ TEST(StrToFloat, CommaIsTheDecimalSeparator)
             StrToFloat(QString::fromUtf8(texto));
             ADD_FAILURE() << "accepted " << texto;
         } catch (const EConvertError &e) {
-            EXPECT_EQ(e.mensagem(), QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(texto)));
+            EXPECT_EQ(e.mensagem(),
+                      QStringLiteral("'%1' is not a valid floating point value").arg(QString::fromUtf8(texto)));
         }
     }
     EXPECT_DOUBLE_EQ(StrToFloatDef(QStringLiteral("x"), 1.5), 1.5);

@@ -11,7 +11,9 @@ struct ParseCase {
     std::int64_t raw;
 };
 
-class CurrencyParse : public ::testing::TestWithParam<ParseCase> {};
+class CurrencyParse : public ::testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(CurrencyParse, ReadsTextAsFourDecimals)
 {
@@ -23,16 +25,14 @@ TEST_P(CurrencyParse, ReadsTextAsFourDecimals)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabela, CurrencyParse,
-                         ::testing::Values(ParseCase{"inteiro", "12", true, 120000},
-                                           ParseCase{"ponto", "12.34", true, 123400},
-                                           ParseCase{"virgula", "12,3456", true, 123456},
-                                           ParseCase{"quinta_casa_arredonda", "0.00005", true, 1},
-                                           ParseCase{"negativo", "-1.5", true, -15000},
-                                           ParseCase{"vazio", "", false, 0},
-                                           ParseCase{"dois_separadores", "1.2.3", false, 0},
-                                           ParseCase{"letra", "1a", false, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, CurrencyParse,
+    ::testing::Values(ParseCase{"inteiro", "12", true, 120000}, ParseCase{"ponto", "12.34", true, 123400},
+                      ParseCase{"virgula", "12,3456", true, 123456},
+                      ParseCase{"quinta_casa_arredonda", "0.00005", true, 1},
+                      ParseCase{"negativo", "-1.5", true, -15000}, ParseCase{"vazio", "", false, 0},
+                      ParseCase{"dois_separadores", "1.2.3", false, 0}, ParseCase{"letra", "1a", false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Currency, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 {

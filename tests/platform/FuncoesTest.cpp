@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct CasoArredonda {
     const char *nome;
@@ -17,7 +18,9 @@ struct CasoArredonda {
     double esperado;
 };
 
-class Arredondamento : public ::testing::TestWithParam<CasoArredonda> {};
+class Arredondamento : public ::testing::TestWithParam<CasoArredonda>
+{
+};
 
 TEST_P(Arredondamento, OnlyAboveHalfRoundsUp)
 {
@@ -25,23 +28,18 @@ TEST_P(Arredondamento, OnlyAboveHalfRoundsUp)
     EXPECT_DOUBLE_EQ(ArredondaValor(c.casas, c.valor), c.esperado);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tabela, Arredondamento,
-                         ::testing::Values(CasoArredonda{"meio_exato_desce", 2, 0.125, 0.12},
-                                           CasoArredonda{"acima_do_meio_sobe", 2, 0.1251, 0.13},
-                                           CasoArredonda{"negativo", 2, -0.126, -0.13},
-                                           CasoArredonda{"negativo_meio", 2, -0.125, -0.12},
-                                           CasoArredonda{"meio_com_ruido_binario", 2, 0.135, 0.13},
-                                           CasoArredonda{"um_e_meio_centavo", 2, 1.005, 1.0},
-                                           CasoArredonda{"soma_de_reais", 2, 0.1 + 0.2, 0.3},
-                                           CasoArredonda{"vai_um", 2, 2.999, 3.0},
-                                           CasoArredonda{"vai_um_no_meio", 2, 0.9951, 1.0},
-                                           CasoArredonda{"tres_casas", 3, 0.00051, 0.001},
-                                           CasoArredonda{"tres_casas_meio", 3, 0.0005, 0.0},
-                                           CasoArredonda{"quatro_casas", 4, 1.23456, 1.2346},
-                                           CasoArredonda{"inteiro_intacto", 2, 12.0, 12.0},
-                                           CasoArredonda{"padrao_configurado", 0, 0.125, 0.12},
-                                           CasoArredonda{"valor_grande", 2, 123456.785, 123456.78}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, Arredondamento,
+    ::testing::Values(
+        CasoArredonda{"meio_exato_desce", 2, 0.125, 0.12}, CasoArredonda{"acima_do_meio_sobe", 2, 0.1251, 0.13},
+        CasoArredonda{"negativo", 2, -0.126, -0.13}, CasoArredonda{"negativo_meio", 2, -0.125, -0.12},
+        CasoArredonda{"meio_com_ruido_binario", 2, 0.135, 0.13}, CasoArredonda{"um_e_meio_centavo", 2, 1.005, 1.0},
+        CasoArredonda{"soma_de_reais", 2, 0.1 + 0.2, 0.3}, CasoArredonda{"vai_um", 2, 2.999, 3.0},
+        CasoArredonda{"vai_um_no_meio", 2, 0.9951, 1.0}, CasoArredonda{"tres_casas", 3, 0.00051, 0.001},
+        CasoArredonda{"tres_casas_meio", 3, 0.0005, 0.0}, CasoArredonda{"quatro_casas", 4, 1.23456, 1.2346},
+        CasoArredonda{"inteiro_intacto", 2, 12.0, 12.0}, CasoArredonda{"padrao_configurado", 0, 0.125, 0.12},
+        CasoArredonda{"valor_grande", 2, 123456.785, 123456.78}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(ArredondamentoConfig, ZeroDecimalsUsesTheConfiguredPlaces)
 {
@@ -79,18 +77,24 @@ struct CasoTelefone {
     const char *saida;
 };
 
-class Telefone : public ::testing::TestWithParam<CasoTelefone> {};
-TEST_P(Telefone, Cleaning) { EXPECT_EQ(LimpaTelefone(QString::fromUtf8(GetParam().entrada)), QString::fromUtf8(GetParam().saida)); }
-INSTANTIATE_TEST_SUITE_P(Tabela, Telefone,
-                         ::testing::Values(CasoTelefone{"ddd_com_zero_e_ramal", "(011) 3333-4444 ramal 21", "1133334444"},
-                                           CasoTelefone{"celular", "(11) 98765-4321", "11987654321"},
-                                           CasoTelefone{"dois_numeros", "11 3333-4444 / 11 5555-6666", "1133334444"},
-                                           CasoTelefone{"zero_oitocentos", "0800 123 4567", "8001234567"},
-                                           CasoTelefone{"curto", " 3333-4444 ", "33334444"},
-                                           CasoTelefone{"vazio", "", ""}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+class Telefone : public ::testing::TestWithParam<CasoTelefone>
+{
+};
+TEST_P(Telefone, Cleaning)
+{
+    EXPECT_EQ(LimpaTelefone(QString::fromUtf8(GetParam().entrada)), QString::fromUtf8(GetParam().saida));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, Telefone,
+    ::testing::Values(CasoTelefone{"ddd_com_zero_e_ramal", "(011) 3333-4444 ramal 21", "1133334444"},
+                      CasoTelefone{"celular", "(11) 98765-4321", "11987654321"},
+                      CasoTelefone{"dois_numeros", "11 3333-4444 / 11 5555-6666", "1133334444"},
+                      CasoTelefone{"zero_oitocentos", "0800 123 4567", "8001234567"},
+                      CasoTelefone{"curto", " 3333-4444 ", "33334444"}, CasoTelefone{"vazio", "", ""}),
+    [](const auto &info) { return std::string(info.param.nome); });
 
-class FuncoesComLog : public ::testing::Test {
+class FuncoesComLog : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -102,7 +106,10 @@ protected:
         runlog::Fecha();
         DefineRespondedor(nullptr);
     }
-    QString log() const { return QString::fromUtf8(testsupport::readFile(m_pasta.path() + QStringLiteral("/Ravendo.log"))); }
+    QString log() const
+    {
+        return QString::fromUtf8(testsupport::readFile(m_pasta.path() + QStringLiteral("/Ravendo.log")));
+    }
     QTemporaryDir m_pasta;
     RespondedorRoteirizado m_respondedor;
 };
@@ -120,23 +127,27 @@ TEST_F(FuncoesComLog, StateCodesAndNames)
     EXPECT_TRUE(texto.contains(QStringLiteral(" - Converteu UF \"sp\" no código 35\n")));
     EXPECT_TRUE(texto.contains(QStringLiteral(" - ERRO: Não conseguiu converter a \"XX\" em código.\n")));
     EXPECT_TRUE(texto.contains(QStringLiteral(" - Converteu UF \"go\" no nome por extenso: Goiás\n")));
-    EXPECT_TRUE(texto.contains(QStringLiteral(" - ERRO: Não conseguiu converter a UF \"EX\" no seu nome por extenso.\n")));
+    EXPECT_TRUE(
+        texto.contains(QStringLiteral(" - ERRO: Não conseguiu converter a UF \"EX\" no seu nome por extenso.\n")));
 }
 
 TEST_F(FuncoesComLog, IbptStopsAtTheFirstPositiveRate)
 {
-    const QStringList tabela{QStringLiteral("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal"),
-                             QStringLiteral("01012100;;0;Cavalos reprodutores;0.00;0.00;0.00;0.00"),
-                             QStringLiteral("01012100;01;0;Cavalos de corrida;4.20;6.50;18.00;0.00"),
-                             QStringLiteral("01012100;02;0;Outros;9.99;6.50;18.00;0.00"),
-                             QStringLiteral("22030000;;0;Cervejas;13.45;15.00;25.00;0.00")};
+    const QStringList tabela{
+        QStringLiteral("codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual;municipal"),
+        QStringLiteral("01012100;;0;Cavalos reprodutores;0.00;0.00;0.00;0.00"),
+        QStringLiteral("01012100;01;0;Cavalos de corrida;4.20;6.50;18.00;0.00"),
+        QStringLiteral("01012100;02;0;Outros;9.99;6.50;18.00;0.00"),
+        QStringLiteral("22030000;;0;Cervejas;13.45;15.00;25.00;0.00")};
     EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("0101.21.00")), 4.2);
     EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("22030000")), 13.45);
     EXPECT_TRUE(m_respondedor.registros().isEmpty());
     EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("9999.99.99")), 0);
     ASSERT_EQ(m_respondedor.registros().size(), 1);
-    EXPECT_EQ(m_respondedor.registros().first().texto,
-              QStringLiteral("O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM 99999999)."));
+    EXPECT_EQ(
+        m_respondedor.registros().first().texto,
+        QStringLiteral(
+            "O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM 99999999)."));
     EXPECT_EQ(m_respondedor.registros().first().tipo, 1);
 }
 
@@ -160,13 +171,15 @@ TEST_F(FuncoesComLog, CityCodeLookupLogsAndChecksTheRowCount)
         return std::optional<QStringList>(linhas);
     };
     QString ultimoErro;
-    EXPECT_EQ(ConverteCidadeEmCodigo(QStringLiteral(" São Paulo "), QStringLiteral("SP"), consulta, &ultimoErro), 3550308);
+    EXPECT_EQ(ConverteCidadeEmCodigo(QStringLiteral(" São Paulo "), QStringLiteral("SP"), consulta, &ultimoErro),
+              3550308);
     EXPECT_EQ(municipio, QStringLiteral("SAO PAULO"));
     EXPECT_EQ(unidade, QStringLiteral("Sao Paulo"));
     EXPECT_TRUE(ultimoErro.isEmpty());
-    EXPECT_TRUE(log().contains(QStringLiteral(" - Convertendo cidade \"São Paulo\" do estado SP (São Paulo) em código.\n")));
-    EXPECT_TRUE(log().contains(QStringLiteral(
-        " - Consulta: select CODIGO from TabIBGE where (UPPER(MUNICIPIO)='SAO PAULO') and (UNIDADE_FE='Sao Paulo')\n")));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral(" - Convertendo cidade \"São Paulo\" do estado SP (São Paulo) em código.\n")));
+    EXPECT_TRUE(log().contains(QStringLiteral(" - Consulta: select CODIGO from TabIBGE where (UPPER(MUNICIPIO)='SAO "
+                                              "PAULO') and (UNIDADE_FE='Sao Paulo')\n")));
     EXPECT_TRUE(log().contains(QStringLiteral(" - Código de cidade retornado: 3550308\n")));
 
     linhas = {QStringLiteral("1"), QStringLiteral("2")};
@@ -182,7 +195,8 @@ TEST_F(FuncoesComLog, CityCodeLookupLogsAndChecksTheRowCount)
         return std::optional<QStringList>();
     };
     EXPECT_EQ(ConverteCidadeEmCodigo(QStringLiteral("X"), QStringLiteral("SP"), falha), 0);
-    EXPECT_TRUE(log().contains(QStringLiteral(" - Ocorreu um erro na rotina ConverteCidadeEmCodigo, mensagem: no such table: TabIBGE\n")));
+    EXPECT_TRUE(log().contains(
+        QStringLiteral(" - Ocorreu um erro na rotina ConverteCidadeEmCodigo, mensagem: no such table: TabIBGE\n")));
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 TEST(Cp1252, EveryByteReadsAndWritesBack)
 {
@@ -28,11 +29,15 @@ TEST(Cp1252, AccentsAndTheWindowsRangeMapToTheirCharacters)
     EXPECT_EQ(ParaCp1252(QStringLiteral("Ação € – ✓ 😀")), QByteArray("A\xE7\xE3o \x80 \x96 ? ?"));
 }
 
-class IniTest : public ::testing::Test {
+class IniTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(m_pasta.isValid()); }
     void TearDown() override { gravacao::DefineFalhaAposBytes(-1); }
-    QString arquivo(const char *nome = "teste.ini") const { return m_pasta.path() + QLatin1Char('/') + QLatin1String(nome); }
+    QString arquivo(const char *nome = "teste.ini") const
+    {
+        return m_pasta.path() + QLatin1Char('/') + QLatin1String(nome);
+    }
     QTemporaryDir m_pasta;
 };
 
@@ -54,11 +59,16 @@ TEST_F(IniTest, ReadsWithoutRegardToCaseAndTrimsQuotesAndBlanks)
 {
     ASSERT_TRUE(testsupport::writeFile(arquivo(), kIni));
     const TIniFile ini(arquivo());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("rota"), QString()), QStringLiteral("/dados/orvo"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Geral"), QStringLiteral("Logotipo"), QString()), QStringLiteral("C:\\Orvo\\logo.bmp"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("geral"), QStringLiteral("CIDADE"), QString()), QStringLiteral("São Paulo"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Geral"), QStringLiteral("Falta"), QStringLiteral("padrão")), QStringLiteral("padrão"));
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Nenhuma"), QStringLiteral("Rota"), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("GERAL"), QStringLiteral("rota"), QString()),
+              QStringLiteral("/dados/orvo"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Geral"), QStringLiteral("Logotipo"), QString()),
+              QStringLiteral("C:\\Orvo\\logo.bmp"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("geral"), QStringLiteral("CIDADE"), QString()),
+              QStringLiteral("São Paulo"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Geral"), QStringLiteral("Falta"), QStringLiteral("padrão")),
+              QStringLiteral("padrão"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Nenhuma"), QStringLiteral("Rota"), QStringLiteral("x")),
+              QStringLiteral("x"));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Emissao"), QStringLiteral("SecProt"), 2720), 0x0AA0);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Emissao"), QStringLiteral("Casas"), 2), 2);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("Emissao"), QStringLiteral("Negativo"), 0), -12);
@@ -142,7 +152,8 @@ TEST_F(IniTest, WholeFileWriteKeepsPermissionsAndReplacesAtOnce)
     QString erro;
     ASSERT_TRUE(GravaArquivoInteiro(arquivo("segredo"), "novo conteúdo", &erro)) << erro.toStdString();
     EXPECT_EQ(testsupport::readFile(arquivo("segredo")), QByteArray("novo conteúdo"));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(arquivo("segredo")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -150,7 +161,8 @@ TEST_F(IniTest, WholeFileWriteKeepsPermissionsAndReplacesAtOnce)
     EXPECT_TRUE(erro.contains(QStringLiteral("/nao/existe/arq"))) << erro.toStdString();
 }
 
-class RegistroTest : public ::testing::Test {
+class RegistroTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -174,16 +186,19 @@ TEST_F(RegistroTest, ReadsKeysByTheirWindowsPath)
     EXPECT_TRUE(ChaveRegistroExiste(Hive::LocalMachine, chave));
     EXPECT_TRUE(ChaveRegistroExiste(Hive::LocalMachine, chave.toLower()));
     EXPECT_FALSE(ChaveRegistroExiste(Hive::CurrentUser, chave));
-    EXPECT_EQ(LeValorRegistro(Hive::LocalMachine, chave, QStringLiteral("UninstallString")), QStringLiteral("/opt/orvo/uninstall"));
+    EXPECT_EQ(LeValorRegistro(Hive::LocalMachine, chave, QStringLiteral("UninstallString")),
+              QStringLiteral("/opt/orvo/uninstall"));
     EXPECT_FALSE(LeValorRegistro(Hive::LocalMachine, chave, QStringLiteral("DisplayName")).has_value());
-    EXPECT_FALSE(LeValorRegistro(Hive::LocalMachine, chave + QStringLiteral("X"), QStringLiteral("UninstallString")).has_value());
+    EXPECT_FALSE(LeValorRegistro(Hive::LocalMachine, chave + QStringLiteral("X"), QStringLiteral("UninstallString"))
+                     .has_value());
 }
 
 TEST_F(RegistroTest, WritingCreatesTheHiveFile)
 {
     const QString chave = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
     EXPECT_FALSE(LeInteiroRegistro(Hive::CurrentUser, chave, QStringLiteral("SecureProtocols")).has_value());
-    ASSERT_TRUE(GravaValorRegistro(Hive::CurrentUser, chave, QStringLiteral("SecureProtocols"), QStringLiteral("2720")));
+    ASSERT_TRUE(
+        GravaValorRegistro(Hive::CurrentUser, chave, QStringLiteral("SecureProtocols"), QStringLiteral("2720")));
     EXPECT_EQ(LeInteiroRegistro(Hive::CurrentUser, chave, QStringLiteral("SecureProtocols")), 2720);
     EXPECT_FALSE(ChaveRegistroExiste(Hive::LocalMachine, chave));
 }

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class MensagensTest : public ::testing::Test {
+class MensagensTest : public ::testing::Test
+{
 protected:
     void SetUp() override { DefineRespondedor(&m_respondedor); }
     void TearDown() override { DefineRespondedor(nullptr); }
@@ -24,7 +26,9 @@ struct CasoExibe {
     int estilo;
 };
 
-class ExibeMensagemTipos : public MensagensTest, public ::testing::WithParamInterface<CasoExibe> {};
+class ExibeMensagemTipos : public MensagensTest, public ::testing::WithParamInterface<CasoExibe>
+{
+};
 
 TEST_P(ExibeMensagemTipos, IconAndDefaultCaption)
 {
@@ -39,14 +43,14 @@ TEST_P(ExibeMensagemTipos, IconAndDefaultCaption)
     EXPECT_EQ(r.resposta, IDOK);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tabela, ExibeMensagemTipos,
-    ::testing::Values(CasoExibe{"aviso", 0, "", "ATENÇÃO !", MB_ICONWARNING},
-                      CasoExibe{"erro", 1, "", "ERRO !", MB_ICONERROR},
-                      CasoExibe{"informacao", 2, "", "Mensagem", MB_ICONINFORMATION},
-                      CasoExibe{"pergunta", 3, "", "Confirmação", MB_ICONQUESTION},
-                      CasoExibe{"titulo_proprio", 1, "Falha no envio", "Falha no envio", MB_ICONERROR}),
-    [](const auto &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Tabela, ExibeMensagemTipos,
+                         ::testing::Values(CasoExibe{"aviso", 0, "", "ATENÇÃO !", MB_ICONWARNING},
+                                           CasoExibe{"erro", 1, "", "ERRO !", MB_ICONERROR},
+                                           CasoExibe{"informacao", 2, "", "Mensagem", MB_ICONINFORMATION},
+                                           CasoExibe{"pergunta", 3, "", "Confirmação", MB_ICONQUESTION},
+                                           CasoExibe{"titulo_proprio", 1, "Falha no envio", "Falha no envio",
+                                                     MB_ICONERROR}),
+                         [](const auto &info) { return std::string(info.param.nome); });
 
 struct CasoCaixa {
     const char *nome;
@@ -58,14 +62,17 @@ struct CasoCaixa {
     int resultado;
 };
 
-class CaixaMensagemEstilos : public MensagensTest, public ::testing::WithParamInterface<CasoCaixa> {};
+class CaixaMensagemEstilos : public MensagensTest, public ::testing::WithParamInterface<CasoCaixa>
+{
+};
 
 TEST_P(CaixaMensagemEstilos, StyleCaptionAndResult)
 {
     const CasoCaixa c = GetParam();
     if (c.respostaRoteirizada)
         m_respondedor.enfileira(c.respostaRoteirizada);
-    EXPECT_EQ(CaixaMensagem(QStringLiteral("Deseja continuar?"), QString::fromUtf8(c.titulo), c.estilo, false), c.resultado);
+    EXPECT_EQ(CaixaMensagem(QStringLiteral("Deseja continuar?"), QString::fromUtf8(c.titulo), c.estilo, false),
+              c.resultado);
     ASSERT_EQ(m_respondedor.registros().size(), 1);
     const auto &r = m_respondedor.registros().first();
     EXPECT_EQ(r.estilo, c.estiloMostrado);

@@ -16,19 +16,21 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr qint64 kDeltaNtpUnix = 2208988800LL;
 
 // A small SNTP server on 127.0.0.1: each request gets the answer the test's function builds from it.
-class ServidorSNTP {
+class ServidorSNTP
+{
 public:
     using Resposta = std::function<QByteArray(const QByteArray &pedido)>;
 
     explicit ServidorSNTP(Resposta resposta) : m_resposta(std::move(resposta))
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -50,11 +52,11 @@ private:
     void laco()
     {
         while (!m_parar) {
-            pollfd p {m_fd, POLLIN, 0};
+            pollfd p{m_fd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0)
                 continue;
             char buf[128];
-            sockaddr_in de {};
+            sockaddr_in de{};
             socklen_t n = sizeof de;
             const ssize_t r = ::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&de), &n);
             if (r <= 0)
@@ -87,7 +89,8 @@ QByteArray ntp(const QDateTime &utc)
 }
 
 // A server reply telling `hora`, built as RFC 4330 asks: originate = the request's transmit time.
-QByteArray resposta(const QByteArray &pedido, const QDateTime &hora, int estrato = 2, int modo = 4, bool copiaOrigem = true)
+QByteArray resposta(const QByteArray &pedido, const QDateTime &hora, int estrato = 2, int modo = 4,
+                    bool copiaOrigem = true)
 {
     QByteArray r(48, '\0');
     r[0] = char((4 << 3) | modo);
@@ -134,7 +137,9 @@ struct CasoRecusa {
     bool responde;
 };
 
-class SNTPRecusa : public ::testing::TestWithParam<CasoRecusa> {};
+class SNTPRecusa : public ::testing::TestWithParam<CasoRecusa>
+{
+};
 
 TEST_P(SNTPRecusa, FailsWithinTheTimeOut)
 {
@@ -169,16 +174,17 @@ TEST(SNTP, InternetTimeAsksTheServersInTurnAndLogsEach)
     runlog::Fecha();
     ASSERT_TRUE(hora.isValid());
     const QString texto = QString::fromUtf8(testsupport::readFile(log));
-    EXPECT_TRUE(texto.contains(QStringLiteral("Não foi possível retornar a data correta da internet do servidor ") + mudo.endereco()));
-    EXPECT_TRUE(texto.contains(QStringLiteral("Data/Hora retornada do servidor ") + bom.endereco() + QStringLiteral(": ")
-                               + kHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))))
+    EXPECT_TRUE(texto.contains(QStringLiteral("Não foi possível retornar a data correta da internet do servidor ") +
+                               mudo.endereco()));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Data/Hora retornada do servidor ") + bom.endereco() +
+                               QStringLiteral(": ") + kHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))))
         << texto.toStdString();
 }
 
 TEST(Conectividade, OpenAndClosedPorts)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);

@@ -1,6 +1,6 @@
+#include "platform/RunLog.h"
 #include "platform/Mensagens.h"
 #include "platform/Relogio.h"
-#include "platform/RunLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QByteArray kCabecalho = QByteArrayLiteral("=== Inicializando aplicação ===");
 
-class RunLogTest : public ::testing::Test {
+class RunLogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -49,7 +51,8 @@ TEST_F(RunLogTest, NewFileGetsSeparatorHeaderAndStampedLines)
     DefineRelogio([] { return QDateTime(QDate(2021, 3, 15), QTime(10, 42, 8)); });
     RegistraLog(QStringLiteral("Versão do aplicativo: 4.0.0"));
     EXPECT_EQ(runlog::Arquivo(), arquivoLog());
-    EXPECT_EQ(conteudo(), "\n" + kCabecalho + "\n15/03/2021 10:42:07 - Consulta: select 1\n"
+    EXPECT_EQ(conteudo(), "\n" + kCabecalho +
+                              "\n15/03/2021 10:42:07 - Consulta: select 1\n"
                               "15/03/2021 10:42:08 - Versão do aplicativo: 4.0.0\n");
 }
 
@@ -67,8 +70,8 @@ TEST_F(RunLogTest, SecondRunIsSeparatedByAnEmptyLine)
     runlog::Abre();
     EXPECT_EQ(conteudo().count('\n'), 3) << "nothing is written before the next line";
     RegistraLog(QStringLiteral("segunda"));
-    EXPECT_EQ(conteudo(), "\n" + kCabecalho + "\n15/03/2021 10:42:07 - primeira\n\n" + kCabecalho
-                              + "\n15/03/2021 10:42:07 - segunda\n");
+    EXPECT_EQ(conteudo(), "\n" + kCabecalho + "\n15/03/2021 10:42:07 - primeira\n\n" + kCabecalho +
+                              "\n15/03/2021 10:42:07 - segunda\n");
 }
 
 TEST_F(RunLogTest, FileAtTheBoundIsKeptAndOneOverIsEmptied)
@@ -120,7 +123,8 @@ TEST_F(RunLogTest, SaveFailureShowsTheHintAndKeepsTheLineForTheNextSave)
 
     ASSERT_TRUE(QDir(m_pasta.path()).rmdir(QStringLiteral("Ravendo.log")));
     RegistraLog(QStringLiteral("salva"));
-    EXPECT_EQ(conteudo(), "\n" + kCabecalho + "\n15/03/2021 10:42:07 - perdida?\n15/03/2021 10:42:07 - de novo\n"
+    EXPECT_EQ(conteudo(), "\n" + kCabecalho +
+                              "\n15/03/2021 10:42:07 - perdida?\n15/03/2021 10:42:07 - de novo\n"
                               "15/03/2021 10:42:07 - salva\n");
     EXPECT_TRUE(runlog::Pendentes().isEmpty());
 }
@@ -150,8 +154,8 @@ TEST_F(RunLogTest, LinesOnAFullSizeLogCostNoMoreThanOnAnEmptyOne)
     const qint64 ms = relogio.elapsed();
     EXPECT_LT(ms, 3000) << "1000 lines took " << ms << " ms";
     EXPECT_EQ(runlog::ContaLinhas(arquivoLog()), runlog::kLimiteLinhas + 2);
-    std::printf("[ medida ] 1000 linhas num log de %lld linhas: %lld ms\n", static_cast<long long>(runlog::kLimiteLinhas),
-                static_cast<long long>(ms));
+    std::printf("[ medida ] 1000 linhas num log de %lld linhas: %lld ms\n",
+                static_cast<long long>(runlog::kLimiteLinhas), static_cast<long long>(ms));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "platform/Sistema.h"
 #include "platform/InstanciaUnica.h"
 #include "platform/Pastas.h"
-#include "platform/Sistema.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -15,9 +15,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class PastasTest : public ::testing::Test {
+class PastasTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(m_pasta.isValid()); }
     void TearDown() override

@@ -1,9 +1,10 @@
-#include "platform/Mensagens.h"
 #include "platform/Validacao.h"
+#include "platform/Mensagens.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct CasoIE {
     const char *nome;
@@ -12,7 +13,9 @@ struct CasoIE {
     int posicaoAlterada; // digit position (from the end, 1 = last) changed to make it invalid
 };
 
-class InscricaoEstadual : public ::testing::TestWithParam<CasoIE> {};
+class InscricaoEstadual : public ::testing::TestWithParam<CasoIE>
+{
+};
 
 QString alteraDigito(const QString &ie, int posicaoDoFim)
 {
@@ -36,32 +39,33 @@ TEST_P(InscricaoEstadual, PublishedExampleIsValidAndAChangedCheckDigitIsNot)
     const QString uf = QString::fromUtf8(c.uf);
     EXPECT_TRUE(ValidaIE(ie, true, uf));
     EXPECT_TRUE(ValidaIE(ie, false, uf));
-    EXPECT_FALSE(ValidaIE(alteraDigito(ie, c.posicaoAlterada), true, uf)) << alteraDigito(ie, c.posicaoAlterada).toStdString();
+    EXPECT_FALSE(ValidaIE(alteraDigito(ie, c.posicaoAlterada), true, uf))
+        << alteraDigito(ie, c.posicaoAlterada).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PorUF, InscricaoEstadual,
-    ::testing::Values(CasoIE{"AC", "AC", "01.004.823/001-12", 1}, CasoIE{"AC_primeiro_digito", "AC", "0100482300112", 2},
-                      CasoIE{"AL", "AL", "240000048", 1}, CasoIE{"AP", "AP", "030123459", 1},
-                      CasoIE{"AM", "AM", "99.999.999-0", 1}, CasoIE{"BA_8_modulo10", "BA", "123456-63", 1},
-                      CasoIE{"BA_8_modulo10_d1", "BA", "123456-63", 2}, CasoIE{"BA_8_modulo11", "BA", "612345-57", 1},
-                      CasoIE{"BA_9", "BA", "1000003-06", 1}, CasoIE{"CE", "CE", "06000001-5", 1},
-                      CasoIE{"DF", "DF", "07300001001-09", 1}, CasoIE{"ES", "ES", "99999999-0", 1},
-                      CasoIE{"GO", "GO", "10.987.654-7", 1}, CasoIE{"MA", "MA", "12000038-5", 1},
-                      CasoIE{"MT", "MT", "0013000001-9", 1}, CasoIE{"MT_sem_zeros", "MT", "130000019", 1},
-                      CasoIE{"MS", "MS", "28.312.345-1", 1}, CasoIE{"MG", "MG", "062.307.904/0081", 1},
-                      CasoIE{"MG_primeiro_digito", "MG", "062.307.904/0081", 2}, CasoIE{"PA", "PA", "15-999999-5", 1},
-                      CasoIE{"PB", "PB", "06000001-5", 1}, CasoIE{"PR", "PR", "123.45678-50", 1},
-                      CasoIE{"PR_primeiro_digito", "PR", "123.45678-50", 2}, CasoIE{"PE", "PE", "0321418-40", 1},
-                      CasoIE{"PE_primeiro_digito", "PE", "0321418-40", 2}, CasoIE{"PE_antiga", "PE", "18.1.001.0000004-9", 1},
-                      CasoIE{"PI", "PI", "01234567-9", 1}, CasoIE{"RJ", "RJ", "99.999.99-3", 1},
-                      CasoIE{"RN_9", "RN", "20.040.040-1", 1}, CasoIE{"RN_10", "RN", "20.0.040.040-0", 1},
-                      CasoIE{"RS", "RS", "224/3658792", 1}, CasoIE{"RO", "RO", "0000000062521-3", 1},
-                      CasoIE{"RO_antiga", "RO", "101.62521-3", 1}, CasoIE{"RR", "RR", "24006628-1", 1},
-                      CasoIE{"SC", "SC", "251.040.852", 1}, CasoIE{"SP", "SP", "110.042.490.114", 1},
-                      CasoIE{"SP_primeiro_digito", "SP", "110.042.490.114", 4},
-                      CasoIE{"SP_produtor_rural", "SP", "P-01100424.3/002", 4}, CasoIE{"SE", "SE", "27123456-3", 1},
-                      CasoIE{"TO", "TO", "29022783-6", 1}, CasoIE{"TO_antiga", "TO", "29.01.022783-6", 1}),
+    ::testing::Values(
+        CasoIE{"AC", "AC", "01.004.823/001-12", 1}, CasoIE{"AC_primeiro_digito", "AC", "0100482300112", 2},
+        CasoIE{"AL", "AL", "240000048", 1}, CasoIE{"AP", "AP", "030123459", 1}, CasoIE{"AM", "AM", "99.999.999-0", 1},
+        CasoIE{"BA_8_modulo10", "BA", "123456-63", 1}, CasoIE{"BA_8_modulo10_d1", "BA", "123456-63", 2},
+        CasoIE{"BA_8_modulo11", "BA", "612345-57", 1}, CasoIE{"BA_9", "BA", "1000003-06", 1},
+        CasoIE{"CE", "CE", "06000001-5", 1}, CasoIE{"DF", "DF", "07300001001-09", 1},
+        CasoIE{"ES", "ES", "99999999-0", 1}, CasoIE{"GO", "GO", "10.987.654-7", 1}, CasoIE{"MA", "MA", "12000038-5", 1},
+        CasoIE{"MT", "MT", "0013000001-9", 1}, CasoIE{"MT_sem_zeros", "MT", "130000019", 1},
+        CasoIE{"MS", "MS", "28.312.345-1", 1}, CasoIE{"MG", "MG", "062.307.904/0081", 1},
+        CasoIE{"MG_primeiro_digito", "MG", "062.307.904/0081", 2}, CasoIE{"PA", "PA", "15-999999-5", 1},
+        CasoIE{"PB", "PB", "06000001-5", 1}, CasoIE{"PR", "PR", "123.45678-50", 1},
+        CasoIE{"PR_primeiro_digito", "PR", "123.45678-50", 2}, CasoIE{"PE", "PE", "0321418-40", 1},
+        CasoIE{"PE_primeiro_digito", "PE", "0321418-40", 2}, CasoIE{"PE_antiga", "PE", "18.1.001.0000004-9", 1},
+        CasoIE{"PI", "PI", "01234567-9", 1}, CasoIE{"RJ", "RJ", "99.999.99-3", 1},
+        CasoIE{"RN_9", "RN", "20.040.040-1", 1}, CasoIE{"RN_10", "RN", "20.0.040.040-0", 1},
+        CasoIE{"RS", "RS", "224/3658792", 1}, CasoIE{"RO", "RO", "0000000062521-3", 1},
+        CasoIE{"RO_antiga", "RO", "101.62521-3", 1}, CasoIE{"RR", "RR", "24006628-1", 1},
+        CasoIE{"SC", "SC", "251.040.852", 1}, CasoIE{"SP", "SP", "110.042.490.114", 1},
+        CasoIE{"SP_primeiro_digito", "SP", "110.042.490.114", 4},
+        CasoIE{"SP_produtor_rural", "SP", "P-01100424.3/002", 4}, CasoIE{"SE", "SE", "27123456-3", 1},
+        CasoIE{"TO", "TO", "29022783-6", 1}, CasoIE{"TO_antiga", "TO", "29.01.022783-6", 1}),
     [](const auto &info) { return std::string(info.param.nome); });
 
 TEST(InscricaoEstadualRegras, IsentoLengthAndUnknownState)
@@ -83,8 +87,13 @@ struct CasoDocumento {
     bool valido;
 };
 
-class CNPJ : public ::testing::TestWithParam<CasoDocumento> {};
-TEST_P(CNPJ, CheckDigits) { EXPECT_EQ(ValidaCNPJ(QString::fromUtf8(GetParam().texto)), GetParam().valido); }
+class CNPJ : public ::testing::TestWithParam<CasoDocumento>
+{
+};
+TEST_P(CNPJ, CheckDigits)
+{
+    EXPECT_EQ(ValidaCNPJ(QString::fromUtf8(GetParam().texto)), GetParam().valido);
+}
 INSTANTIATE_TEST_SUITE_P(Tabela, CNPJ,
                          ::testing::Values(CasoDocumento{"formatado", "11.222.333/0001-81", true},
                                            CasoDocumento{"so_digitos", "11222333000181", true},
@@ -96,8 +105,13 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CNPJ,
                                            CasoDocumento{"vazio", "", false}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-class CPF : public ::testing::TestWithParam<CasoDocumento> {};
-TEST_P(CPF, CheckDigits) { EXPECT_EQ(ValidaCPF(QString::fromUtf8(GetParam().texto)), GetParam().valido); }
+class CPF : public ::testing::TestWithParam<CasoDocumento>
+{
+};
+TEST_P(CPF, CheckDigits)
+{
+    EXPECT_EQ(ValidaCPF(QString::fromUtf8(GetParam().texto)), GetParam().valido);
+}
 INSTANTIATE_TEST_SUITE_P(Tabela, CPF,
                          ::testing::Values(CasoDocumento{"formatado", "123.456.789-09", true},
                                            CasoDocumento{"so_digitos", "12345678909", true},
@@ -110,8 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CPF,
                                            CasoDocumento{"vazio", "", false}),
                          [](const auto &info) { return std::string(info.param.nome); });
 
-class GTIN : public ::testing::TestWithParam<CasoDocumento> {};
-TEST_P(GTIN, CheckDigitAndPrefix) { EXPECT_EQ(ValidaGTIN(QString::fromUtf8(GetParam().texto)), GetParam().valido); }
+class GTIN : public ::testing::TestWithParam<CasoDocumento>
+{
+};
+TEST_P(GTIN, CheckDigitAndPrefix)
+{
+    EXPECT_EQ(ValidaGTIN(QString::fromUtf8(GetParam().texto)), GetParam().valido);
+}
 INSTANTIATE_TEST_SUITE_P(Tabela, GTIN,
                          ::testing::Values(CasoDocumento{"alemanha", "4006381333931", true},
                                            CasoDocumento{"brasil", "7891234567895", true},
@@ -128,7 +147,9 @@ struct CasoCEP {
     int resultado;
 };
 
-class CEP : public ::testing::TestWithParam<CasoCEP> {};
+class CEP : public ::testing::TestWithParam<CasoCEP>
+{
+};
 TEST_P(CEP, RangeOfTheState)
 {
     EXPECT_EQ(ValidaCEP(QString::fromUtf8(GetParam().cep), QString::fromUtf8(GetParam().uf)), GetParam().resultado);

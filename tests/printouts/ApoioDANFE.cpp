@@ -11,9 +11,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-namespace apoio {
+namespace apoio
+{
 
-namespace {
+namespace
+{
 
 QString saida(const QString &programa, const QStringList &args)
 {
@@ -85,8 +87,7 @@ QString TextoPDF(const QString &arquivo, int pagina)
 
 int PaginasPDF(const QString &arquivo)
 {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(InfoPDF(arquivo));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(InfoPDF(arquivo));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -108,14 +109,15 @@ QString CodigosDeBarrasNaFaixa(const QString &arquivo, int topo, int altura, int
 {
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/pagina");
-    QStringList args = {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"), QString::number(pagina),
-                        QStringLiteral("-l"), QString::number(pagina)};
+    QStringList args = {QStringLiteral("-r"),    QStringLiteral("300"), QStringLiteral("-f"),
+                        QString::number(pagina), QStringLiteral("-l"),  QString::number(pagina)};
     if (topo >= 0)
         args << QStringLiteral("-y") << QString::number(topo) << QStringLiteral("-H") << QString::number(altura)
              << QStringLiteral("-x") << QStringLiteral("0") << QStringLiteral("-W") << QStringLiteral("4000");
     args << QStringLiteral("-png") << QStringLiteral("-singlefile") << arquivo << base;
     saida(QStringLiteral("pdftoppm"), args);
-    return saida(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), base + QStringLiteral(".png")})
+    return saida(QStringLiteral("zbarimg"),
+                 {QStringLiteral("--raw"), QStringLiteral("-q"), base + QStringLiteral(".png")})
         .trimmed();
 }
 

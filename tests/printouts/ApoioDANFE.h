@@ -12,7 +12,8 @@
 
 class TMotorNFeDANFeRL;
 
-namespace apoio {
+namespace apoio
+{
 
 // The shared base note (authorised unless `autorizada` is false), changed by `ajuste`, written as XML
 // by the engine's writer and read back by its reader.
@@ -23,7 +24,8 @@ void LerNota(TNFe &nfe, const std::function<void(TNFe &)> &ajuste = {}, bool aut
 void Autorizar(TNFe &nfe);
 
 // The PDF of one note under the component's options, in the folder; the file's path.
-QString GerarPDF(TMotorNFeDANFeRL &danfe, const TNFe &nfe, const QString &pasta, const QString &nome = QStringLiteral("danfe.pdf"));
+QString GerarPDF(TMotorNFeDANFeRL &danfe, const TNFe &nfe, const QString &pasta,
+                 const QString &nome = QStringLiteral("danfe.pdf"));
 
 // `pdftotext -layout` of the file (or of one page, 1-based).
 QString TextoPDF(const QString &arquivo, int pagina = 0);

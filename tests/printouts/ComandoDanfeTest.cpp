@@ -7,7 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 struct Execucao {
     int codigo = -1;
@@ -32,7 +33,8 @@ Execucao motornfe(const QStringList &args)
     return e;
 }
 
-class ComandoDanfe : public ::testing::Test {
+class ComandoDanfe : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     QString xml;
@@ -77,7 +79,8 @@ TEST_F(ComandoDanfe, FalhasComMensagemECodigo1)
     EXPECT_EQ(e.codigo, 1);
     EXPECT_TRUE(e.erro.contains(QStringLiteral("Impressora \"NaoExiste\" não encontrada"))) << e.erro.toStdString();
 
-    e = motornfe({dir.path() + QStringLiteral("/falta.xml"), QStringLiteral("--pdf"), dir.path() + QStringLiteral("/x.pdf")});
+    e = motornfe(
+        {dir.path() + QStringLiteral("/falta.xml"), QStringLiteral("--pdf"), dir.path() + QStringLiteral("/x.pdf")});
     EXPECT_EQ(e.codigo, 1);
     EXPECT_TRUE(e.erro.contains(QStringLiteral("não encontrado")));
 

@@ -16,7 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 // An engine that owns a document set, as TMotorNFe does.
 struct MotorTeste : TMotorDFe {
@@ -123,7 +124,8 @@ TEST(Vinculo, OperacoesNaoImplementadasEMotorSemReport)
     EXPECT_EQ(mensagemDe([&] { motor.NotasFiscais.ImprimirPDF(); }), QStringLiteral("Componente DANFE não associado."));
 }
 
-class JobPDF : public ::testing::Test {
+class JobPDF : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     MotorTeste motor;
@@ -181,9 +183,9 @@ TEST_F(JobPDF, PastaQueNaoPodeSerCriada)
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
     danfe.SetPathPDF(dir.path() + QStringLiteral("/arquivo/pdfs/"));
-    EXPECT_EQ(mensagemDe([&] { danfe.ImprimirDANFEPDF(); }),
-              QStringLiteral("Erro ao gerar PDF. Diretório: ") + dir.path() +
-                  QStringLiteral("/arquivo/pdfs/ não pode ser criado"));
+    EXPECT_EQ(mensagemDe([&] { danfe.ImprimirDANFEPDF(); }), QStringLiteral("Erro ao gerar PDF. Diretório: ") +
+                                                                 dir.path() +
+                                                                 QStringLiteral("/arquivo/pdfs/ não pode ser criado"));
     EXPECT_TRUE(danfe.ArquivoPDF().isEmpty());
 }
 
@@ -218,7 +220,8 @@ TEST_F(JobPDF, LogoEMarcaDaguaSaoImagensNoPDF)
     EXPECT_EQ(imagens(danfe.ArquivoPDF()), 0);
 }
 
-class JobImpressao : public JobPDF {
+class JobImpressao : public JobPDF
+{
 protected:
     QString saida;
     int copias = 0;

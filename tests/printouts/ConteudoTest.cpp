@@ -14,10 +14,11 @@
 using danfe::ConteudoDANFE;
 using danfe::MontarConteudo;
 
-namespace {
+namespace
+{
 
-ConteudoDANFE conteudo(const std::function<void(TNFe &)> &ajuste, const std::function<void(TMotorNFeDANFeRL &)> &opcoes = {},
-                       bool autorizada = true)
+ConteudoDANFE conteudo(const std::function<void(TNFe &)> &ajuste,
+                       const std::function<void(TMotorNFeDANFeRL &)> &opcoes = {}, bool autorizada = true)
 {
     TNFe nfe;
     apoio::LerNota(nfe, ajuste, autorizada);
@@ -37,9 +38,14 @@ struct CasoStatus {
     const char *carimbo;
     bool protocolo;
 };
-void PrintTo(const CasoStatus &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoStatus &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class Status : public ::testing::TestWithParam<CasoStatus> {};
+class Status : public ::testing::TestWithParam<CasoStatus>
+{
+};
 
 TEST_P(Status, TextoCarimboEProtocolo)
 {
@@ -65,21 +71,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "NF-e CANCELADA", "NF-e CANCELADA", true},
         CasoStatus{"nao_enviada_normal", [](TNFe &n) { n.procNFe = TProcNFe(); }, false, "NF-E NÃO ENVIADA PARA SEFAZ",
                    "", false},
-        CasoStatus{"nao_enviada_scan", [](TNFe &n) { n.procNFe = TProcNFe(); n.Ide.tpEmis = teSCAN; }, false,
-                   "NF-E NÃO ENVIADA PARA SEFAZ", "", false},
-        CasoStatus{"nao_enviada_svc_sem_texto", [](TNFe &n) { n.procNFe = TProcNFe(); n.Ide.tpEmis = teSVCAN; }, false,
-                   "", "", false},
+        CasoStatus{"nao_enviada_scan",
+                   [](TNFe &n) {
+                       n.procNFe = TProcNFe();
+                       n.Ide.tpEmis = teSCAN;
+                   },
+                   false, "NF-E NÃO ENVIADA PARA SEFAZ", "", false},
+        CasoStatus{"nao_enviada_svc_sem_texto",
+                   [](TNFe &n) {
+                       n.procNFe = TProcNFe();
+                       n.Ide.tpEmis = teSVCAN;
+                   },
+                   false, "", "", false},
         CasoStatus{"cancelada_101", [](TNFe &n) { situacao(n, 101, "Cancelamento homologado"); }, false,
                    "NF-e CANCELADA", "", true},
-        CasoStatus{"cancelada_135", [](TNFe &n) { situacao(n, 135, "Evento registrado"); }, false, "NF-e CANCELADA", "", true},
+        CasoStatus{"cancelada_135", [](TNFe &n) { situacao(n, 135, "Evento registrado"); }, false, "NF-e CANCELADA", "",
+                   true},
         CasoStatus{"cancelada_155", [](TNFe &n) { situacao(n, 155, "Cancelamento fora de prazo"); }, false,
                    "NF-e CANCELADA", "", true},
         CasoStatus{"denegada_110", [](TNFe &n) { situacao(n, 110, "Uso Denegado"); }, false, "NF-e DENEGADA",
                    "NF-e DENEGADA", true},
         CasoStatus{"denegada_301", [](TNFe &n) { situacao(n, 301, "Irregularidade do emitente"); }, false,
                    "NF-e DENEGADA", "NF-e DENEGADA", true},
-        CasoStatus{"situacao_150_mostra_motivo", [](TNFe &n) { situacao(n, 150, "Autorizado o uso da NF-e, autorização fora de prazo"); },
-                   false, "Autorizado o uso da NF-e, autorização fora de prazo", "", false}),
+        CasoStatus{"situacao_150_mostra_motivo",
+                   [](TNFe &n) { situacao(n, 150, "Autorizado o uso da NF-e, autorização fora de prazo"); }, false,
+                   "Autorizado o uso da NF-e, autorização fora de prazo", "", false}),
     [](const ::testing::TestParamInfo<CasoStatus> &i) { return i.param.nome; });
 
 // ------------------------------------------------------------------ protocol and contingency
@@ -107,10 +123,12 @@ TEST(Contingencia, FSMostraChaveDeContingenciaNoLugarDoProtocolo)
     EXPECT_TRUE(r.mostraProtocolo);
     EXPECT_EQ(QString(r.protocoloValor).remove(QLatin1Char(' ')), r.chaveContingencia);
     EXPECT_FALSE(r.mostraConsulta);
-    EXPECT_EQ(r.avisoContingencia, QStringLiteral("DANFE em Contingência - Impresso em decorrência de problemas técnicos"));
+    EXPECT_EQ(r.avisoContingencia,
+              QStringLiteral("DANFE em Contingência - Impresso em decorrência de problemas técnicos"));
     EXPECT_EQ(r.entradaContingencia, QStringLiteral("Data / Hora da entrada em contingência: 10/03/2024 13:00:00 "
                                                     "Motivo contingência: SEFAZ FORA DO AR POR TEMPO INDETERMINADO"));
-    EXPECT_TRUE(r.dadosAdicionais.endsWith(QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS")));
+    EXPECT_TRUE(r.dadosAdicionais.endsWith(
+        QStringLiteral("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS")));
 }
 
 TEST(Contingencia, EPECSemProtocoloMostraRegistroDoEvento)
@@ -121,8 +139,9 @@ TEST(Contingencia, EPECSemProtocoloMostraRegistroDoEvento)
             n.Ide.tpEmis = teDPEC;
         },
         [](TMotorNFeDANFeRL &d) { d.Protocolo = QStringLiteral("891240000000001"); }, false);
-    EXPECT_EQ(r.avisoContingencia,
-              QStringLiteral("DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil"));
+    EXPECT_EQ(
+        r.avisoContingencia,
+        QStringLiteral("DANFE impresso em contingência - DPEC regularmente recebida pela Receita Federal do Brasil"));
     EXPECT_EQ(r.protocoloTitulo, QStringLiteral("NÚMERO DE REGISTRO DO EPEC"));
     EXPECT_EQ(r.protocoloValor, QStringLiteral("891240000000001"));
     EXPECT_TRUE(r.mostraConsulta);
@@ -145,7 +164,8 @@ TEST(Enderecos, NumeroZeroNaoApareceEComplementoSegueORegraDoBloco)
         n.Entrega.nro = QStringLiteral("45");
         n.Entrega.xCpl = QStringLiteral("DOCA 2");
     });
-    EXPECT_TRUE(r.emitenteEndereco.first().startsWith(QStringLiteral("RUA DAS FLORES SALA 1 - CENTRO - CEP:01310-100")));
+    EXPECT_TRUE(
+        r.emitenteEndereco.first().startsWith(QStringLiteral("RUA DAS FLORES SALA 1 - CENTRO - CEP:01310-100")));
     EXPECT_FALSE(r.emitenteEndereco.first().contains(QStringLiteral(", 0")));
     EXPECT_EQ(r.destEndereco, QStringLiteral("AV BRASIL FUNDOS"));
     EXPECT_TRUE(r.entrega.mostrar);
@@ -182,9 +202,10 @@ TEST(Destinatario, EstrangeiroMostraIdentificadorEHoraDaSaida)
 
 TEST(Recibo, ResumoPadraoTextoProprioOuNenhum)
 {
-    EXPECT_EQ(conteudo({}).reciboResumo,
-              QStringLiteral("EMISSÃO: 10/03/2024  -  DEST. / REM.: NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR "
-                             "FISCAL  -  VALOR TOTAL: R$ 100,00"));
+    EXPECT_EQ(
+        conteudo({}).reciboResumo,
+        QStringLiteral("EMISSÃO: 10/03/2024  -  DEST. / REM.: NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR "
+                       "FISCAL  -  VALOR TOTAL: R$ 100,00"));
     EXPECT_EQ(conteudo({}, [](TMotorNFeDANFeRL &d) { d.TextoResumoCanhoto = QStringLiteral("X"); }).reciboResumo,
               QStringLiteral("X"));
     EXPECT_TRUE(conteudo({}, [](TMotorNFeDANFeRL &d) { d.ExibeResumoCanhoto = false; }).reciboResumo.isEmpty());
@@ -216,17 +237,16 @@ TEST(DadosAdicionais, PartesNaOrdemComQuebrasNoLugarDePontoEVirgula)
             ref2->refNFe = QStringLiteral("35240311222333000181650010000000981102030405");
         },
         [](TMotorNFeDANFeRL &d) { d.ExibeCampoDePagamento = eipAdicionais; });
-    const QStringList esperado = {
-        QStringLiteral("INSCRIÇÃO SUFRAMA: 123456789"),
-        QStringLiteral("Dinheiro R$ 100,00"),
-        QStringLiteral("NFe Ref.: (35240311222333000181550010000000991102030405), NFCe Ref.: "
-                       "(35240311222333000181650010000000981102030405)"),
-        QStringLiteral("FISCO"),
-        QStringLiteral("Regime: ESPECIAL"),
-        QStringLiteral("PROCESSO OU ATO CONCESSÓRIO Nº: PROC1 - ORIGEM: JUSTIÇA FEDERAL"),
-        QStringLiteral("Vendedor: JOAO"),
-        QStringLiteral("COMPLEMENTO A"),
-        QStringLiteral("COMPLEMENTO B")};
+    const QStringList esperado = {QStringLiteral("INSCRIÇÃO SUFRAMA: 123456789"),
+                                  QStringLiteral("Dinheiro R$ 100,00"),
+                                  QStringLiteral("NFe Ref.: (35240311222333000181550010000000991102030405), NFCe Ref.: "
+                                                 "(35240311222333000181650010000000981102030405)"),
+                                  QStringLiteral("FISCO"),
+                                  QStringLiteral("Regime: ESPECIAL"),
+                                  QStringLiteral("PROCESSO OU ATO CONCESSÓRIO Nº: PROC1 - ORIGEM: JUSTIÇA FEDERAL"),
+                                  QStringLiteral("Vendedor: JOAO"),
+                                  QStringLiteral("COMPLEMENTO A"),
+                                  QStringLiteral("COMPLEMENTO B")};
     EXPECT_EQ(r.dadosAdicionais.split(QLatin1Char('\n')), esperado);
 
     const ConteudoDANFE semContribuinte = conteudo(
@@ -267,7 +287,7 @@ TEST(Itens, SemTotalLiquidoEComDescontoPercentual)
                                         [](TMotorNFeDANFeRL &d) { d.ImprimeDescPorPercentual = true; });
     EXPECT_EQ(perc.tituloDesconto.texto(), QStringLiteral("PERC.(%) DESCONTO"));
     EXPECT_EQ(perc.itens[0].valorDesconto, QStringLiteral("5,00")); // 5 of 10 x 10,00
-    EXPECT_EQ(perc.itens[0].valorTotal, QStringLiteral("100,00"));   // total liquid switched off
+    EXPECT_EQ(perc.itens[0].valorTotal, QStringLiteral("100,00"));  // total liquid switched off
 }
 
 TEST(Itens, ColunaDeDescontoSempreNuncaOuComValor)
@@ -399,7 +419,8 @@ TEST(Blocos, FaturaDuplicatasEPagamentos)
     EXPECT_FALSE(conteudo({}).mostraFatura);
     EXPECT_FALSE(conteudo(duplicatas(1), [](TMotorNFeDANFeRL &d) { d.ExibeCampoFatura = false; }).mostraFatura);
     EXPECT_TRUE(conteudo({}).pagamentosQuadro.isEmpty());
-    EXPECT_EQ(conteudo({}, [](TMotorNFeDANFeRL &d) { d.ExibeCampoDePagamento = eipQuadro; }).pagamentosQuadro.size(), 1);
+    EXPECT_EQ(conteudo({}, [](TMotorNFeDANFeRL &d) { d.ExibeCampoDePagamento = eipQuadro; }).pagamentosQuadro.size(),
+              1);
 }
 
 TEST(Blocos, ISSQNSoComServicoEInscricaoMunicipalOuOpcao)

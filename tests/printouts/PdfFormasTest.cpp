@@ -11,7 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QString kChave = QStringLiteral("35240311222333000181550010000001231102030404");
 
@@ -22,7 +23,8 @@ QString tamanhoPagina(const QString &pdf)
     return m.captured(1);
 }
 
-class Formas : public ::testing::Test {
+class Formas : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorNFeDANFeRL danfe;
@@ -78,12 +80,28 @@ TEST_F(Formas, SimplificadoEmRoloDe90mm)
     ASSERT_FALSE(arquivo.isEmpty());
     EXPECT_EQ(tamanhoPagina(arquivo), QStringLiteral("255 x 794"));
     const QString t = apoio::TextoPDF(arquivo);
-    for (const char *esperado :
-         {"DANFE Simplificado da NF-e", "CHAVE DE ACESSO", "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
-          "Protocolo de Autorização:", "135240000012345 10/03/2024 14:05:00", "EMPRESA TESTE LTDA", "EMISSÃO NORMAL",
-          "0 - ENTRADA / 1 - SAÍDA", "9 - Sem Frete", "DESTINATÁRIO", "HOMOLOGACAO - SEM VALOR FISCAL", "Item",
-          "Descrição do Produto", "Und", "Qtd", "V.Unit. (R$)", "V.Item (R$)", "Codigo", "Cfop", "Cst",
-          "PARAFUSO SEXTAVADO", "VALOR TOTAL DA NF-E"})
+    for (const char *esperado : {"DANFE Simplificado da NF-e",
+                                 "CHAVE DE ACESSO",
+                                 "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
+                                 "Protocolo de Autorização:",
+                                 "135240000012345 10/03/2024 14:05:00",
+                                 "EMPRESA TESTE LTDA",
+                                 "EMISSÃO NORMAL",
+                                 "0 - ENTRADA / 1 - SAÍDA",
+                                 "9 - Sem Frete",
+                                 "DESTINATÁRIO",
+                                 "HOMOLOGACAO - SEM VALOR FISCAL",
+                                 "Item",
+                                 "Descrição do Produto",
+                                 "Und",
+                                 "Qtd",
+                                 "V.Unit. (R$)",
+                                 "V.Item (R$)",
+                                 "Codigo",
+                                 "Cfop",
+                                 "Cst",
+                                 "PARAFUSO SEXTAVADO",
+                                 "VALOR TOTAL DA NF-E"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado;
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), kChave);
     // Fonts: Courier New, served by Liberation Mono.
@@ -104,7 +122,8 @@ TEST_F(Formas, SimplificadoComMuitosItensCortaEmPaginasDe280mm)
     const QString arquivo = pdf(nfe, QStringLiteral("simplificado50.pdf"));
     EXPECT_GT(apoio::PaginasPDF(arquivo), 1);
     const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1\n")) || t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1 ")));
+    EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1\n")) ||
+                t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1 ")));
     EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 50")));
     EXPECT_TRUE(t.contains(QStringLiteral("P00050")));
 }

@@ -3,9 +3,9 @@
 
 #include "NotasTesteCobertura.h"
 #include "engine/xml/DataHoraDFe.h"
+#include "platform/Texto.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 #include "printouts/TfrlDANFeRLRetrato.h"
-#include "platform/Texto.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QString kChave = QStringLiteral("35240311222333000181550010000001231102030404");
 
-class PdfRetrato : public ::testing::Test {
+class PdfRetrato : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorNFeDANFeRL danfe;
@@ -51,22 +53,53 @@ TEST_F(PdfRetrato, NotaAutorizadaMostraCamposValoresEOCodigoDeBarrasDaChave)
     const QString t = apoio::TextoPDF(arquivo);
     for (const char *esperado :
          {"RECEBEMOS DE EMPRESA TESTE LTDA OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO",
-          "IDENTIFICAÇAO DO EMITENTE", "EMPRESA TESTE LTDA", "RUA DAS FLORES, 100 SALA 1 - CENTRO -",
-          "TEL: (11)3333-4444", "www.empresateste.com.br", "DANFE", "DOCUMENTO AUXILIAR DA", "NOTA FISCAL ELETRÔNICA",
-          "0 - ENTRADA", "1 - SAÍDA", "Nº 000.000.123", "SÉRIE 001", "fl. 1/1", "CHAVE DE ACESSO",
+          "IDENTIFICAÇAO DO EMITENTE",
+          "EMPRESA TESTE LTDA",
+          "RUA DAS FLORES, 100 SALA 1 - CENTRO -",
+          "TEL: (11)3333-4444",
+          "www.empresateste.com.br",
+          "DANFE",
+          "DOCUMENTO AUXILIAR DA",
+          "NOTA FISCAL ELETRÔNICA",
+          "0 - ENTRADA",
+          "1 - SAÍDA",
+          "Nº 000.000.123",
+          "SÉRIE 001",
+          "fl. 1/1",
+          "CHAVE DE ACESSO",
           "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
-          "Consulta de autenticidade no portal nacional da NF-e", "ou no site da Sefaz Autorizadora",
-          "NATUREZA DE OPERAÇÃO", "VENDA DE MERCADORIA", "PROTOCOLO DE AUTORIZAÇÃO DE USO",
-          "135240000012345 10/03/2024 14:05:00", "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.", "11.222.333/0001-81",
-          "DESTINATÁRIO / REMETENTE", "44.555.666/0001-81", "AV BRASIL, S/N", "13010-000", "(19)3222-3333",
-          "CÁLCULO DO IMPOSTO", "VALOR APROX. DOS TRIBUTOS", "VALOR TOTAL DA NOTA",
-          "TRANSPORTADOR / VOLUMES TRANSPORTADOS", "9 - Sem Frete", "DADOS DO PRODUTO / SERVIÇOS",
-          "DESCRIÇÃO DO PRODUTO / SERVIÇO", "NCM / SH", "DESCONTO", "LÍQUIDO", "DADOS ADICIONAIS",
-          "INFORMAÇÕES COMPLEMENTARES", "RESERVADO AO FISCO", "DOCUMENTO DE TESTE",
+          "Consulta de autenticidade no portal nacional da NF-e",
+          "ou no site da Sefaz Autorizadora",
+          "NATUREZA DE OPERAÇÃO",
+          "VENDA DE MERCADORIA",
+          "PROTOCOLO DE AUTORIZAÇÃO DE USO",
+          "135240000012345 10/03/2024 14:05:00",
+          "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.",
+          "11.222.333/0001-81",
+          "DESTINATÁRIO / REMETENTE",
+          "44.555.666/0001-81",
+          "AV BRASIL, S/N",
+          "13010-000",
+          "(19)3222-3333",
+          "CÁLCULO DO IMPOSTO",
+          "VALOR APROX. DOS TRIBUTOS",
+          "VALOR TOTAL DA NOTA",
+          "TRANSPORTADOR / VOLUMES TRANSPORTADOS",
+          "9 - Sem Frete",
+          "DADOS DO PRODUTO / SERVIÇOS",
+          "DESCRIÇÃO DO PRODUTO / SERVIÇO",
+          "NCM / SH",
+          "DESCONTO",
+          "LÍQUIDO",
+          "DADOS ADICIONAIS",
+          "INFORMAÇÕES COMPLEMENTARES",
+          "RESERVADO AO FISCO",
+          "DOCUMENTO DE TESTE",
           "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado;
     // The item row: code, description, NCM, CST, CFOP, unit, quantity, unit value, discount, net value.
-    EXPECT_TRUE(temLinha(t, QStringLiteral("^001 +PARAFUSO SEXTAVADO +73181500 +000 +5102 +UN +10,00 +10,00 +0,00 +100,00")))
+    EXPECT_TRUE(
+        temLinha(t, QStringLiteral("^001 +PARAFUSO SEXTAVADO +73181500 +000 +5102 +UN +10,00 +10,00 +0,00 +100,00")))
         << t.toStdString();
     EXPECT_FALSE(t.contains(QStringLiteral("NF-E NÃO ENVIADA")));
     EXPECT_FALSE(t.contains(QStringLiteral("CONTINUAÇÃO")));

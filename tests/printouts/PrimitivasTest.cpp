@@ -9,7 +9,8 @@
 
 using namespace danfe;
 
-namespace {
+namespace
+{
 
 TEST(Codigo128, ChaveDe44DigitosUsaSubconjuntoC)
 {
@@ -40,7 +41,8 @@ TEST(Escala, PixelsDoProjetoParaODispositivo)
     EXPECT_EQ(e.r(QRectF(10, 20, 30, 40)), QRectF(62.5, 125, 187.5, 250));
 }
 
-class Memo : public ::testing::Test {
+class Memo : public ::testing::Test
+{
 protected:
     QImage imagem{10, 10, QImage::Format_RGB32};
     QPainter painter{&imagem};

@@ -13,9 +13,9 @@ TEST(Recursos, SchemasAreByteIdenticalToTheShippedFiles)
         const QString key = QStringLiteral("NFe%1").arg(i + 1, 2, 10, QLatin1Char('0'));
         const auto data = recursos::Recurso(key.toStdString());
         ASSERT_TRUE(data.has_value()) << key.toStdString();
-        const QByteArray file = testsupport::readFile(testsupport::resourcesDir() + QStringLiteral("/schemas/")
-                                                      + QString::fromUtf8(nomes[i].data(), qsizetype(nomes[i].size()))
-                                                      + QStringLiteral(".xsd"));
+        const QByteArray file = testsupport::readFile(testsupport::resourcesDir() + QStringLiteral("/schemas/") +
+                                                      QString::fromUtf8(nomes[i].data(), qsizetype(nomes[i].size())) +
+                                                      QStringLiteral(".xsd"));
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QByteArray(data->data(), qsizetype(data->size())), file) << key.toStdString();
     }

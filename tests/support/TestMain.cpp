@@ -17,7 +17,8 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
-namespace {
+namespace
+{
 QtMessageHandler previousHandler = nullptr;
 
 void filterNoise(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)

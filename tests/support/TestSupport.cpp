@@ -9,7 +9,8 @@
 #define RAVENDO_SOURCE_DIR_FALLBACK "."
 #endif
 
-namespace testsupport {
+namespace testsupport
+{
 
 QString sourceDir()
 {
@@ -19,7 +20,10 @@ QString sourceDir()
     return QStringLiteral(RAVENDO_SOURCE_DIR_FALLBACK);
 }
 
-QString resourcesDir() { return sourceDir() + QStringLiteral("/resources"); }
+QString resourcesDir()
+{
+    return sourceDir() + QStringLiteral("/resources");
+}
 
 QByteArray readFile(const QString &path)
 {

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Folder of the source tree (resources/, tests/...).
 QString sourceDir();
@@ -17,7 +18,6 @@ QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);
 // Runs a program with arguments; returns its exit code (-1 if it could not start) and fills output
 // with standard output and error joined.
-int runProgram(const QString &program, const QStringList &args, QByteArray *output = nullptr,
-               int timeoutMs = 60000);
+int runProgram(const QString &program, const QStringList &args, QByteArray *output = nullptr, int timeoutMs = 60000);
 
 } // namespace testsupport

@@ -14,8 +14,10 @@
 #include <QSqlError>
 #include <QUuid>
 
-namespace demo {
-namespace {
+namespace demo
+{
+namespace
+{
 
 const QString kChaveRegistro = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo");
 
@@ -60,7 +62,8 @@ QList<std::pair<QString, QString>> chavesConfig(Regime regime)
     };
 }
 
-class Gravador {
+class Gravador
+{
 public:
     explicit Gravador(const QSqlDatabase &db) : m_db(db) {}
     // Runs an INSERT with its values bound in order to :p1, :p2, ...
@@ -87,7 +90,8 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
     Gravador g(db);
     const bool sn = regime == Regime::SimplesNacional;
 
-    g.insere(QStringLiteral("INSERT INTO TabConfig1(Controle, Descricao) VALUES (:p1, :p2)"), {1, QStringLiteral("NFe.0")});
+    g.insere(QStringLiteral("INSERT INTO TabConfig1(Controle, Descricao) VALUES (:p1, :p2)"),
+             {1, QStringLiteral("NFe.0")});
     for (const auto &[chave, valor] : chavesConfig(regime))
         g.insere(QStringLiteral("INSERT INTO TabConfig2(LkConfig1, Key, Value) VALUES (:p1, :p2, :p3)"),
                  {1, chave, QVariant(valor.isNull() ? QString(QLatin1String("")) : valor)});
@@ -99,9 +103,10 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
         {3, QStringLiteral("ANTIGO"), QStringLiteral("antigo"), true, 1, moeda(0), 0, false},
     };
     for (const QVariantList &u : usuarios)
-        g.insere(QStringLiteral("INSERT INTO tabuser(Controle, Nome, Senha, Inativo, Nivel, DescMax, LkVend, PVAltPreco) "
-                                "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
-                 u);
+        g.insere(
+            QStringLiteral("INSERT INTO tabuser(Controle, Nome, Senha, Inativo, Nivel, DescMax, LkVend, PVAltPreco) "
+                           "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8)"),
+            u);
 
     // IBGE codes of the cities used (names and states without accents, as the host table has them).
     const QVariantList cidades[] = {
@@ -122,27 +127,30 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
     const QVariantList clientes[] = {
         {1, QStringLiteral("000001"), QStringLiteral("Maria Aparecida dos Santos"), QStringLiteral("Rua Augusta"),
          QStringLiteral("1500"), QStringLiteral("Apto 12"), QStringLiteral("SP"), QStringLiteral("São Paulo"),
-         QStringLiteral("Consolação"), QStringLiteral("11988887777"), FormataCPF(CompletaCPF(QStringLiteral("529982247"))),
-         QStringLiteral("01304-001"), QStringLiteral("maria.santos@exemplo.com.br"), QString(), true},
-        {2, QStringLiteral("000002"), QStringLiteral("Comercial Paulista de Papéis Ltda"), QStringLiteral("Rua Barão de Jaguara"),
-         QStringLiteral("900"), QString(), QStringLiteral("SP"), QStringLiteral("Campinas"), QStringLiteral("Centro"),
-         QStringLiteral("1932334455"), FormataCNPJ(CompletaCNPJ(QStringLiteral("453217890001"))), QStringLiteral("13015-001"),
+         QStringLiteral("Consolação"), QStringLiteral("11988887777"),
+         FormataCPF(CompletaCPF(QStringLiteral("529982247"))), QStringLiteral("01304-001"),
+         QStringLiteral("maria.santos@exemplo.com.br"), QString(), true},
+        {2, QStringLiteral("000002"), QStringLiteral("Comercial Paulista de Papéis Ltda"),
+         QStringLiteral("Rua Barão de Jaguara"), QStringLiteral("900"), QString(), QStringLiteral("SP"),
+         QStringLiteral("Campinas"), QStringLiteral("Centro"), QStringLiteral("1932334455"),
+         FormataCNPJ(CompletaCNPJ(QStringLiteral("453217890001"))), QStringLiteral("13015-001"),
          QStringLiteral("compras@paulistapapeis.exemplo.com.br"),
          CompletaIESP(QStringLiteral("24426871"), QStringLiteral("01")), false},
-        {3, QStringLiteral("000003"), QStringLiteral("Carioca Distribuidora S.A."), QStringLiteral("Avenida Rio Branco"),
-         QStringLiteral("156"), QStringLiteral("Sala 2201"), QStringLiteral("RJ"), QStringLiteral("Rio de Janeiro"),
-         QStringLiteral("Centro"), QStringLiteral("2132109876"), FormataCNPJ(CompletaCNPJ(QStringLiteral("337592010001"))),
-         QStringLiteral("20040-901"), QStringLiteral("fiscal@carioca.exemplo.com.br"), CompletaIERJ(QStringLiteral("8652146")),
-         false},
-        {4, QStringLiteral("000004"), QStringLiteral("João Batista Araújo"), QStringLiteral("Avenida Francisco Glicério"),
-         QStringLiteral("45"), QString(), QStringLiteral("SP"), QStringLiteral("Campinas"), QStringLiteral("Centro"),
-         QStringLiteral("19999990000"), FormataCPF(CompletaCPF(QStringLiteral("111444777"))), QStringLiteral("13012-000"),
-         QString(), QString(), true},
+        {3, QStringLiteral("000003"), QStringLiteral("Carioca Distribuidora S.A."),
+         QStringLiteral("Avenida Rio Branco"), QStringLiteral("156"), QStringLiteral("Sala 2201"), QStringLiteral("RJ"),
+         QStringLiteral("Rio de Janeiro"), QStringLiteral("Centro"), QStringLiteral("2132109876"),
+         FormataCNPJ(CompletaCNPJ(QStringLiteral("337592010001"))), QStringLiteral("20040-901"),
+         QStringLiteral("fiscal@carioca.exemplo.com.br"), CompletaIERJ(QStringLiteral("8652146")), false},
+        {4, QStringLiteral("000004"), QStringLiteral("João Batista Araújo"),
+         QStringLiteral("Avenida Francisco Glicério"), QStringLiteral("45"), QString(), QStringLiteral("SP"),
+         QStringLiteral("Campinas"), QStringLiteral("Centro"), QStringLiteral("19999990000"),
+         FormataCPF(CompletaCPF(QStringLiteral("111444777"))), QStringLiteral("13012-000"), QString(), QString(), true},
     };
     for (const QVariantList &c : clientes)
-        g.insere(QStringLiteral("INSERT INTO TabCli(Controle, Codigo, Nome, Endereco, endnumero, endcomplemento, estado, cidade, "
-                                "bairro, telefone, cgc, cep, email, Insc, TagFisica) "
-                                "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12, :p13, :p14, :p15)"),
+        g.insere(QStringLiteral(
+                     "INSERT INTO TabCli(Controle, Codigo, Nome, Endereco, endnumero, endcomplemento, estado, cidade, "
+                     "bairro, telefone, cgc, cep, email, Insc, TagFisica) "
+                     "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12, :p13, :p14, :p15)"),
                  c);
 
     // Products: the CST column holds the CSOSN under Simples Nacional and the CST otherwise.
@@ -157,39 +165,64 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
     };
     const Produto produtos[] = {
         {1, "1001", "7891234567895", "CANETA ESFEROGRAFICA AZUL", "96081000", "", "UN", "00", "102", 0, 0, 80, 250, 18},
-        {2, "1002", "7890000000017", "CADERNO UNIVERSITARIO 96 FOLHAS", "48202000", "", "UN", "00", "102", 0, 0, 600, 1590, 18},
+        {2, "1002", "7890000000017", "CADERNO UNIVERSITARIO 96 FOLHAS", "48202000", "", "UN", "00", "102", 0, 0, 600,
+         1590, 18},
         {3, "1003", "", "GRAMPEADOR DE MESA IMPORTADO", "84729010", "", "UN", "00", "102", 1, 0, 2100, 4990, 18},
         {4, "1004", "", "TONER PARA IMPRESSORA", "84439933", "2106400", "UN", "60", "500", 0, 0, 9000, 18900, 0},
         {5, "2001", "", "GASOLINA COMUM", "27101259", "0600100", "L", "60", "500", 0, 320102001, 450, 599, 0},
     };
     for (const Produto &p : produtos) {
         const auto texto = [](const char *s) { return QVariant(QString::fromUtf8(s)); };
-        g.insere(QStringLiteral("INSERT INTO TabEst1(Controle, Codigo, cEan, cEantrib, Produto, CodIPI, ICMS, Unidade, CST, CEST, "
-                                "Origem, cProdANP, IPI_CST, IPI, Fabricante, PesoBruto, PesoLiq, BaseCalculo, Inativo, "
-                                "Quantidade, PrecoCusto, PrecoVenda) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, "
-                                ":p10, :p11, :p12, :p13, :p14, :p15, :p16, :p17, :p18, :p19, :p20, :p21, :p22)"),
-                 {p.controle, texto(p.codigo), texto(p.ean), texto(p.ean), texto(p.nome), texto(p.ncm),
-                  QVariant(Currency::fromDouble(p.icms).toString(4)), texto(p.unidade), texto(sn ? p.csosn : p.cstNormal),
-                  *p.cest ? texto(p.cest) : QVariant(), p.origem, p.anp ? QVariant(p.anp) : QVariant(),
-                  QStringLiteral("99"), moeda(0), QString(), QStringLiteral("0.2500"), QStringLiteral("0.2000"),
-                  QStringLiteral("100.0000"), false, QStringLiteral("500.0000"), moeda(p.custo), moeda(p.preco)});
+        g.insere(QStringLiteral(
+                     "INSERT INTO TabEst1(Controle, Codigo, cEan, cEantrib, Produto, CodIPI, ICMS, Unidade, CST, CEST, "
+                     "Origem, cProdANP, IPI_CST, IPI, Fabricante, PesoBruto, PesoLiq, BaseCalculo, Inativo, "
+                     "Quantidade, PrecoCusto, PrecoVenda) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, "
+                     ":p10, :p11, :p12, :p13, :p14, :p15, :p16, :p17, :p18, :p19, :p20, :p21, :p22)"),
+                 {p.controle,
+                  texto(p.codigo),
+                  texto(p.ean),
+                  texto(p.ean),
+                  texto(p.nome),
+                  texto(p.ncm),
+                  QVariant(Currency::fromDouble(p.icms).toString(4)),
+                  texto(p.unidade),
+                  texto(sn ? p.csosn : p.cstNormal),
+                  *p.cest ? texto(p.cest) : QVariant(),
+                  p.origem,
+                  p.anp ? QVariant(p.anp) : QVariant(),
+                  QStringLiteral("99"),
+                  moeda(0),
+                  QString(),
+                  QStringLiteral("0.2500"),
+                  QStringLiteral("0.2000"),
+                  QStringLiteral("100.0000"),
+                  false,
+                  QStringLiteral("500.0000"),
+                  moeda(p.custo),
+                  moeda(p.preco)});
     }
-    g.insere(QStringLiteral("INSERT INTO TabEst1(Controle, Codigo, Produto, CodIPI, Unidade, CST, Origem, Inativo, PrecoVenda) "
-                            "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9)"),
-             {6, QStringLiteral("9999"), QStringLiteral("PRODUTO FORA DE LINHA"), QStringLiteral("96089000"), QStringLiteral("UN"),
-              sn ? QStringLiteral("102") : QStringLiteral("00"), 0, true, moeda(100)});
+    g.insere(QStringLiteral(
+                 "INSERT INTO TabEst1(Controle, Codigo, Produto, CodIPI, Unidade, CST, Origem, Inativo, PrecoVenda) "
+                 "VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9)"),
+             {6, QStringLiteral("9999"), QStringLiteral("PRODUTO FORA DE LINHA"), QStringLiteral("96089000"),
+              QStringLiteral("UN"), sn ? QStringLiteral("102") : QStringLiteral("00"), 0, true, moeda(100)});
 
     const QVariantList tipos[] = {{1, QStringLiteral("Venda a vista")}, {2, QStringLiteral("Venda a prazo")}};
     for (const QVariantList &t : tipos)
         g.insere(QStringLiteral("INSERT INTO TabEst6(Controle, Tipo) VALUES (:p1, :p2)"), t);
     const QVariantList recebimentos[] = {
-        {1, QStringLiteral("Cheque")},        {2, QStringLiteral("Dinheiro")},        {3, QStringLiteral("Cobrança bancária")},
-        {4, QStringLiteral("Vale")},          {5, QStringLiteral("Cartão de crédito")}, {6, QStringLiteral("Cartão de débito")},
+        {1, QStringLiteral("Cheque")},
+        {2, QStringLiteral("Dinheiro")},
+        {3, QStringLiteral("Cobrança bancária")},
+        {4, QStringLiteral("Vale")},
+        {5, QStringLiteral("Cartão de crédito")},
+        {6, QStringLiteral("Cartão de débito")},
     };
     for (const QVariantList &r : recebimentos)
         g.insere(QStringLiteral("INSERT INTO TabEst7(Controle, Recebimento) VALUES (:p1, :p2)"), r);
-    for (const QVariantList &c : {QVariantList{1, QStringLiteral("VISA")}, QVariantList{2, QStringLiteral("MASTERCARD")},
-                                  QVariantList{3, QStringLiteral("ELO")}, QVariantList{4, QStringLiteral("AMERICAN EXPRESS")}})
+    for (const QVariantList &c :
+         {QVariantList{1, QStringLiteral("VISA")}, QVariantList{2, QStringLiteral("MASTERCARD")},
+          QVariantList{3, QStringLiteral("ELO")}, QVariantList{4, QStringLiteral("AMERICAN EXPRESS")}})
         g.insere(QStringLiteral("INSERT INTO TabCart(Controle, Cartao) VALUES (:p1, :p2)"), c);
 
     // Completed sales with items, payments and instalments, none invoiced yet.
@@ -201,17 +234,20 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
         const char *hora;
     };
     const Venda vendas[] = {
-        {1, 1, 1, 2, 0, 2, "09:12:00"},     // person in state, cash
-        {2, 2, 2, 3, 1500, 1, "10:30:00"},  // company in state with IE, two instalments, freight
-        {3, 3, 1, 5, 0, 1, "14:05:00"},     // company of another state, credit card
-        {4, 2, 1, 2, 0, 0, "08:45:00"},     // fuel to the company in state
-        {5, 0, 1, 2, 0, 0, "11:20:00"},     // counter sale without customer
+        {1, 1, 1, 2, 0, 2, "09:12:00"},    // person in state, cash
+        {2, 2, 2, 3, 1500, 1, "10:30:00"}, // company in state with IE, two instalments, freight
+        {3, 3, 1, 5, 0, 1, "14:05:00"},    // company of another state, credit card
+        {4, 2, 1, 2, 0, 0, "08:45:00"},    // fuel to the company in state
+        {5, 0, 1, 2, 0, 0, "11:20:00"},    // counter sale without customer
     };
     for (const Venda &v : vendas)
-        g.insere(QStringLiteral("INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Venda, LkCliente, LkTipo, LkReceb, LkLoja, "
-                                "Loja, LkUser, ValorFrete) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
-                 {v.controle, hoje.addDays(-v.diasAtras), QString::fromLatin1(v.hora), v.controle, true,
-                  v.cliente ? QVariant(v.cliente) : QVariant(), v.tipo, v.receb, 1, QStringLiteral("Matriz"), 1, moeda(v.frete)});
+        g.insere(
+            QStringLiteral(
+                "INSERT INTO TabEst3a(Controle, Data, Hora, Pedido, Venda, LkCliente, LkTipo, LkReceb, LkLoja, "
+                "Loja, LkUser, ValorFrete) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10, :p11, :p12)"),
+            {v.controle, hoje.addDays(-v.diasAtras), QString::fromLatin1(v.hora), v.controle, true,
+             v.cliente ? QVariant(v.cliente) : QVariant(), v.tipo, v.receb, 1, QStringLiteral("Matriz"), 1,
+             moeda(v.frete)});
 
     struct Item {
         int venda, produto;
@@ -219,7 +255,7 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
         const char *cfop;
     };
     const Item itens[] = {
-        {1, 1, 4, "5102"}, {1, 2, 2, "5102"}, {2, 2, 10, "5102"}, {2, 4, 1, "5405"}, {2, 3, 2, "5102"},
+        {1, 1, 4, "5102"}, {1, 2, 2, "5102"},  {2, 2, 10, "5102"}, {2, 4, 1, "5405"}, {2, 3, 2, "5102"},
         {3, 3, 3, "6102"}, {3, 1, 20, "6102"}, {4, 5, 40, "5656"}, {5, 1, 1, "5102"},
     };
     QHash<int, qint64> totalVenda;
@@ -227,10 +263,12 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
         const Produto &p = produtos[i.produto - 1];
         const Currency total = Currency::fromRaw(p.preco * 100) * i.quantidade;
         totalVenda[i.venda] += total.raw();
-        g.insere(QStringLiteral("INSERT INTO TabEst3b(LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, "
-                                "lucro, acrescimo) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10)"),
-                 {i.venda, i.produto, QString::fromLatin1(i.cfop), total.toString(4), Currency::fromDouble(i.quantidade).toString(4),
-                  total.toString(4), Currency::fromDouble(p.icms).toString(4), hoje,
+        g.insere(QStringLiteral(
+                     "INSERT INTO TabEst3b(LkEst3a, LkProduto, CFOPProd, TotVenda, Quantidade, Total, ICMS, datainc, "
+                     "lucro, acrescimo) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7, :p8, :p9, :p10)"),
+                 {i.venda, i.produto, QString::fromLatin1(i.cfop), total.toString(4),
+                  Currency::fromDouble(i.quantidade).toString(4), total.toString(4),
+                  Currency::fromDouble(p.icms).toString(4), hoje,
                   (Currency::fromRaw((p.preco - p.custo) * 100) * i.quantidade).toString(4), moeda(0)});
     }
     for (const Venda &v : vendas) {
@@ -239,10 +277,12 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
                  {v.controle, v.receb, total.toString(4)});
         if (v.tipo == 2) {
             const Currency parcela = total / 2.0;
-            g.insere(QStringLiteral("INSERT INTO tabcr1(lkest3a, numdoc, vencimento, valor) VALUES (:p1, :p2, :p3, :p4)"),
-                     {v.controle, QStringLiteral("%1/1").arg(v.controle), hoje.addDays(30), parcela.toString(4)});
-            g.insere(QStringLiteral("INSERT INTO tabcr1(lkest3a, numdoc, vencimento, valor) VALUES (:p1, :p2, :p3, :p4)"),
-                     {v.controle, QStringLiteral("%1/2").arg(v.controle), hoje.addDays(60), (total - parcela).toString(4)});
+            g.insere(
+                QStringLiteral("INSERT INTO tabcr1(lkest3a, numdoc, vencimento, valor) VALUES (:p1, :p2, :p3, :p4)"),
+                {v.controle, QStringLiteral("%1/1").arg(v.controle), hoje.addDays(30), parcela.toString(4)});
+            g.insere(
+                QStringLiteral("INSERT INTO tabcr1(lkest3a, numdoc, vencimento, valor) VALUES (:p1, :p2, :p3, :p4)"),
+                {v.controle, QStringLiteral("%1/2").arg(v.controle), hoje.addDays(60), (total - parcela).toString(4)});
         }
     }
 }

@@ -5,12 +5,13 @@
 
 #include <QString>
 
-namespace demo {
+namespace demo
+{
 
 enum class Regime { SimplesNacional, Normal };
 
 struct OpcoesDemo {
-    QString pasta;                        // data folder (also the host install folder)
+    QString pasta; // data folder (also the host install folder)
     Regime regime = Regime::SimplesNacional;
 };
 

@@ -2,8 +2,10 @@
 
 #include <initializer_list>
 
-namespace demo {
-namespace {
+namespace demo
+{
+namespace
+{
 
 int digito(const QString &s, qsizetype i)
 {
@@ -69,13 +71,14 @@ QString CompletaIERJ(const QString &base7)
 
 QString FormataCNPJ(const QString &c)
 {
-    return c.mid(0, 2) + QLatin1Char('.') + c.mid(2, 3) + QLatin1Char('.') + c.mid(5, 3) + QLatin1Char('/') + c.mid(8, 4) +
-           QLatin1Char('-') + c.mid(12, 2);
+    return c.mid(0, 2) + QLatin1Char('.') + c.mid(2, 3) + QLatin1Char('.') + c.mid(5, 3) + QLatin1Char('/') +
+           c.mid(8, 4) + QLatin1Char('-') + c.mid(12, 2);
 }
 
 QString FormataCPF(const QString &c)
 {
-    return c.mid(0, 3) + QLatin1Char('.') + c.mid(3, 3) + QLatin1Char('.') + c.mid(6, 3) + QLatin1Char('-') + c.mid(9, 2);
+    return c.mid(0, 3) + QLatin1Char('.') + c.mid(3, 3) + QLatin1Char('.') + c.mid(6, 3) + QLatin1Char('-') +
+           c.mid(9, 2);
 }
 
 } // namespace demo

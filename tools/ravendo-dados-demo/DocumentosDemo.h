@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace demo {
+namespace demo
+{
 
 // 12 digits -> the 14-digit CNPJ.
 QString CompletaCNPJ(const QString &base12);

@@ -44,7 +44,7 @@ struct TLoteRecebido {
     QString nRec;
     QString cnpjTransmissor; // CNPJ of the client certificate that sent the batch
     int cUF = 0;
-    int consultas = 0; // polls answered so far
+    int consultas = 0;                  // polls answered so far
     std::vector<QByteArray> protocolos; // one protNFe per note of the batch, in batch order
 };
 

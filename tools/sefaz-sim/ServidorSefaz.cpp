@@ -104,8 +104,8 @@ bool ServidorSefaz::Iniciar(QString *erro)
     m_svr->set_write_timeout(std::chrono::seconds(30));
 
     m_svr->Post(R"(/ws/[A-Za-z0-9]+)", [this](const httplib::Request &req, httplib::Response &res) {
-        const TRespostaSim r = m_sim.Atender(QString::fromStdString(req.path),
-                                             QByteArray::fromStdString(req.body), CnpjCliente(req));
+        const TRespostaSim r =
+            m_sim.Atender(QString::fromStdString(req.path), QByteArray::fromStdString(req.body), CnpjCliente(req));
         // The delay is spent in short steps so that stopping the server does not wait for it.
         const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(r.atrasoMs);
         while (!m_parando && std::chrono::steady_clock::now() < fim)

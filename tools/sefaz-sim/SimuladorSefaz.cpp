@@ -20,9 +20,9 @@ constexpr const char *kVersaoEvento = "1.00";
 
 struct DefServico {
     TServicoSim servico;
-    const char *nome;      // after "/ws/" and after the WSDL base
-    const char *chave;     // key stem in the service table
-    const char *schema;    // schema of the message
+    const char *nome;   // after "/ws/" and after the WSDL base
+    const char *chave;  // key stem in the service table
+    const char *schema; // schema of the message
 };
 
 const DefServico kServicos[] = {
@@ -52,48 +52,88 @@ QString Agora()
 QString Motivo(int cStat)
 {
     switch (cStat) {
-    case 100: return QStringLiteral("Autorizado o uso da NF-e");
-    case 101: return QStringLiteral("Cancelamento de NF-e homologado");
-    case 102: return QStringLiteral("Inutilização de número homologado");
-    case 103: return QStringLiteral("Lote recebido com sucesso");
-    case 104: return QStringLiteral("Lote processado");
-    case 105: return QStringLiteral("Lote em processamento");
-    case 106: return QStringLiteral("Lote não localizado");
-    case 107: return QStringLiteral("Serviço em Operação");
-    case 108: return QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)");
-    case 109: return QStringLiteral("Serviço Paralisado sem Previsão");
-    case 110: return QStringLiteral("Uso Denegado");
-    case 128: return QStringLiteral("Lote de Evento Processado");
-    case 135: return QStringLiteral("Evento registrado e vinculado a NF-e");
-    case 204: return QStringLiteral("Rejeição: Duplicidade de NF-e");
-    case 205: return QStringLiteral("Rejeição: NF-e está denegada na base de dados da SEFAZ");
-    case 206: return QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
-    case 213: return QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
-    case 215: return QStringLiteral("Rejeição: Falha no schema XML");
-    case 217: return QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
-    case 222: return QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
-    case 223: return QStringLiteral("Rejeição: CNPJ do transmissor do lote difere do CNPJ do transmissor da consulta");
-    case 225: return QStringLiteral("Rejeição: Falha no Schema XML da NFe");
-    case 241: return QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
-    case 252: return QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento");
-    case 253: return QStringLiteral("Rejeição: Digito Verificador da chave de acesso composta inválida");
-    case 256: return QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
-    case 297: return QStringLiteral("Rejeição: Assinatura difere do calculado");
-    case 301: return QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente");
-    case 302: return QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário");
-    case 420: return QStringLiteral("Rejeição: Cancelamento para NF-e já cancelada");
-    case 452: return QStringLiteral("Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)");
-    case 491: return QStringLiteral("Rejeição: O tpEvento informado inválido");
-    case 494: return QStringLiteral("Rejeição: Chave de Acesso inexistente");
-    case 502: return QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
-                                    "campos correspondentes");
-    case 572: return QStringLiteral("Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos "
-                                    "(\"ID\" + tpEvento + chNFe + nSeqEvento)");
-    case 573: return QStringLiteral("Rejeição: Duplicidade de Evento");
-    case 574: return QStringLiteral("Rejeição: O autor do evento diverge do emissor da NF-e");
-    case 580: return QStringLiteral("Rejeição: O evento exige uma NF-e autorizada");
-    case 999: return QStringLiteral("Rejeição: Erro não catalogado");
-    default: return QStringLiteral("Rejeição");
+    case 100:
+        return QStringLiteral("Autorizado o uso da NF-e");
+    case 101:
+        return QStringLiteral("Cancelamento de NF-e homologado");
+    case 102:
+        return QStringLiteral("Inutilização de número homologado");
+    case 103:
+        return QStringLiteral("Lote recebido com sucesso");
+    case 104:
+        return QStringLiteral("Lote processado");
+    case 105:
+        return QStringLiteral("Lote em processamento");
+    case 106:
+        return QStringLiteral("Lote não localizado");
+    case 107:
+        return QStringLiteral("Serviço em Operação");
+    case 108:
+        return QStringLiteral("Serviço Paralisado Momentaneamente (curto prazo)");
+    case 109:
+        return QStringLiteral("Serviço Paralisado sem Previsão");
+    case 110:
+        return QStringLiteral("Uso Denegado");
+    case 128:
+        return QStringLiteral("Lote de Evento Processado");
+    case 135:
+        return QStringLiteral("Evento registrado e vinculado a NF-e");
+    case 204:
+        return QStringLiteral("Rejeição: Duplicidade de NF-e");
+    case 205:
+        return QStringLiteral("Rejeição: NF-e está denegada na base de dados da SEFAZ");
+    case 206:
+        return QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ");
+    case 213:
+        return QStringLiteral("Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital");
+    case 215:
+        return QStringLiteral("Rejeição: Falha no schema XML");
+    case 217:
+        return QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
+    case 222:
+        return QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
+    case 223:
+        return QStringLiteral("Rejeição: CNPJ do transmissor do lote difere do CNPJ do transmissor da consulta");
+    case 225:
+        return QStringLiteral("Rejeição: Falha no Schema XML da NFe");
+    case 241:
+        return QStringLiteral("Rejeição: Um número da faixa já foi utilizado");
+    case 252:
+        return QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento");
+    case 253:
+        return QStringLiteral("Rejeição: Digito Verificador da chave de acesso composta inválida");
+    case 256:
+        return QStringLiteral("Rejeição: Uma NF-e da faixa já está inutilizada na Base de dados da SEFAZ");
+    case 297:
+        return QStringLiteral("Rejeição: Assinatura difere do calculado");
+    case 301:
+        return QStringLiteral("Uso Denegado: Irregularidade fiscal do emitente");
+    case 302:
+        return QStringLiteral("Uso Denegado: Irregularidade fiscal do destinatário");
+    case 420:
+        return QStringLiteral("Rejeição: Cancelamento para NF-e já cancelada");
+    case 452:
+        return QStringLiteral("Rejeição: Solicitada resposta síncrona para Lote com mais de uma NF-e (indSinc=1)");
+    case 491:
+        return QStringLiteral("Rejeição: O tpEvento informado inválido");
+    case 494:
+        return QStringLiteral("Rejeição: Chave de Acesso inexistente");
+    case 502:
+        return QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
+                              "campos correspondentes");
+    case 572:
+        return QStringLiteral("Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos "
+                              "(\"ID\" + tpEvento + chNFe + nSeqEvento)");
+    case 573:
+        return QStringLiteral("Rejeição: Duplicidade de Evento");
+    case 574:
+        return QStringLiteral("Rejeição: O autor do evento diverge do emissor da NF-e");
+    case 580:
+        return QStringLiteral("Rejeição: O evento exige uma NF-e autorizada");
+    case 999:
+        return QStringLiteral("Rejeição: Erro não catalogado");
+    default:
+        return QStringLiteral("Rejeição");
     }
 }
 
@@ -154,8 +194,8 @@ std::optional<TServicoSim> ServicoPorCaminho(const QString &caminho)
 
 QByteArray TabelaServicos(const QString &urlBase)
 {
-    static const char *lugares[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG",
-                                    "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR",
+    static const char *lugares[] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF",   "ES",   "GO",     "MA",    "MG",
+                                    "MS", "MT", "PA", "PB", "PE", "PI", "PR",   "RJ",   "RN",     "RO",    "RR",
                                     "RS", "SC", "SE", "SP", "TO", "AN", "SVAN", "SVRS", "SVC-AN", "SVC-RS"};
     QString texto = QStringLiteral("; SEFAZ homologation simulator at %1: every state and shared environment\n"
                                    "; points here (production sections too, so that a client set for production\n"
@@ -165,8 +205,8 @@ QByteArray TabelaServicos(const QString &urlBase)
         for (const char *lugar : lugares) {
             texto += QStringLiteral("\n[NFe_%1_%2]\n").arg(QLatin1String(lugar), QLatin1String(ambiente));
             for (const auto &d : kServicos)
-                texto += QStringLiteral("%1_4.00=%2/ws/%3\n")
-                             .arg(QLatin1String(d.chave), urlBase, QLatin1String(d.nome));
+                texto +=
+                    QStringLiteral("%1_4.00=%2/ws/%3\n").arg(QLatin1String(d.chave), urlBase, QLatin1String(d.nome));
         }
     }
     return texto.toUtf8();
@@ -378,8 +418,12 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
     // What the answer needs even when the message is refused.
     const xmlNode *m = c.mensagem;
     switch (c.servico) {
-    case TServicoSim::Status: c.cUF = Texto(m, {"cUF"}).toInt(); break;
-    case TServicoSim::Autorizacao: c.cUF = Texto(m, {"NFe", "infNFe", "ide", "cUF"}).toInt(); break;
+    case TServicoSim::Status:
+        c.cUF = Texto(m, {"cUF"}).toInt();
+        break;
+    case TServicoSim::Autorizacao:
+        c.cUF = Texto(m, {"NFe", "infNFe", "ide", "cUF"}).toInt();
+        break;
     case TServicoSim::RetAutorizacao:
         c.nRec = Texto(m, {"nRec"});
         if (const auto it = m_estado.lotes.find(c.nRec); it != m_estado.lotes.end())
@@ -389,7 +433,9 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
         c.chNFe = Texto(m, {"chNFe"});
         c.cUF = c.chNFe.left(2).toInt();
         break;
-    case TServicoSim::Inutilizacao: c.cUF = Texto(m, {"infInut", "cUF"}).toInt(); break;
+    case TServicoSim::Inutilizacao:
+        c.cUF = Texto(m, {"infInut", "cUF"}).toInt();
+        break;
     case TServicoSim::RecepcaoEvento:
         c.idLote = Texto(m, {"idLote"});
         c.cUF = Texto(m, {"evento", "infEvento", "cOrgao"}).toInt();
@@ -416,12 +462,24 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
             Registrar(NomeServico(c.servico) + QStringLiteral(": schema: ") + v.mensagem);
         } else {
             switch (c.servico) {
-            case TServicoSim::Status: Status(c); break;
-            case TServicoSim::Autorizacao: Autorizacao(c); break;
-            case TServicoSim::RetAutorizacao: RetAutorizacao(c); break;
-            case TServicoSim::ConsultaProtocolo: ConsultaProtocolo(c); break;
-            case TServicoSim::Inutilizacao: Inutilizacao(c); break;
-            case TServicoSim::RecepcaoEvento: RecepcaoEvento(c); break;
+            case TServicoSim::Status:
+                Status(c);
+                break;
+            case TServicoSim::Autorizacao:
+                Autorizacao(c);
+                break;
+            case TServicoSim::RetAutorizacao:
+                RetAutorizacao(c);
+                break;
+            case TServicoSim::ConsultaProtocolo:
+                ConsultaProtocolo(c);
+                break;
+            case TServicoSim::Inutilizacao:
+                Inutilizacao(c);
+                break;
+            case TServicoSim::RecepcaoEvento:
+                RecepcaoEvento(c);
+                break;
             }
         }
     }
@@ -746,8 +804,8 @@ void SimuladorSefaz::Inutilizacao(Contexto &c)
                 cStat = 241;
         }
     }
-    RespostaSimples(c, cStat, cStat == 999 ? Motivo(999) + QStringLiteral(": número final menor que o inicial")
-                                           : Motivo(cStat));
+    RespostaSimples(c, cStat,
+                    cStat == 999 ? Motivo(999) + QStringLiteral(": número final menor que o inicial") : Motivo(cStat));
     if (cStat != 102)
         return;
     TInutilizacao i;
@@ -849,7 +907,8 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
     r.Elemento(infRet, "tpEvento", tpEvento);
     if (cancelamento || cce)
         r.Elemento(infRet, "xEvento",
-                   cancelamento ? QStringLiteral("Cancelamento registrado") : QStringLiteral("Carta de Correção registrada"));
+                   cancelamento ? QStringLiteral("Cancelamento registrado")
+                                : QStringLiteral("Carta de Correção registrada"));
     r.Elemento(infRet, "nSeqEvento", nSeqTexto);
     r.Elemento(infRet, "dhRegEvento", dhReg);
     if (cStat == 135)

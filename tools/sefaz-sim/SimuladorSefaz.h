@@ -40,10 +40,10 @@ struct TConfigSim {
     // CNPJ/CPF (digits) whose notes are denied: as recipient (302 by default) or as emitter (301 by
     // default); a code other than 0 (110, 301 or 302) is used instead.
     std::map<QString, int> denegar;
-    int consultasEmProcessamento = 1; // polls of a batch answered 105 before the 104
-    int cUFPadrao = 35;              // state code of answers whose message names none
-    TFalhasSim falhas;               // faults from the start
-    QString pastaSchemas;            // where the schemas are written; empty: a private temporary folder
+    int consultasEmProcessamento = 1;         // polls of a batch answered 105 before the 104
+    int cUFPadrao = 35;                       // state code of answers whose message names none
+    TFalhasSim falhas;                        // faults from the start
+    QString pastaSchemas;                     // where the schemas are written; empty: a private temporary folder
     std::function<void(const QString &)> Log; // one line per call (may be empty)
 };
 
@@ -101,8 +101,8 @@ private:
 
     QByteArray ProcessarNFe(xmlNode *nfe, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
                             const QString &nRec, int *cStat);
-    QByteArray ProcessarEvento(xmlNode *evento, const std::map<QString, bool> &assinaturas,
-                               const QString &cnpjCliente, int *cStat);
+    QByteArray ProcessarEvento(xmlNode *evento, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
+                               int *cStat);
 
     QString NovoProtocolo(int cUF);
     QString NovoRecibo(int cUF);

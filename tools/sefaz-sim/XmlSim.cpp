@@ -179,8 +179,8 @@ bool SchemasSim::Preparar(const QString &pasta, QString *erro)
             *erro = QStringLiteral("schema embutido ausente: ") + QString::fromStdString(chave);
             return false;
         }
-        const QString arquivo = pasta + QLatin1Char('/') + QString::fromUtf8(base.data(), int(base.size())) +
-                                QStringLiteral(".xsd");
+        const QString arquivo =
+            pasta + QLatin1Char('/') + QString::fromUtf8(base.data(), int(base.size())) + QStringLiteral(".xsd");
         if (!GravaArquivoInteiro(arquivo, QByteArray(dados->data(), qsizetype(dados->size())), erro))
             return false;
     }

@@ -74,8 +74,8 @@ private:
 // Outcome of checking a document against a schema.
 struct TResultadoSchema {
     bool valido = false;
-    QString mensagem;               // first messages of the validator, joined
-    bool falhaDentroDeNFe = false;  // some failure was reported inside an NFe element
+    QString mensagem;              // first messages of the validator, joined
+    bool falhaDentroDeNFe = false; // some failure was reported inside an NFe element
 };
 
 // The schemas the simulator checks messages with. The files come from the program's embedded copies,

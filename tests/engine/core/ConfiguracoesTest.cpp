@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(Configuracoes, DefaultsOfEveryGroup)
 {
@@ -111,7 +112,9 @@ struct CasoPasta {
     const char *esperado; // below the base folder
 };
 
-class PastasPorData : public ::testing::TestWithParam<CasoPasta> {};
+class PastasPorData : public ::testing::TestWithParam<CasoPasta>
+{
+};
 
 TEST_P(PastasPorData, SplitFoldersFollowTheOptions)
 {
@@ -132,14 +135,14 @@ TEST_P(PastasPorData, SplitFoldersFollowTheOptions)
     EXPECT_TRUE(QDir(pasta).exists());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, PastasPorData,
-    ::testing::Values(CasoPasta{"nenhuma", false, false, false, false, false, ""},
-                      CasoPasta{"mes", false, true, false, false, false, "202403/"},
-                      CasoPasta{"ano_e_mes", true, true, false, false, false, "2024/03/"},
-                      CasoPasta{"ano_mes_dia", true, true, true, false, false, "2024/03/10/"},
-                      CasoPasta{"cnpj_modelo_mes", false, true, false, true, true, "11222333000181/NFe/202403/"}),
-    [](const ::testing::TestParamInfo<CasoPasta> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Casos, PastasPorData,
+                         ::testing::Values(CasoPasta{"nenhuma", false, false, false, false, false, ""},
+                                           CasoPasta{"mes", false, true, false, false, false, "202403/"},
+                                           CasoPasta{"ano_e_mes", true, true, false, false, false, "2024/03/"},
+                                           CasoPasta{"ano_mes_dia", true, true, true, false, false, "2024/03/10/"},
+                                           CasoPasta{"cnpj_modelo_mes", false, true, false, true, true,
+                                                     "11222333000181/NFe/202403/"}),
+                         [](const ::testing::TestParamInfo<CasoPasta> &i) { return std::string(i.param.nome); });
 
 TEST(Configuracoes, NFeFoldersUseTodayUnlessEmissionDateIsAsked)
 {

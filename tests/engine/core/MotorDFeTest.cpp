@@ -13,7 +13,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString mensagemDe(const std::function<void()> &f)
 {
@@ -55,7 +56,8 @@ TEST(MotorDFe, GerarExceptionLogsAndRaisesUnlessTheHandlerTakesTheLine)
     EXPECT_EQ(linhas.size(), 2); // an empty line is not handed over
 }
 
-class Gravar : public ::testing::Test {
+class Gravar : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorDFe motor;
@@ -89,7 +91,8 @@ TEST_F(Gravar, AFailedWriteKeepsTheOldFile)
     EXPECT_TRUE(testsupport::readFile(arquivo).endsWith("<velho/>"));
 }
 
-class Schemas : public ::testing::Test {
+class Schemas : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorDFe motor;

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class NotasFiscais : public ::testing::Test {
+class NotasFiscais : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorDFe motor;
@@ -94,7 +96,8 @@ TEST_F(NotasFiscais, ValidationFailureNamesTheNoteAlertsAndSchemaMessage)
         FAIL() << "sem exceção";
     } catch (const EMotorNFeException &e) {
         const QString m = e.mensagem();
-        EXPECT_TRUE(m.startsWith(QStringLiteral("Falha na validação dos dados da nota: 123\r\n") + n->Alertas + QStringLiteral("\r\n")))
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Falha na validação dos dados da nota: 123\r\n") + n->Alertas +
+                                 QStringLiteral("\r\n")))
             << m.toStdString();
         EXPECT_GT(m.size(), n->ErroValidacao.size());
         EXPECT_EQ(m, n->ErroValidacaoCompleto);
@@ -125,8 +128,10 @@ TEST_F(NotasFiscais, FileNameNeedsAnId)
     NotaFiscal *n = notas.Add();
     EXPECT_THROW(n->CalcularNomeArquivo(), EMotorNFeException);
     n->NFe.infNFe.ID = QStringLiteral("NFe3524");
-    EXPECT_EQ(n->CalcularNomeArquivoCompleto(QStringLiteral("x.xml"), QStringLiteral("/tmp/p")), QStringLiteral("/tmp/p/x.xml"));
-    EXPECT_EQ(n->CalcularNomeArquivoCompleto(QStringLiteral("/a/b.xml"), QStringLiteral("/tmp/p")), QStringLiteral("/a/b.xml"));
+    EXPECT_EQ(n->CalcularNomeArquivoCompleto(QStringLiteral("x.xml"), QStringLiteral("/tmp/p")),
+              QStringLiteral("/tmp/p/x.xml"));
+    EXPECT_EQ(n->CalcularNomeArquivoCompleto(QStringLiteral("/a/b.xml"), QStringLiteral("/tmp/p")),
+              QStringLiteral("/a/b.xml"));
 }
 
 TEST_F(NotasFiscais, LoadsTwoNotesOneAfterTheOther)

@@ -5,16 +5,22 @@
 
 #include <ostream>
 
-namespace {
+namespace
+{
 
 struct CasoAssinado {
     const char *nome;
     const char *texto;
     bool assinado;
 };
-void PrintTo(const CasoAssinado &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoAssinado &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class XmlAssinado : public ::testing::TestWithParam<CasoAssinado> {};
+class XmlAssinado : public ::testing::TestWithParam<CasoAssinado>
+{
+};
 
 TEST_P(XmlAssinado, ProcuraSignatureSemDistinguirCaixa)
 {
@@ -23,18 +29,16 @@ TEST_P(XmlAssinado, ProcuraSignatureSemDistinguirCaixa)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, XmlAssinado,
-    ::testing::Values(
-        CasoAssinado{"ElementoDaAssinatura", "<NFe><infNFe/><Signature xmlns=\"x\"/></NFe>", true},
-        CasoAssinado{"Minusculas", "<a><signature/></a>", true},
-        CasoAssinado{"Maiusculas", "<a><SIGNATURE/></a>", true},
-        CasoAssinado{"DepoisDeOutroMenorQue", "<<Signature", true},
-        CasoAssinado{"NoFimDoTexto", "<a/><signaturE", true},
-        CasoAssinado{"ComPrefixoNaoConta", "<a><ds:Signature/></a>", false},
-        CasoAssinado{"EscapadoNaoConta", "<a>&lt;Signature</a>", false},
-        CasoAssinado{"NomeIncompleto", "<a/><Signatur", false},
-        CasoAssinado{"OutroElementoComS", "<serie>1</serie><signo/>", false},
-        CasoAssinado{"MenorQueNoFim", "<a/><", false},
-        CasoAssinado{"Vazio", "", false}),
+    ::testing::Values(CasoAssinado{"ElementoDaAssinatura", "<NFe><infNFe/><Signature xmlns=\"x\"/></NFe>", true},
+                      CasoAssinado{"Minusculas", "<a><signature/></a>", true},
+                      CasoAssinado{"Maiusculas", "<a><SIGNATURE/></a>", true},
+                      CasoAssinado{"DepoisDeOutroMenorQue", "<<Signature", true},
+                      CasoAssinado{"NoFimDoTexto", "<a/><signaturE", true},
+                      CasoAssinado{"ComPrefixoNaoConta", "<a><ds:Signature/></a>", false},
+                      CasoAssinado{"EscapadoNaoConta", "<a>&lt;Signature</a>", false},
+                      CasoAssinado{"NomeIncompleto", "<a/><Signatur", false},
+                      CasoAssinado{"OutroElementoComS", "<serie>1</serie><signo/>", false},
+                      CasoAssinado{"MenorQueNoFim", "<a/><", false}, CasoAssinado{"Vazio", "", false}),
     [](const ::testing::TestParamInfo<CasoAssinado> &i) { return std::string(i.param.nome); });
 
 } // namespace

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct TabelaCodigos {
     std::string nome;
@@ -18,11 +19,12 @@ struct TabelaCodigos {
     std::vector<const char *> codigos; // code of each value, in declaration order
 };
 
-#define TABELA(Tipo, ToStr, StrTo, ...)                                                            \
-    TabelaCodigos                                                                                  \
-    {                                                                                              \
-        #Tipo, [](int v) { return ToStr(static_cast<Tipo>(v)); },                                  \
-            [](bool &ok, const QString &s) { return int(StrTo(ok, s)); }, __VA_ARGS__              \
+#define TABELA(Tipo, ToStr, StrTo, ...)                                                                                \
+    TabelaCodigos                                                                                                      \
+    {                                                                                                                  \
+#Tipo, [](int v) { return ToStr(static_cast<Tipo>(v)); }, [](bool &ok,                                         \
+                                                                     const QString &                                   \
+                                                                         s) { return int(StrTo(ok, s)); }, __VA_ARGS__ \
     }
 
 std::vector<TabelaCodigos> tabelas()
@@ -36,8 +38,7 @@ std::vector<TabelaCodigos> tabelas()
         TABELA(TTipoImpressao, TpImpToStr, StrToTpImp, {"0", "1", "2", "3", "4", "5"}),
         TABELA(TFinalidadeNFe, FinNFeToStr, StrToFinNFe, {"1", "2", "3", "4"}),
         TABELA(TConsumidorFinal, ConsumidorFinalToStr, StrToConsumidorFinal, {"0", "1"}),
-        TABELA(TPresencaComprador, PresencaCompradorToStr, StrToPresencaComprador,
-               {"0", "1", "2", "3", "4", "5", "9"}),
+        TABELA(TPresencaComprador, PresencaCompradorToStr, StrToPresencaComprador, {"0", "1", "2", "3", "4", "5", "9"}),
         TABELA(TProcessoEmissao, procEmiToStr, StrToprocEmi, {"0", "1", "2", "3"}),
         TABELA(TECFModRef, ECFModRefToStr, StrToECFModRef, {"", "2B", "2C", "2D"}),
         TABELA(TCRT, CRTToStr, StrToCRT, {"1", "2", "3"}),
@@ -82,7 +83,9 @@ std::vector<TabelaCodigos> tabelas()
     };
 }
 
-class ConversaoTabela : public ::testing::TestWithParam<TabelaCodigos> {};
+class ConversaoTabela : public ::testing::TestWithParam<TabelaCodigos>
+{
+};
 
 TEST_P(ConversaoTabela, CadaValorTemSeuCodigoEVolta)
 {
@@ -114,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(Enumeracoes, ConversaoTabela, ::testing::ValuesIn(tabel
 TEST(ConversaoCSTICMS, ParaCodigoCompartilhaCodigosDasSituacoesEspeciais)
 {
     const std::vector<std::pair<TCSTIcms, const char *>> casos = {
-        {cstVazio, ""},      {cst00, "00"},       {cst10, "10"},   {cst20, "20"},      {cst30, "30"},
-        {cst40, "40"},       {cst41, "41"},       {cst45, "45"},   {cst50, "50"},      {cst51, "51"},
-        {cst60, "60"},       {cst70, "70"},       {cst80, "80"},   {cst81, "81"},      {cst90, "90"},
+        {cstVazio, ""},         {cst00, "00"},     {cst10, "10"},     {cst20, "20"},     {cst30, "30"},
+        {cst40, "40"},          {cst41, "41"},     {cst45, "45"},     {cst50, "50"},     {cst51, "51"},
+        {cst60, "60"},          {cst70, "70"},     {cst80, "80"},     {cst81, "81"},     {cst90, "90"},
         {cstICMSOutraUF, "90"}, {cstICMSSN, "SN"}, {cstPart10, "10"}, {cstPart90, "90"}, {cstRep41, "41"},
         {cstRep60, "60"}};
     for (const auto &[valor, codigo] : casos)
@@ -126,9 +129,9 @@ TEST(ConversaoCSTICMS, ParaCodigoCompartilhaCodigosDasSituacoesEspeciais)
 TEST(ConversaoCSTICMS, DeCodigoUsaCodigosPropriosDasSituacoesEspeciais)
 {
     const std::vector<std::pair<const char *, TCSTIcms>> casos = {
-        {"", cstVazio}, {"00", cst00}, {"10", cst10}, {"41", cst41}, {"60", cst60}, {"90", cst90},
-        {"91", cstICMSOutraUF}, {"SN", cstICMSSN}, {"sn", cstICMSSN}, {"10part", cstPart10},
-        {"90PART", cstPart90}, {"41rep", cstRep41}, {"60rep", cstRep60}};
+        {"", cstVazio},        {"00", cst00},          {"10", cst10},      {"41", cst41},     {"60", cst60},
+        {"90", cst90},         {"91", cstICMSOutraUF}, {"SN", cstICMSSN},  {"sn", cstICMSSN}, {"10part", cstPart10},
+        {"90PART", cstPart90}, {"41rep", cstRep41},    {"60rep", cstRep60}};
     for (const auto &[codigo, valor] : casos) {
         bool ok = false;
         EXPECT_EQ(StrToCSTICMS(ok, QString::fromUtf8(codigo)), valor) << codigo;
@@ -176,10 +179,19 @@ TEST(ConversaoComparacao, IgnoraMaiusculasInclusiveForaDoAscii)
 
 TEST(ConversaoFormaPagamento, DescricoesImpressas)
 {
-    const std::vector<const char *> esperado = {
-        "Dinheiro",         "Cheque",          "Cartão de Crédito",   "Cartão de Débito", "Crédito Loja",
-        "Vale Alimentação", "Vale Refeição",   "Vale Presente",       "Vale Combustível", "Duplicata Mercantil",
-        "Boleto Bancário",  "Sem Pagamento",   "Outro"};
+    const std::vector<const char *> esperado = {"Dinheiro",
+                                                "Cheque",
+                                                "Cartão de Crédito",
+                                                "Cartão de Débito",
+                                                "Crédito Loja",
+                                                "Vale Alimentação",
+                                                "Vale Refeição",
+                                                "Vale Presente",
+                                                "Vale Combustível",
+                                                "Duplicata Mercantil",
+                                                "Boleto Bancário",
+                                                "Sem Pagamento",
+                                                "Outro"};
     for (int v = 0; v < int(esperado.size()); ++v)
         EXPECT_EQ(FormaPagamentoToDescricao(TFormaPagamento(v)), QString::fromUtf8(esperado[std::size_t(v)]));
 }
@@ -190,7 +202,9 @@ struct CasoVersao {
     TVersaoDF versao;
 };
 
-class ConversaoVersaoNumero : public ::testing::TestWithParam<CasoVersao> {};
+class ConversaoVersaoNumero : public ::testing::TestWithParam<CasoVersao>
+{
+};
 
 TEST_P(ConversaoVersaoNumero, FaixasDeVersao)
 {
@@ -204,8 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Faixas, ConversaoVersaoNumero,
                                            CasoVersao{"dois_e_meio", 2.5, ve200}, CasoVersao{"tres", 3.0, ve300},
                                            CasoVersao{"tres_e_cinco", 3.05, ve300},
                                            CasoVersao{"tres_e_dez", 3.10, ve310},
-                                           CasoVersao{"tres_e_noventa", 3.9, ve310},
-                                           CasoVersao{"quatro", 4.0, ve400}, CasoVersao{"cinco", 5.0, ve400}),
+                                           CasoVersao{"tres_e_noventa", 3.9, ve310}, CasoVersao{"quatro", 4.0, ve400},
+                                           CasoVersao{"cinco", 5.0, ve400}),
                          [](const ::testing::TestParamInfo<CasoVersao> &info) { return std::string(info.param.nome); });
 
 TEST(ConversaoVersaoNumero, NumeroDeCadaVersao)

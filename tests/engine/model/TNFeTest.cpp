@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(TNFeNovo, PadroesDoDocumento)
 {
@@ -58,7 +59,9 @@ struct CasoComb {
     const char *descricao;
 };
 
-class TveicProdCombDescricao : public ::testing::TestWithParam<CasoComb> {};
+class TveicProdCombDescricao : public ::testing::TestWithParam<CasoComb>
+{
+};
 
 TEST_P(TveicProdCombDescricao, DescricaoDoCombustivel)
 {
@@ -67,14 +70,14 @@ TEST_P(TveicProdCombDescricao, DescricaoDoCombustivel)
     EXPECT_EQ(v.CombDescricao(), QString::fromUtf8(GetParam().descricao));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codigos, TveicProdCombDescricao,
-    ::testing::Values(CasoComb{"alcool", "01", "01 - ALCOOL"}, CasoComb{"sem_zero", "2", "02 - GASOLINA"},
-                      CasoComb{"gas_natural", "10", "10 - DIESEL/GAS NATURAL COMBUSTIVEL"},
-                      CasoComb{"eletrico", "18", "18 - GASOLINA/ELETRICO"},
-                      CasoComb{"fora_da_tabela", "19", "19"}, CasoComb{"zero", "00", "00"},
-                      CasoComb{"nao_numero", "XX", "XX"}, CasoComb{"vazio", "", ""}),
-    [](const ::testing::TestParamInfo<CasoComb> &info) { return std::string(info.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Codigos, TveicProdCombDescricao,
+                         ::testing::Values(CasoComb{"alcool", "01", "01 - ALCOOL"},
+                                           CasoComb{"sem_zero", "2", "02 - GASOLINA"},
+                                           CasoComb{"gas_natural", "10", "10 - DIESEL/GAS NATURAL COMBUSTIVEL"},
+                                           CasoComb{"eletrico", "18", "18 - GASOLINA/ELETRICO"},
+                                           CasoComb{"fora_da_tabela", "19", "19"}, CasoComb{"zero", "00", "00"},
+                                           CasoComb{"nao_numero", "XX", "XX"}, CasoComb{"vazio", "", ""}),
+                         [](const ::testing::TestParamInfo<CasoComb> &info) { return std::string(info.param.nome); });
 
 TNFe documentoDeTresItens()
 {

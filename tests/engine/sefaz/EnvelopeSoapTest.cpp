@@ -12,7 +12,8 @@
 TEST(EnvelopeSoap, StatusDoServico400IgualAoEsperado)
 {
     TEnvelopeSoap e;
-    e.Servico = DefinirServicoEAction(LayNfeStatusServico, QString(), QString(), QStringLiteral("TNFeStatusServico")).Servico;
+    e.Servico =
+        DefinirServicoEAction(LayNfeStatusServico, QString(), QString(), QStringLiteral("TNFeStatusServico")).Servico;
     const QString dados = QStringLiteral("<consStatServ xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">"
                                          "<tpAmb>2</tpAmb><cUF>35</cUF><xServ>STATUS</xServ></consStatServ>");
     const QString esperado =
@@ -29,13 +30,14 @@ TEST(EnvelopeSoap, CabecalhoSoQuandoHaElementoDeCabecalho)
     e.cUF = QStringLiteral("43");
     e.VersaoDados = QStringLiteral("3.10");
     EXPECT_EQ(MontarEnvelopeSoap(e, QStringLiteral("<a>ç</a>")),
-              QStringLiteral("<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                             "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                             "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
-                             "<soap12:Header><nfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2\">"
-                             "<cUF>43</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg></soap12:Header>"
-                             "<soap12:Body><nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2\">"
-                             "<a>ç</a></nfeDadosMsg></soap12:Body></soap12:Envelope>"));
+              QStringLiteral(
+                  "<soap12:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                  "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                  "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\">"
+                  "<soap12:Header><nfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2\">"
+                  "<cUF>43</cUF><versaoDados>3.10</versaoDados></nfeCabecMsg></soap12:Header>"
+                  "<soap12:Body><nfeDadosMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NfeStatusServico2\">"
+                  "<a>ç</a></nfeDadosMsg></soap12:Body></soap12:Envelope>"));
 }
 
 TEST(EnvelopeSoap, ValoresSaoEscapadosEDadosVaoComoEstao)
@@ -59,13 +61,15 @@ struct CasoAcao {
     const char *acao;
 };
 
-class ServicoEAction : public testing::TestWithParam<CasoAcao> {};
+class ServicoEAction : public testing::TestWithParam<CasoAcao>
+{
+};
 
 TEST_P(ServicoEAction, PadraoOuTabela)
 {
     const auto &c = GetParam();
-    const auto r = DefinirServicoEAction(c.layout, QString::fromLatin1(c.servicoTabela), QString::fromLatin1(c.acaoTabela),
-                                         QStringLiteral("TNFeTeste"));
+    const auto r = DefinirServicoEAction(c.layout, QString::fromLatin1(c.servicoTabela),
+                                         QString::fromLatin1(c.acaoTabela), QStringLiteral("TNFeTeste"));
     EXPECT_EQ(r.Servico.toStdString(), c.servico);
     EXPECT_EQ(r.SoapAction.toStdString(), c.acao);
 }
@@ -74,11 +78,14 @@ TEST_P(ServicoEAction, PadraoOuTabela)
 INSTANTIATE_TEST_SUITE_P(
     Servicos, ServicoEAction,
     testing::Values(
-        CasoAcao{"Status", LayNfeStatusServico, "", "", NS "NFeStatusServico4", NS "NFeStatusServico4/nfeStatusServicoNF"},
-        CasoAcao{"Autorizacao", LayNfeAutorizacao, "", "", NS "NFeAutorizacao4", NS "NFeAutorizacao4/nfeAutorizacaoLote"},
+        CasoAcao{"Status", LayNfeStatusServico, "", "", NS "NFeStatusServico4",
+                 NS "NFeStatusServico4/nfeStatusServicoNF"},
+        CasoAcao{"Autorizacao", LayNfeAutorizacao, "", "", NS "NFeAutorizacao4",
+                 NS "NFeAutorizacao4/nfeAutorizacaoLote"},
         CasoAcao{"RetAutorizacao", LayNfeRetAutorizacao, "", "", NS "NFeRetAutorizacao4",
                  NS "NFeRetAutorizacao4/nfeRetAutorizacaoLote"},
-        CasoAcao{"Consulta", LayNfeConsulta, "", "", NS "NFeConsultaProtocolo4", NS "NFeConsultaProtocolo4/nfeConsultaNF"},
+        CasoAcao{"Consulta", LayNfeConsulta, "", "", NS "NFeConsultaProtocolo4",
+                 NS "NFeConsultaProtocolo4/nfeConsultaNF"},
         CasoAcao{"Inutilizacao", LayNfeInutilizacao, "", "", NS "NFeInutilizacao4",
                  NS "NFeInutilizacao4/nfeInutilizacaoNF"},
         CasoAcao{"Evento", LayNFeEvento, "", "", NS "NFeRecepcaoEvento4", NS "NFeRecepcaoEvento4/nfeRecepcaoEvento"},
@@ -98,7 +105,8 @@ TEST(ServicoEAction, SemPadraoFalhaComONomeDaClasse)
         EXPECT_EQ(e.mensagem(), QStringLiteral("Servico não definido para: TNFeCancelamento"));
     }
     try {
-        DefinirServicoEAction(LayNfeCancelamento, QStringLiteral("urn:x"), QString(), QStringLiteral("TNFeCancelamento"));
+        DefinirServicoEAction(LayNfeCancelamento, QStringLiteral("urn:x"), QString(),
+                              QStringLiteral("TNFeCancelamento"));
         FAIL() << "no exception";
     } catch (const EMotorDFeException &e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("SoapAction não definido para: TNFeCancelamento"));

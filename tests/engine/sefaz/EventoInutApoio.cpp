@@ -7,7 +7,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-namespace apoio {
+namespace apoio
+{
 
 QString Dado(const char *caminho)
 {
@@ -27,13 +28,14 @@ QString SchemaEventos(const char *leiaute)
     if (feitos.contains(chave))
         return feitos.value(chave);
     const QString arquivo = dir.filePath(QStringLiteral("eventos-%1.xsd").arg(feitos.size()));
-    const QString texto = QStringLiteral(
-        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
-        "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
-        "<xs:include schemaLocation=\"%1\"/>"
-        "<xs:element name=\"procEventoNFe\" type=\"TProcEvento\"/>"
-        "<xs:element name=\"retEnvEvento\" type=\"TRetEnvEvento\"/></xs:schema>")
-                              .arg(Schema(leiaute));
+    const QString texto =
+        QStringLiteral(
+            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
+            "targetNamespace=\"http://www.portalfiscal.inf.br/nfe\" elementFormDefault=\"qualified\">"
+            "<xs:include schemaLocation=\"%1\"/>"
+            "<xs:element name=\"procEventoNFe\" type=\"TProcEvento\"/>"
+            "<xs:element name=\"retEnvEvento\" type=\"TRetEnvEvento\"/></xs:schema>")
+            .arg(Schema(leiaute));
     testsupport::writeFile(arquivo, texto.toUtf8());
     feitos.insert(chave, arquivo);
     return arquivo;
@@ -61,8 +63,8 @@ bool XmlSecAceita(const QString &assinado, const char *elemento, QByteArray *sai
     const int rc = testsupport::runProgram(
         QStringLiteral("xmlsec1"),
         {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki::Arquivo("ca.crt"),
-         QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QLatin1String(elemento),
-         arquivo},
+         QStringLiteral("--id-attr:Id"),
+         QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QLatin1String(elemento), arquivo},
         &out);
     if (saida)
         *saida = out;

@@ -14,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TInfEventoCollectionItem *Cancelamento(TEventoNFe &ev, const QString &chave = apoio::Chave1())
 {
@@ -59,16 +60,17 @@ TEST(EventoNFe, DocumentoDoCancelamentoCompleto)
     Cancelamento(ev);
     ASSERT_TRUE(ev.GerarXML());
     const QString k = apoio::Chave1();
-    EXPECT_EQ(ev.XML(),
-              QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
-                             "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
-                             "<infEvento Id=\"ID110111{K}01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
-                             "<CNPJ>11222333000181</CNPJ><chNFe>{K}</chNFe><dhEvento>2024-03-16T10:40:12-03:00</dhEvento>"
-                             "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
-                             "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
-                             "<nProt>135240000012345</nProt><xJust>Erro na digitacao do valor do frete</xJust>"
-                             "</detEvento></infEvento></evento></envEvento>")
-                  .replace(QStringLiteral("{K}"), k));
+    EXPECT_EQ(
+        ev.XML(),
+        QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
+                       "<evento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+                       "<infEvento Id=\"ID110111{K}01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+                       "<CNPJ>11222333000181</CNPJ><chNFe>{K}</chNFe><dhEvento>2024-03-16T10:40:12-03:00</dhEvento>"
+                       "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+                       "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento>"
+                       "<nProt>135240000012345</nProt><xJust>Erro na digitacao do valor do frete</xJust>"
+                       "</detEvento></infEvento></evento></envEvento>")
+            .replace(QStringLiteral("{K}"), k));
 }
 
 TEST(EventoNFe, CartaDeCorrecaoLevaOTextoFixoDeCondicaoDeUso)
@@ -105,7 +107,9 @@ struct CasoAutor {
     const char *esperado;
 };
 
-class EventoAutor : public ::testing::TestWithParam<CasoAutor> {};
+class EventoAutor : public ::testing::TestWithParam<CasoAutor>
+{
+};
 
 TEST_P(EventoAutor, CNPJOuCPF)
 {
@@ -141,7 +145,9 @@ struct CasoFuso {
     const char *esperado;
 };
 
-class EventoFuso : public ::testing::TestWithParam<CasoFuso> {};
+class EventoFuso : public ::testing::TestWithParam<CasoFuso>
+{
+};
 
 TEST_P(EventoFuso, DataHoraComOFusoDoOrgao)
 {
@@ -161,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFuso{"ac", 12, dfe::DeDataHora(2024, 3, 16, 10, 0, 0), "<dhEvento>2024-03-16T10:00:00-05:00"},
                       CasoFuso{"sp_horario_de_verao", 35, dfe::DeDataHora(2018, 1, 10, 10, 0, 0),
                                "<dhEvento>2018-01-10T10:00:00-02:00"},
-                      CasoFuso{"ambiente_nacional", 91, dfe::DeDataHora(2024, 3, 16, 10, 0, 0),
-                               "<cOrgao>91</cOrgao>"}),
+                      CasoFuso{"ambiente_nacional", 91, dfe::DeDataHora(2024, 3, 16, 10, 0, 0), "<cOrgao>91</cOrgao>"}),
     [](const ::testing::TestParamInfo<CasoFuso> &i) { return std::string(i.param.nome); });
 
 TEST(EventoNFe, OrgaoDaChaveQuandoNaoInformado)
@@ -184,14 +189,16 @@ TEST(EventoNFe, AlertasDeChaveIdEJustificativa)
     EXPECT_TRUE(alertas.contains(QStringLiteral("ID:HP07/Id(Identificador do Evento) - ID de Evento inválido.")))
         << alertas.toStdString();
     EXPECT_TRUE(alertas.contains(QStringLiteral("Chave de NFe inválida")));
-    EXPECT_TRUE(alertas.contains(QStringLiteral("/xJust(Justificativa) - Tamanho menor que o mínimo permitido [curta].")));
+    EXPECT_TRUE(
+        alertas.contains(QStringLiteral("/xJust(Justificativa) - Tamanho menor que o mínimo permitido [curta].")));
     // The document is written anyway.
     EXPECT_TRUE(ev.XML().contains(QStringLiteral("<xJust>curta</xJust>")));
 
     TEventoNFe cpf;
     Cancelamento(cpf)->InfEvento.CNPJ = QStringLiteral("12345678900");
     EXPECT_FALSE(cpf.GerarXML());
-    EXPECT_TRUE(cpf.Gerador.ListaDeAlertas.join(QLatin1Char('\n')).contains(QStringLiteral("/CPF(CPF do autor do Evento) - Conteúdo inválido.")));
+    EXPECT_TRUE(cpf.Gerador.ListaDeAlertas.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("/CPF(CPF do autor do Evento) - Conteúdo inválido.")));
 }
 
 TEST(EventoNFe, NomeDoArquivoDoLote)
@@ -250,7 +257,9 @@ struct CasoAssinado {
     const char *schemaDetalhe;
 };
 
-class EventoAssinado : public ::testing::TestWithParam<CasoAssinado> {};
+class EventoAssinado : public ::testing::TestWithParam<CasoAssinado>
+{
+};
 
 TEST_P(EventoAssinado, ValidoNoSchemaENoXmlsec1ELidoDeVolta)
 {
@@ -300,11 +309,11 @@ TEST_P(EventoAssinado, ValidoNoSchemaENoXmlsec1ELidoDeVolta)
     EXPECT_TRUE(apoio::XmlSecAceita(denovo.XML(), "infEvento", &saida)) << saida.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tipos, EventoAssinado,
-                         ::testing::Values(CasoAssinado{"cancelamento", teCancelamento, "envEventoCancNFe_v1.00.xsd",
-                                                        "e110111_v1.00.xsd"},
-                                           CasoAssinado{"carta_correcao", teCCe, "envCCe_v1.00.xsd", "e110110_v1.00.xsd"}),
-                         [](const ::testing::TestParamInfo<CasoAssinado> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    Tipos, EventoAssinado,
+    ::testing::Values(CasoAssinado{"cancelamento", teCancelamento, "envEventoCancNFe_v1.00.xsd", "e110111_v1.00.xsd"},
+                      CasoAssinado{"carta_correcao", teCCe, "envCCe_v1.00.xsd", "e110110_v1.00.xsd"}),
+    [](const ::testing::TestParamInfo<CasoAssinado> &i) { return std::string(i.param.nome); });
 
 TEST(EventoProcessado, MontadoDoEventoAssinadoEDoRetorno)
 {
@@ -350,8 +359,9 @@ TEST(EventoProcessado, EntradaSemEventoOuSemRetornoFalha)
     // Not signed: there is no Signature to carry.
     EXPECT_THROW(GerarXMLProcEventoNFe(QStringLiteral("1.00"), ev.XML(), QStringLiteral("<infEvento/>")),
                  EMotorDFeException);
-    EXPECT_THROW(GerarXMLProcEventoNFe(QStringLiteral("1.00"), QStringLiteral("<evento"), QStringLiteral("<infEvento/>")),
-                 EMotorDFeException);
+    EXPECT_THROW(
+        GerarXMLProcEventoNFe(QStringLiteral("1.00"), QStringLiteral("<evento"), QStringLiteral("<infEvento/>")),
+        EMotorDFeException);
     EXPECT_FALSE(ev.LerXMLFromString(QStringLiteral("<retEnvEvento><cStat>215</cStat></retEnvEvento>")));
     EXPECT_FALSE(ev.LerXMLFromString(QStringLiteral("<evento")));
 }

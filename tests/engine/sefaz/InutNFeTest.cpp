@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 void Preencher(TinutNFe &i)
 {
@@ -24,7 +25,6 @@ void Preencher(TinutNFe &i)
     i.nNFFin = 20;
     i.xJust = QStringLiteral("Numeração pulada por falha no sistema");
 }
-
 
 TEST(InutNFe, IdentificadorComAnoDeDoisDigitos)
 {
@@ -58,7 +58,8 @@ TEST(InutNFe, JustificativaEmUmaLinhaSemAcentos)
     Preencher(i);
     i.xJust = QStringLiteral("Falha  na impressão\r\nnúmeros perdidos & descartados");
     ASSERT_TRUE(i.GerarXML());
-    EXPECT_TRUE(i.XML().contains(QStringLiteral("<xJust>Falha na impressao;numeros perdidos &amp; descartados</xJust>")))
+    EXPECT_TRUE(
+        i.XML().contains(QStringLiteral("<xJust>Falha na impressao;numeros perdidos &amp; descartados</xJust>")))
         << i.XML().toStdString();
 }
 
@@ -68,7 +69,9 @@ struct CasoAlerta {
     const char *alerta;
 };
 
-class InutAlerta : public ::testing::TestWithParam<CasoAlerta> {};
+class InutAlerta : public ::testing::TestWithParam<CasoAlerta>
+{
+};
 
 TEST_P(InutAlerta, DocumentoEscritoComAlertaEResultadoFalso)
 {
@@ -86,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoAlerta{"final_menor_que_inicial", [](TinutNFe &i) { i.nNFFin = 9; },
                    "ID:DP13/nNFFin(Número da NF-e final) - O numero final não pode ser menor que o inicial."},
-        CasoAlerta{"uf_desconhecida", [](TinutNFe &i) { i.cUF = 99; }, "/cUF(Código da UF do solicitante) - Conteúdo inválido."},
+        CasoAlerta{"uf_desconhecida", [](TinutNFe &i) { i.cUF = 99; },
+                   "/cUF(Código da UF do solicitante) - Conteúdo inválido."},
         CasoAlerta{"cnpj_invalido", [](TinutNFe &i) { i.CNPJ = QStringLiteral("11222333000182"); },
                    "/CNPJ(CNPJ do emitente) - Conteúdo inválido."},
         CasoAlerta{"cnpj_curto", [](TinutNFe &i) { i.CNPJ = QStringLiteral("1122233300018"); },
@@ -108,7 +112,8 @@ TEST(InutNFe, AssinadaValidaNoSchemaENoXmlsec1EProcessadaComORetorno)
     QString msg;
     EXPECT_TRUE(ssl->VerificarAssinatura(assinado, msg, QStringLiteral("infInut"))) << msg.toStdString();
 
-    const QString proc = GerarXMLProcInutNFe(QStringLiteral("4.00"), assinado, apoio::Dado("retornos/retInutNFe-102.xml"));
+    const QString proc =
+        GerarXMLProcInutNFe(QStringLiteral("4.00"), assinado, apoio::Dado("retornos/retInutNFe-102.xml"));
     EXPECT_TRUE(apoio::XmllintValida(proc, apoio::Schema("procInutNFe_v4.00.xsd"), &saida))
         << saida.toStdString() << proc.toStdString();
     EXPECT_TRUE(apoio::XmlSecAceita(proc, "infInut", &saida)) << saida.toStdString();

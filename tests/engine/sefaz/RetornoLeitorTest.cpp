@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kLote = QStringLiteral(
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -72,7 +73,9 @@ struct CasoData {
     double esperado;
 };
 
-class LeitorDataHora : public ::testing::TestWithParam<CasoData> {};
+class LeitorDataHora : public ::testing::TestWithParam<CasoData>
+{
+};
 
 TEST_P(LeitorDataHora, FormaLidaComoEscrita)
 {
@@ -97,7 +100,9 @@ struct CasoTexto {
     const char *texto;
 };
 
-class LeitorTextoNaoXml : public ::testing::TestWithParam<CasoTexto> {};
+class LeitorTextoNaoXml : public ::testing::TestWithParam<CasoTexto>
+{
+};
 
 TEST_P(LeitorTextoNaoXml, NadaELidoENadaQuebra)
 {

@@ -15,7 +15,8 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 // What every reader answers: read or not, and the status it found.
 struct Lido {
@@ -25,8 +26,7 @@ struct Lido {
     TTipoAmbiente tpAmb = taProducao;
 };
 
-template <typename T, typename Ler>
-Lido LerCom(const QString &texto, Ler ler)
+template <typename T, typename Ler> Lido LerCom(const QString &texto, Ler ler)
 {
     T r;
     r.Leitor.Arquivo = texto;
@@ -38,12 +38,30 @@ Lido LerCom(const QString &texto, Ler ler)
     return l;
 }
 
-Lido LerStatus(const QString &t) { return LerCom<TRetConsStatServ>(t, [](auto &r) { return r.LerXml(); }); }
-Lido LerEnvio(const QString &t) { return LerCom<TretEnvNFe>(t, [](auto &r) { return r.LerXml(); }); }
-Lido LerRecibo(const QString &t) { return LerCom<TRetConsReciDFe>(t, [](auto &r) { return r.LerXML(); }); }
-Lido LerSituacao(const QString &t) { return LerCom<TRetConsSitNFe>(t, [](auto &r) { return r.LerXml(); }); }
-Lido LerEvento(const QString &t) { return LerCom<TRetEventoNFe>(t, [](auto &r) { return r.LerXml(); }); }
-Lido LerInut(const QString &t) { return LerCom<TRetInutNFe>(t, [](auto &r) { return r.LerXml(); }); }
+Lido LerStatus(const QString &t)
+{
+    return LerCom<TRetConsStatServ>(t, [](auto &r) { return r.LerXml(); });
+}
+Lido LerEnvio(const QString &t)
+{
+    return LerCom<TretEnvNFe>(t, [](auto &r) { return r.LerXml(); });
+}
+Lido LerRecibo(const QString &t)
+{
+    return LerCom<TRetConsReciDFe>(t, [](auto &r) { return r.LerXML(); });
+}
+Lido LerSituacao(const QString &t)
+{
+    return LerCom<TRetConsSitNFe>(t, [](auto &r) { return r.LerXml(); });
+}
+Lido LerEvento(const QString &t)
+{
+    return LerCom<TRetEventoNFe>(t, [](auto &r) { return r.LerXml(); });
+}
+Lido LerInut(const QString &t)
+{
+    return LerCom<TRetInutNFe>(t, [](auto &r) { return r.LerXml(); });
+}
 
 struct CasoRetorno {
     const char *nome;
@@ -54,7 +72,9 @@ struct CasoRetorno {
     const char *xMotivo;
 };
 
-class RetornoSefaz : public ::testing::TestWithParam<CasoRetorno> {};
+class RetornoSefaz : public ::testing::TestWithParam<CasoRetorno>
+{
+};
 
 TEST_P(RetornoSefaz, StatusEMotivoLidosDaRespostaValida)
 {
@@ -75,36 +95,36 @@ const QString kEventos = apoio::SchemaEventos("leiauteEvento_v1.00.xsd");
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, RetornoSefaz,
-    ::testing::Values(
-        CasoRetorno{"status_107", "retornos/retConsStatServ-107.xml", LerStatus,
-                    apoio::Schema("retConsStatServ_v4.00.xsd"), 107, "Serviço em Operação"},
-        CasoRetorno{"status_108", "retornos/retConsStatServ-108.xml", LerStatus,
-                    apoio::Schema("retConsStatServ_v4.00.xsd"), 108,
-                    "Serviço Paralisado Momentaneamente (curto prazo)"},
-        CasoRetorno{"status_109", "retornos/retConsStatServ-109.xml", LerStatus,
-                    apoio::Schema("retConsStatServ_v4.00.xsd"), 109, "Serviço Paralisado sem Previsão"},
-        CasoRetorno{"lote_103", "retornos/retEnviNFe-103.xml", LerEnvio, apoio::Schema("retEnviNFe_v4.00.xsd"), 103,
-                    "Lote recebido com sucesso"},
-        CasoRetorno{"lote_225", "retornos/retEnviNFe-225.xml", LerEnvio, apoio::Schema("retEnviNFe_v4.00.xsd"), 225,
-                    "Rejeição: Falha no Schema XML do lote de NFe"},
-        CasoRetorno{"recibo_104", "retornos/retConsReciNFe-104.xml", LerRecibo,
-                    apoio::Schema("retConsReciNFe_v4.00.xsd"), 104, "Lote processado"},
-        CasoRetorno{"recibo_105", "retornos/retConsReciNFe-105.xml", LerRecibo,
-                    apoio::Schema("retConsReciNFe_v4.00.xsd"), 105, "Lote em processamento"},
-        CasoRetorno{"recibo_106", "retornos/retConsReciNFe-106.xml", LerRecibo,
-                    apoio::Schema("retConsReciNFe_v4.00.xsd"), 106, "Lote não localizado"},
-        CasoRetorno{"situacao_100", "retornos/retConsSitNFe-100.xml", LerSituacao,
-                    apoio::Schema("retConsSitNFe_v4.00.xsd"), 100, "Autorizado o uso da NF-e"},
-        CasoRetorno{"situacao_101_eventos", "retornos/retConsSitNFe-101-eventos.xml", LerSituacao,
-                    apoio::Schema("retConsSitNFe_v4.00.xsd"), 101, "Cancelamento de NF-e homologado"},
-        CasoRetorno{"evento_135", "retornos/retEnvEvento-135.xml", LerEvento, kEventos, 128,
-                    "Lote de Evento Processado"},
-        CasoRetorno{"evento_573", "retornos/retEnvEvento-573.xml", LerEvento, kEventos, 128,
-                    "Lote de Evento Processado"},
-        CasoRetorno{"evento_215", "retornos/retEnvEvento-215.xml", LerEvento, kEventos, 215,
-                    "Rejeição: Falha no schema XML"},
-        CasoRetorno{"inutilizacao_102", "retornos/retInutNFe-102.xml", LerInut, apoio::Schema("retInutNFe_v4.00.xsd"),
-                    102, "Inutilização de número homologado"}),
+    ::testing::Values(CasoRetorno{"status_107", "retornos/retConsStatServ-107.xml", LerStatus,
+                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 107, "Serviço em Operação"},
+                      CasoRetorno{"status_108", "retornos/retConsStatServ-108.xml", LerStatus,
+                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 108,
+                                  "Serviço Paralisado Momentaneamente (curto prazo)"},
+                      CasoRetorno{"status_109", "retornos/retConsStatServ-109.xml", LerStatus,
+                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 109, "Serviço Paralisado sem Previsão"},
+                      CasoRetorno{"lote_103", "retornos/retEnviNFe-103.xml", LerEnvio,
+                                  apoio::Schema("retEnviNFe_v4.00.xsd"), 103, "Lote recebido com sucesso"},
+                      CasoRetorno{"lote_225", "retornos/retEnviNFe-225.xml", LerEnvio,
+                                  apoio::Schema("retEnviNFe_v4.00.xsd"), 225,
+                                  "Rejeição: Falha no Schema XML do lote de NFe"},
+                      CasoRetorno{"recibo_104", "retornos/retConsReciNFe-104.xml", LerRecibo,
+                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 104, "Lote processado"},
+                      CasoRetorno{"recibo_105", "retornos/retConsReciNFe-105.xml", LerRecibo,
+                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 105, "Lote em processamento"},
+                      CasoRetorno{"recibo_106", "retornos/retConsReciNFe-106.xml", LerRecibo,
+                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 106, "Lote não localizado"},
+                      CasoRetorno{"situacao_100", "retornos/retConsSitNFe-100.xml", LerSituacao,
+                                  apoio::Schema("retConsSitNFe_v4.00.xsd"), 100, "Autorizado o uso da NF-e"},
+                      CasoRetorno{"situacao_101_eventos", "retornos/retConsSitNFe-101-eventos.xml", LerSituacao,
+                                  apoio::Schema("retConsSitNFe_v4.00.xsd"), 101, "Cancelamento de NF-e homologado"},
+                      CasoRetorno{"evento_135", "retornos/retEnvEvento-135.xml", LerEvento, kEventos, 128,
+                                  "Lote de Evento Processado"},
+                      CasoRetorno{"evento_573", "retornos/retEnvEvento-573.xml", LerEvento, kEventos, 128,
+                                  "Lote de Evento Processado"},
+                      CasoRetorno{"evento_215", "retornos/retEnvEvento-215.xml", LerEvento, kEventos, 215,
+                                  "Rejeição: Falha no schema XML"},
+                      CasoRetorno{"inutilizacao_102", "retornos/retInutNFe-102.xml", LerInut,
+                                  apoio::Schema("retInutNFe_v4.00.xsd"), 102, "Inutilização de número homologado"}),
     [](const ::testing::TestParamInfo<CasoRetorno> &i) { return std::string(i.param.nome); });
 
 TEST(RetornoStatus, TodosOsCamposDaResposta)
@@ -261,16 +281,17 @@ TEST(RetornoSituacao, CanceladaPorEventoTemUmProtocoloEDoisEventosEmOrdem)
 
 TEST(RetornoSituacao, CancelamentoAntigoLidoDeInfCanc)
 {
-    const QString texto = QStringLiteral(
-        "<retConsSitNFe versao=\"2.01\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>1</tpAmb>"
-        "<verAplic>SP_NFE_PL_006</verAplic><cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>"
-        "<cUF>35</cUF><chNFe>%1</chNFe><protNFe versao=\"2.00\"><infProt><tpAmb>1</tpAmb><chNFe>%1</chNFe>"
-        "<nProt>135110000000001</nProt><cStat>100</cStat></infProt></protNFe>"
-        "<retCancNFe versao=\"2.00\"><infCanc><tpAmb>1</tpAmb><verAplic>SP_NFE_PL_006</verAplic><cStat>101</cStat>"
-        "<xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>%1</chNFe>"
-        "<dhRecbto>2011-06-01T10:00:00</dhRecbto><nProt>135110000000999</nProt></infCanc></retCancNFe>"
-        "</retConsSitNFe>")
-                              .arg(apoio::Chave1());
+    const QString texto =
+        QStringLiteral(
+            "<retConsSitNFe versao=\"2.01\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><tpAmb>1</tpAmb>"
+            "<verAplic>SP_NFE_PL_006</verAplic><cStat>101</cStat><xMotivo>Cancelamento de NF-e homologado</xMotivo>"
+            "<cUF>35</cUF><chNFe>%1</chNFe><protNFe versao=\"2.00\"><infProt><tpAmb>1</tpAmb><chNFe>%1</chNFe>"
+            "<nProt>135110000000001</nProt><cStat>100</cStat></infProt></protNFe>"
+            "<retCancNFe versao=\"2.00\"><infCanc><tpAmb>1</tpAmb><verAplic>SP_NFE_PL_006</verAplic><cStat>101</cStat>"
+            "<xMotivo>Cancelamento de NF-e homologado</xMotivo><cUF>35</cUF><chNFe>%1</chNFe>"
+            "<dhRecbto>2011-06-01T10:00:00</dhRecbto><nProt>135110000000999</nProt></infCanc></retCancNFe>"
+            "</retConsSitNFe>")
+            .arg(apoio::Chave1());
     TRetConsSitNFe r;
     r.Leitor.Arquivo = texto;
     ASSERT_TRUE(r.LerXml());
@@ -336,13 +357,15 @@ TEST(RetornoEvento, DuplicidadeERejeicaoDoLote)
 TEST(RetornoEvento, ChavesPendentesEManifestacao)
 {
     TRetEventoNFe r;
-    r.Leitor.Arquivo = QStringLiteral(
-        "<retEnvEvento versao=\"1.00\"><idLote>3</idLote><tpAmb>1</tpAmb><cOrgao>91</cOrgao><cStat>128</cStat>"
-        "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>210210</tpEvento>"
-        "<chNFePend>%1</chNFePend><chNFePend>%2</chNFePend></infEvento></retEvento>"
-        "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>999999</tpEvento></infEvento></retEvento>"
-        "</retEnvEvento>")
-                             .arg(apoio::Chave1(), apoio::Chave2());
+    r.Leitor.Arquivo =
+        QStringLiteral(
+            "<retEnvEvento versao=\"1.00\"><idLote>3</idLote><tpAmb>1</tpAmb><cOrgao>91</cOrgao><cStat>128</cStat>"
+            "<retEvento versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>210210</tpEvento>"
+            "<chNFePend>%1</chNFePend><chNFePend>%2</chNFePend></infEvento></retEvento>"
+            "<retEvento "
+            "versao=\"1.00\"><infEvento><cStat>135</cStat><tpEvento>999999</tpEvento></infEvento></retEvento>"
+            "</retEnvEvento>")
+            .arg(apoio::Chave1(), apoio::Chave2());
     ASSERT_TRUE(r.LerXml());
     ASSERT_EQ(r.retEvento.Count(), 2);
     EXPECT_EQ(r.retEvento[0].RetInfEvento.tpEvento, teManifDestCiencia);
@@ -405,7 +428,9 @@ struct CasoQuebrado {
     const char *arquivo;
 };
 
-class RetornoQuebrado : public ::testing::TestWithParam<CasoQuebrado> {};
+class RetornoQuebrado : public ::testing::TestWithParam<CasoQuebrado>
+{
+};
 
 TEST_P(RetornoQuebrado, NenhumLeitorAceitaNemQuebra)
 {

@@ -4,8 +4,8 @@
 
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
-#include "engine/sefaz/TMotorNFe.h"
 #include "engine/security/XmlLibXml2.h"
+#include "engine/sefaz/TMotorNFe.h"
 #include "engine/transport/TMotorWinReqResp.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "tools/sefaz-sim/ServidorSefaz.h"
@@ -21,14 +21,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString schema(const char *nome)
 {
     return testsupport::resourcesDir() + QStringLiteral("/schemas/") + QLatin1String(nome);
 }
 
-class ServicoSimulador : public ::testing::Test {
+class ServicoSimulador : public ::testing::Test
+{
 protected:
     static inline std::unique_ptr<QTemporaryDir> pastaSim;
     static inline std::unique_ptr<sefazsim::SimuladorSefaz> sim;
@@ -216,8 +218,8 @@ TEST_F(ServicoSimulador, QueryThenCancellationThenQueryAgain)
     {
         TMotorNFe m;
         configurar(m);
-        ASSERT_TRUE(m.NotasFiscais.LoadFromFile(dir.path() + QStringLiteral("/nfe/") + chave +
-                                                QStringLiteral("-nfe.xml"), false));
+        ASSERT_TRUE(m.NotasFiscais.LoadFromFile(
+            dir.path() + QStringLiteral("/nfe/") + chave + QStringLiteral("-nfe.xml"), false));
         TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
         e->InfEvento.chNFe = chave;
         e->InfEvento.tpEvento = teCancelamento;
@@ -256,7 +258,8 @@ TEST_F(ServicoSimulador, CorrectionLettersWithIncreasingSequence)
         e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
         e->InfEvento.detEvento.xCorrecao = QStringLiteral("Correcao numero %1 do endereco de entrega").arg(seq);
         ASSERT_TRUE(m.EnviarEvento(seq));
-        EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135) << m.EventoNFe.Evento[0].RetInfEvento.xMotivo.toStdString();
+        EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135)
+            << m.EventoNFe.Evento[0].RetInfEvento.xMotivo.toStdString();
         EXPECT_TRUE(QFile::exists(m.EventoNFe.Evento[0].RetInfEvento.NomeArquivo));
     }
 }
@@ -303,8 +306,8 @@ TEST_F(ServicoSimulador, MalformedAnswerGivesTheServiceText)
     falha.malformado = true;
     sim->DefinirFalhas(falha, 1);
     const QString msg = mensagemDe([&] { m.WebServices.StatusServico.Executar(); });
-    EXPECT_TRUE(msg.startsWith(QStringLiteral(
-        "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n")))
+    EXPECT_TRUE(msg.startsWith(
+        QStringLiteral("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n")))
         << msg.toStdString();
 }
 

@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QByteArray respostaSoap(const QByteArray &resultado)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+           "xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\">"
            "<soap:Body><nfeResultMsg xmlns=\"http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4\">" +
            resultado + "</nfeResultMsg></soap:Body></soap:Envelope>";
 }
@@ -46,7 +48,8 @@ struct Gravador {
     }
 };
 
-class ServicoTransporte : public ::testing::Test {
+class ServicoTransporte : public ::testing::Test
+{
 protected:
     QTemporaryDir dir;
     TMotorNFe motor;
@@ -87,7 +90,8 @@ TEST_F(ServicoTransporte, StatusSendsTheGoldenEnvelopeAndReadsTheAnswer)
     EXPECT_EQ(transporte.envelopes[0],
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" +
                   testsupport::readFile(QStringLiteral(RAVENDO_TEST_DATA_DIR "/envelope-status-sp-h.xml")).trimmed());
-    EXPECT_EQ(transporte.urls[0], QStringLiteral("https://homologacao.nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx"));
+    EXPECT_EQ(transporte.urls[0],
+              QStringLiteral("https://homologacao.nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx"));
     EXPECT_EQ(transporte.acoes[0],
               QStringLiteral("http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF"));
     EXPECT_EQ(s.VersaoServico, QStringLiteral("4.00"));
@@ -124,7 +128,9 @@ struct CasoQuebrado {
     const char *inicioMensagem;
 };
 
-class RespostasQuebradas : public ServicoTransporte, public ::testing::WithParamInterface<CasoQuebrado> {};
+class RespostasQuebradas : public ServicoTransporte, public ::testing::WithParamInterface<CasoQuebrado>
+{
+};
 
 TEST_P(RespostasQuebradas, GiveTheServiceTextAndTheCause)
 {
@@ -168,8 +174,8 @@ TEST_F(ServicoTransporte, TransportFailureEndsTheCall)
 TEST_F(ServicoTransporte, VoidingRefusesBadInputBeforeAnyRequest)
 {
     EXPECT_EQ(mensagemDe([&] {
-                  motor.WebServices.Inutiliza(QStringLiteral("11222333000180"), QStringLiteral("Justificativa longa ok"),
-                                              24, 55, 1, 1, 2);
+                  motor.WebServices.Inutiliza(QStringLiteral("11222333000180"),
+                                              QStringLiteral("Justificativa longa ok"), 24, 55, 1, 1, 2);
               }),
               QStringLiteral("CNPJ: 11222333000180, inválido."));
     EXPECT_EQ(mensagemDe([&] {

@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString mensagemDe(const std::function<void()> &f)
 {
@@ -30,7 +31,8 @@ QString tabelaTeste()
 }
 
 // $RAVENDO_HOME pointed at an empty folder, so the embedded table is the one read.
-class PastaPrograma {
+class PastaPrograma
+{
 public:
     PastaPrograma() : m_antigo(qgetenv("RAVENDO_HOME")) { qputenv("RAVENDO_HOME", m_dir.path().toUtf8()); }
     ~PastaPrograma()
@@ -59,15 +61,18 @@ struct CasoTabela {
     const char *secao;
 };
 
-class TabelaEmbutida : public testing::TestWithParam<CasoTabela> {};
+class TabelaEmbutida : public testing::TestWithParam<CasoTabela>
+{
+};
 
 TEST_P(TabelaEmbutida, UrlDoServico)
 {
     const auto &c = GetParam();
     PastaPrograma pasta;
     TTabelaServicos tabela;
-    const TServicoTabela r = tabela.LerURL(QStringLiteral("NFe"), TTabelaServicos::Lugar(c.tpEmis, QString::fromLatin1(c.uf)),
-                                           c.ambiente, QString::fromLatin1(c.servico), 4.00);
+    const TServicoTabela r =
+        tabela.LerURL(QStringLiteral("NFe"), TTabelaServicos::Lugar(c.tpEmis, QString::fromLatin1(c.uf)), c.ambiente,
+                      QString::fromLatin1(c.servico), 4.00);
     EXPECT_TRUE(tabela.Origem().isEmpty()) << "the embedded table is used";
     EXPECT_EQ(r.URL.toStdString(), c.url);
     EXPECT_EQ(r.Secao.toStdString(), c.secao);
@@ -92,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoTabela{"SP_ContingenciaSVCAN_P", "SP", teSVCAN, taProducao, "NfeAutorizacao",
                    "https://www.sefazvirtual.fazenda.gov.br/NFeAutorizacao4/NFeAutorizacao4.asmx", "NFe_SVC-AN_P"},
         CasoTabela{"AM_ContingenciaSVCRS_H", "AM", teSVCRS, taHomologacao, "NfeStatusServico",
-                   "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx", "NFe_SVC-RS_H"}),
+                   "https://nfe-homologacao.svrs.rs.gov.br/ws/NfeStatusServico/NfeStatusServico4.asmx",
+                   "NFe_SVC-RS_H"}),
     [](const testing::TestParamInfo<CasoTabela> &i) { return std::string(i.param.nome); });
 
 TEST(TTabelaServicos, NomeDaSecaoELugar)
@@ -115,7 +121,9 @@ struct CasoVersao {
     double encontrada;
 };
 
-class VersaoDoServico : public testing::TestWithParam<CasoVersao> {};
+class VersaoDoServico : public testing::TestWithParam<CasoVersao>
+{
+};
 
 TEST_P(VersaoDoServico, MaiorVersaoNaoAcimaDaPedida)
 {
@@ -129,15 +137,14 @@ TEST_P(VersaoDoServico, MaiorVersaoNaoAcimaDaPedida)
 
 INSTANTIATE_TEST_SUITE_P(
     Chaves, VersaoDoServico,
-    testing::Values(CasoVersao{"So310Para400", "XX", "NfeStatusServico", 4.00, "https://xx.exemplo/status310", 3.10},
-                    CasoVersao{"Ignora410AcimaDe400", "XX", "NfeAutorizacao", 4.00, "https://xx.exemplo/aut310", 3.10},
-                    CasoVersao{"Pede200", "XX", "NfeAutorizacao", 2.00, "https://xx.exemplo/aut200", 2.00},
-                    CasoVersao{"ChaveSemVersao", "XX", "NfeConsultaCadastro", 4.00, "https://xx.exemplo/cadastro", 0},
-                    CasoVersao{"ChaveVaziaProcuraOutra", "XX", "NfeInutilizacao", 4.00, "https://xx.exemplo/inut310",
-                               3.10},
-                    CasoVersao{"SemDiferencaDeCaixa", "xx", "NFESTATUSSERVICO", 3.10, "https://xx.exemplo/status310",
-                               3.10},
-                    CasoVersao{"PorDelegacao", "YY", "NfeAutorizacao", 4.00, "https://xx.exemplo/aut310", 3.10}),
+    testing::Values(
+        CasoVersao{"So310Para400", "XX", "NfeStatusServico", 4.00, "https://xx.exemplo/status310", 3.10},
+        CasoVersao{"Ignora410AcimaDe400", "XX", "NfeAutorizacao", 4.00, "https://xx.exemplo/aut310", 3.10},
+        CasoVersao{"Pede200", "XX", "NfeAutorizacao", 2.00, "https://xx.exemplo/aut200", 2.00},
+        CasoVersao{"ChaveSemVersao", "XX", "NfeConsultaCadastro", 4.00, "https://xx.exemplo/cadastro", 0},
+        CasoVersao{"ChaveVaziaProcuraOutra", "XX", "NfeInutilizacao", 4.00, "https://xx.exemplo/inut310", 3.10},
+        CasoVersao{"SemDiferencaDeCaixa", "xx", "NFESTATUSSERVICO", 3.10, "https://xx.exemplo/status310", 3.10},
+        CasoVersao{"PorDelegacao", "YY", "NfeAutorizacao", 4.00, "https://xx.exemplo/aut310", 3.10}),
     [](const testing::TestParamInfo<CasoVersao> &i) { return std::string(i.param.nome); });
 
 TEST(TTabelaServicos, NamespaceEAcaoDasSecoesAuxiliares)
@@ -163,7 +170,9 @@ struct CasoFalhaTabela {
     const char *mensagem;
 };
 
-class FalhaDaTabela : public testing::TestWithParam<CasoFalhaTabela> {};
+class FalhaDaTabela : public testing::TestWithParam<CasoFalhaTabela>
+{
+};
 
 TEST_P(FalhaDaTabela, Mensagem)
 {
@@ -198,8 +207,9 @@ TEST(TTabelaServicos, ArquivoNaPastaDoProgramaSubstituiOEmbutido)
 {
     PastaPrograma pasta;
     // Found without regard to case, as Windows would.
-    ASSERT_TRUE(testsupport::writeFile(pasta.caminho(QStringLiteral("motornfeservicos.INI")),
-                                       QByteArrayLiteral("[NFe_SP_H]\nNfeStatusServico_4.00=https://local.exemplo/sp\n")));
+    ASSERT_TRUE(
+        testsupport::writeFile(pasta.caminho(QStringLiteral("motornfeservicos.INI")),
+                               QByteArrayLiteral("[NFe_SP_H]\nNfeStatusServico_4.00=https://local.exemplo/sp\n")));
     TTabelaServicos tabela;
     const auto r = tabela.LerURL(QStringLiteral("NFe"), QStringLiteral("SP"), taHomologacao,
                                  QStringLiteral("NfeStatusServico"), 4.00);
@@ -214,10 +224,11 @@ TEST(TTabelaServicos, ArquivoNaPastaDoProgramaSubstituiOEmbutido)
 
     // An explicit file wins over both.
     TTabelaServicos explicita(QStringLiteral("MotorNFeServicos"), tabelaTeste());
-    EXPECT_EQ(explicita.LerURL(QStringLiteral("NFe"), QStringLiteral("VV"), taHomologacao,
-                               QStringLiteral("NfeAutorizacao"), 4.00)
-                  .URL,
-              QStringLiteral("https://vv.exemplo/aut"));
+    EXPECT_EQ(
+        explicita
+            .LerURL(QStringLiteral("NFe"), QStringLiteral("VV"), taHomologacao, QStringLiteral("NfeAutorizacao"), 4.00)
+            .URL,
+        QStringLiteral("https://vv.exemplo/aut"));
     EXPECT_EQ(explicita.Origem(), tabelaTeste());
 }
 
@@ -232,12 +243,13 @@ TEST(TTabelaServicos, TabelaEmbutidaTemAsSecoesDeTodosOsEstados)
     PastaPrograma pasta;
     TTabelaServicos tabela;
     tabela.Carregar();
-    const QStringList ufs = QStringLiteral("AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO")
-                                .split(QLatin1Char(' '));
+    const QStringList ufs =
+        QStringLiteral("AC AL AM AP BA CE DF ES GO MA MG MS MT PA PB PE PI PR RJ RN RO RR RS SC SE SP TO")
+            .split(QLatin1Char(' '));
     for (const QString &uf : ufs)
         for (TTipoAmbiente amb : {taProducao, taHomologacao})
-            for (const char *servico : {"NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao", "NfeConsultaProtocolo",
-                                        "NfeInutilizacao", "RecepcaoEvento"}) {
+            for (const char *servico : {"NfeStatusServico", "NfeAutorizacao", "NfeRetAutorizacao",
+                                        "NfeConsultaProtocolo", "NfeInutilizacao", "RecepcaoEvento"}) {
                 const auto r = tabela.LerURL(QStringLiteral("NFe"), uf, amb, QString::fromLatin1(servico), 4.00);
                 EXPECT_TRUE(r.URL.startsWith(QLatin1String("https://"))) << uf.toStdString() << " " << servico;
                 EXPECT_DOUBLE_EQ(r.Versao, 4.00) << uf.toStdString() << " " << servico;

@@ -13,7 +13,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 // A facade set up as the engine sets it: WinCrypt preset, TLS 1.2, the test emitter's PFX.
 std::unique_ptr<TDFeSSL> novaFachada(const QString &pfx = QStringLiteral("empresa.pfx"))
@@ -109,7 +110,9 @@ struct CasoFalha {
     const char *descricao;
 };
 
-class FalhaDoEnvio : public testing::TestWithParam<CasoFalha> {};
+class FalhaDoEnvio : public testing::TestWithParam<CasoFalha>
+{
+};
 
 TEST_P(FalhaDoEnvio, MensagemComCodigosEDescricao)
 {
@@ -162,7 +165,8 @@ TEST(EnvioFacade, Status201E202SaoSucesso)
 TEST(EnvioFacade, PorThreadDevolveARespostaDoServidor)
 {
     ServidorTeste s;
-    s.svr().Post("/ws", [](const httplib::Request &, httplib::Response &res) { res.set_content("via thread", "text/plain"); });
+    s.svr().Post("/ws",
+                 [](const httplib::Request &, httplib::Response &res) { res.set_content("via thread", "text/plain"); });
     ASSERT_TRUE(s.iniciar());
     auto ssl = novaFachada();
     ssl->TimeOutPorThread = true;
@@ -170,12 +174,14 @@ TEST(EnvioFacade, PorThreadDevolveARespostaDoServidor)
               QByteArrayLiteral("via thread"));
     EXPECT_EQ(ssl->HTTPResultCode(), 200);
 
-    const QString erro = mensagemDe([&] { ssl->Enviar(QByteArrayLiteral("<e/>"), s.url(QStringLiteral("/nada")), QString()); });
+    const QString erro =
+        mensagemDe([&] { ssl->Enviar(QByteArrayLiteral("<e/>"), s.url(QStringLiteral("/nada")), QString()); });
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Erro na thread de envio: Erro Interno: 0\r\nErro HTTP: 404\r\n")))
         << erro.toStdString();
 }
 
-namespace {
+namespace
+{
 
 // A back-end whose exchange blocks until it is aborted; counts the live instances.
 struct Vivos {
@@ -185,7 +191,8 @@ struct Vivos {
     int abortos = 0;
 };
 
-class BackEndParado : public TDFeSSLHttpClass {
+class BackEndParado : public TDFeSSLHttpClass
+{
 public:
     BackEndParado(TDFeSSL *dono, std::shared_ptr<Vivos> v) : TDFeSSLHttpClass(dono), m_vivos(std::move(v))
     {
@@ -238,8 +245,8 @@ TEST(EnvioPorThread, PrazoVencidoAbortaOTrabalhadorEFalhaComTimeOut)
 
     const auto inicio = std::chrono::steady_clock::now();
     const QString mensagem = mensagemDe([&] {
-        EnviarPorFacade(backEnd, trava, true, 300, QByteArrayLiteral("<e/>"), QStringLiteral("https://h/ws"),
-                        QString(), QString());
+        EnviarPorFacade(backEnd, trava, true, 300, QByteArrayLiteral("<e/>"), QStringLiteral("https://h/ws"), QString(),
+                        QString());
     });
     const auto ms = msDesde(inicio);
     EXPECT_EQ(mensagem, QStringLiteral("Timeout - Não foi possível obter a resposta do servidor"));
@@ -272,7 +279,8 @@ TEST(EnvioPorThread, ParametrosInvalidos)
               }),
               texto);
     EXPECT_EQ(mensagemDe([&] {
-                  EnviarPorFacade(comDono, trava, true, 300, QByteArrayLiteral("<e/>"), QString(), QString(), QString());
+                  EnviarPorFacade(comDono, trava, true, 300, QByteArrayLiteral("<e/>"), QString(), QString(),
+                                  QString());
               }),
               texto);
     EXPECT_EQ(vivos->abortos, 0) << "no worker was started";
@@ -288,8 +296,8 @@ TEST(EnvioPorThread, EnvioQueEsperaATravaRespeitaOPrazo)
     std::unique_lock<std::mutex> ocupada(*trava);
     const auto inicio = std::chrono::steady_clock::now();
     const QString mensagem = mensagemDe([&] {
-        EnviarPorFacade(backEnd, trava, true, 200, QByteArrayLiteral("<e/>"), QStringLiteral("https://h/ws"),
-                        QString(), QString());
+        EnviarPorFacade(backEnd, trava, true, 200, QByteArrayLiteral("<e/>"), QStringLiteral("https://h/ws"), QString(),
+                        QString());
     });
     EXPECT_LT(msDesde(inicio), 1500);
     EXPECT_EQ(mensagem, QStringLiteral("Timeout - Não foi possível obter a resposta do servidor"));

@@ -24,8 +24,8 @@ ServidorTeste::ServidorTeste(const QString &certificado, bool exigeCliente)
     const QByteArray crt = arquivoPKI(certificado + QStringLiteral(".crt")).toUtf8();
     const QByteArray key = arquivoPKI(certificado + QStringLiteral(".key")).toUtf8();
     const QByteArray ca = arquivoPKI(QStringLiteral("ca.crt")).toUtf8();
-    m_svr = std::make_unique<httplib::SSLServer>(crt.constData(), key.constData(),
-                                                 exigeCliente ? ca.constData() : nullptr);
+    m_svr =
+        std::make_unique<httplib::SSLServer>(crt.constData(), key.constData(), exigeCliente ? ca.constData() : nullptr);
 }
 
 ServidorTeste::~ServidorTeste()
@@ -132,7 +132,9 @@ void ProxyTeste::atender(int cliente)
             break;
         pedido.append(buf, size_t(n));
     }
-    auto responder = [cliente](const std::string &texto) { (void)!::send(cliente, texto.data(), texto.size(), MSG_NOSIGNAL); };
+    auto responder = [cliente](const std::string &texto) {
+        (void)!::send(cliente, texto.data(), texto.size(), MSG_NOSIGNAL);
+    };
     if (pedido.rfind("CONNECT ", 0) != 0) {
         responder("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         ::close(cliente);

@@ -17,7 +17,8 @@
 // transport's own faulty server certificates (fixture "transport_pki").
 QString arquivoPKI(const QString &nome);
 
-class ServidorTeste {
+class ServidorTeste
+{
 public:
     // certificado: base name of the server's certificate and key in the PKI folder.
     explicit ServidorTeste(const QString &certificado = QStringLiteral("server"), bool exigeCliente = true);
@@ -44,7 +45,8 @@ private:
 
 // An HTTP proxy on 127.0.0.1 that serves CONNECT only, requires Basic credentials (407 otherwise) and
 // records the targets it tunnelled to.
-class ProxyTeste {
+class ProxyTeste
+{
 public:
     ProxyTeste(std::string usuario, std::string senha);
     ~ProxyTeste();

@@ -15,7 +15,8 @@
 
 #include <chrono>
 
-namespace {
+namespace
+{
 
 TCertContext certificadoCliente()
 {
@@ -155,7 +156,9 @@ struct CasoCertificadoServidor {
     int codigo;
 };
 
-class CertificadoServidor : public testing::TestWithParam<CasoCertificadoServidor> {};
+class CertificadoServidor : public testing::TestWithParam<CasoCertificadoServidor>
+{
+};
 
 TEST_P(CertificadoServidor, RecusadoSemLenienciaAceitoERegistradoComEla)
 {
@@ -275,7 +278,9 @@ struct CasoRedirecionamento {
     bool corpoMantido;
 };
 
-class Redirecionamento : public testing::TestWithParam<CasoRedirecionamento> {};
+class Redirecionamento : public testing::TestWithParam<CasoRedirecionamento>
+{
+};
 
 TEST_P(Redirecionamento, MetodoECorpoNoDestino)
 {
@@ -374,7 +379,8 @@ TEST(TMotorWinHTTPReqResp, LocalizacaoAbsolutaSubstituiAURL)
 TEST(TMotorWinHTTPReqResp, ProxyConfiguradoComCredenciais)
 {
     ServidorTeste s;
-    s.svr().Post("/x", [](const httplib::Request &, httplib::Response &res) { res.set_content("via proxy", "text/plain"); });
+    s.svr().Post("/x",
+                 [](const httplib::Request &, httplib::Response &res) { res.set_content("via proxy", "text/plain"); });
     ASSERT_TRUE(s.iniciar());
     ProxyTeste proxy("usuario", "s3nha");
     ASSERT_TRUE(proxy.iniciar());

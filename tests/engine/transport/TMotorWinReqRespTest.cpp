@@ -14,7 +14,9 @@ struct CasoHost {
     const char *path;
 };
 
-class HostHeader : public testing::TestWithParam<CasoHost> {};
+class HostHeader : public testing::TestWithParam<CasoHost>
+{
+};
 
 TEST_P(HostHeader, PortaSoQuandoNaoEPadraoDoEsquema)
 {
@@ -28,14 +30,13 @@ TEST_P(HostHeader, PortaSoQuandoNaoEPadraoDoEsquema)
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, HostHeader,
-    testing::Values(
-        CasoHost{"HttpsSemPorta", "https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx", "nfe.fazenda.sp.gov.br",
-                 443, "/ws/nfestatusservico4.asmx"},
-        CasoHost{"Https443Explicita", "https://h.example:443/a", "h.example", 443, "/a"},
-        CasoHost{"HttpsOutraPorta", "https://h.example:8443/a?wsdl", "h.example:8443", 8443, "/a?wsdl"},
-        CasoHost{"HttpSemPorta", "http://h.example", "h.example", 80, "/"},
-        CasoHost{"HttpNaPorta443", "http://h.example:443/x", "h.example:443", 443, "/x"},
-        CasoHost{"EsquemaMaiusculo", "HTTPS://H.example/x", "h.example", 443, "/x"}),
+    testing::Values(CasoHost{"HttpsSemPorta", "https://nfe.fazenda.sp.gov.br/ws/nfestatusservico4.asmx",
+                             "nfe.fazenda.sp.gov.br", 443, "/ws/nfestatusservico4.asmx"},
+                    CasoHost{"Https443Explicita", "https://h.example:443/a", "h.example", 443, "/a"},
+                    CasoHost{"HttpsOutraPorta", "https://h.example:8443/a?wsdl", "h.example:8443", 8443, "/a?wsdl"},
+                    CasoHost{"HttpSemPorta", "http://h.example", "h.example", 80, "/"},
+                    CasoHost{"HttpNaPorta443", "http://h.example:443/x", "h.example:443", 443, "/x"},
+                    CasoHost{"EsquemaMaiusculo", "HTTPS://H.example/x", "h.example", 443, "/x"}),
     [](const testing::TestParamInfo<CasoHost> &i) { return std::string(i.param.nome); });
 
 TEST(TMotorWinReqResp, CabecalhosNaOrdemDoMotor)
@@ -89,7 +90,9 @@ struct CasoCodigo {
     int interno;
 };
 
-class CodigoInterno : public testing::TestWithParam<CasoCodigo> {};
+class CodigoInterno : public testing::TestWithParam<CasoCodigo>
+{
+};
 
 TEST_P(CodigoInterno, ResultadoDoLibcurlViraCodigoWinHttp)
 {

@@ -8,7 +8,8 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 struct CasoChave {
     const char *nome;
@@ -18,41 +19,44 @@ struct CasoChave {
     int modelo, serie, numero, tpEmis, codigo;
     const char *chave;
 };
-void PrintTo(const CasoChave &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoChave &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ComposicaoChave : public ::testing::TestWithParam<CasoChave> {};
+class ComposicaoChave : public ::testing::TestWithParam<CasoChave>
+{
+};
 
 TEST_P(ComposicaoChave, ComDigitoVerificador)
 {
     const CasoChave &c = GetParam();
-    const QString chave = dfe::GerarChaveAcesso(c.uf, dfe::DeDataHora(c.ano, c.mes, 15, 10, 0, 0),
-                                                QString::fromUtf8(c.documento), c.serie, c.numero, c.tpEmis,
-                                                c.codigo, c.modelo);
+    const QString chave =
+        dfe::GerarChaveAcesso(c.uf, dfe::DeDataHora(c.ano, c.mes, 15, 10, 0, 0), QString::fromUtf8(c.documento),
+                              c.serie, c.numero, c.tpEmis, c.codigo, c.modelo);
     EXPECT_EQ(chave, QString::fromLatin1(c.chave));
     EXPECT_EQ(dfe::ExtrairDigitoChaveAcesso(chave), QString::fromLatin1(c.chave).right(1).toInt());
     EXPECT_EQ(dfe::ExtrairCodigoChaveAcesso(QStringLiteral("NFe") + chave), c.codigo < -1 ? 0 : c.codigo);
 }
 
 // Check digits worked out by hand (weights 2..9 from the right, remainder 0 or 1 gives 0).
-INSTANTIATE_TEST_SUITE_P(
-    Chaves, ComposicaoChave,
-    ::testing::Values(
-        CasoChave{"SaoPauloCNPJPontuado", 35, 2024, 3, "11.222.333/0001-81", 55, 1, 123, 1, 12345678,
-                  "35240311222333000181550010000001231123456788"},
-        CasoChave{"RestoUmDaZero", 35, 2024, 3, "11222333000181", 55, 1, 123, 1, 12345601,
-                  "35240311222333000181550010000001231123456010"},
-        CasoChave{"RestoZeroDaZero", 35, 2024, 3, "11222333000181", 55, 1, 123, 1, 12345606,
-                  "35240311222333000181550010000001231123456060"},
-        CasoChave{"CodigoAbaixoDeMenosUmViraZero", 35, 2024, 3, "11222333000181", 55, 1, 123, 1, -2,
-                  "35240311222333000181550010000001231000000000"},
-        CasoChave{"CPFPreenchidoA14", 41, 2024, 1, "111.444.777-35", 55, 920, 1, 1, 1,
-                  "41240100011144477735559200000000011000000016"}));
+INSTANTIATE_TEST_SUITE_P(Chaves, ComposicaoChave,
+                         ::testing::Values(CasoChave{"SaoPauloCNPJPontuado", 35, 2024, 3, "11.222.333/0001-81", 55, 1,
+                                                     123, 1, 12345678, "35240311222333000181550010000001231123456788"},
+                                           CasoChave{"RestoUmDaZero", 35, 2024, 3, "11222333000181", 55, 1, 123, 1,
+                                                     12345601, "35240311222333000181550010000001231123456010"},
+                                           CasoChave{"RestoZeroDaZero", 35, 2024, 3, "11222333000181", 55, 1, 123, 1,
+                                                     12345606, "35240311222333000181550010000001231123456060"},
+                                           CasoChave{"CodigoAbaixoDeMenosUmViraZero", 35, 2024, 3, "11222333000181", 55,
+                                                     1, 123, 1, -2, "35240311222333000181550010000001231000000000"},
+                                           CasoChave{"CPFPreenchidoA14", 41, 2024, 1, "111.444.777-35", 55, 920, 1, 1,
+                                                     1, "41240100011144477735559200000000011000000016"}));
 
 TEST(ChaveAcesso, CodigoZeroOuMenosUmESorteado)
 {
     for (int codigo : {0, -1}) {
-        const QString chave = dfe::GerarChaveAcesso(35, dfe::DeDataHora(2024, 3, 1), QStringLiteral("11222333000181"),
-                                                    1, 123, 1, codigo);
+        const QString chave =
+            dfe::GerarChaveAcesso(35, dfe::DeDataHora(2024, 3, 1), QStringLiteral("11222333000181"), 1, 123, 1, codigo);
         ASSERT_EQ(chave.size(), 44);
         EXPECT_TRUE(dfe::ValidarCodigoDFe(dfe::ExtrairCodigoChaveAcesso(chave), 123));
         EXPECT_TRUE(dfe::ValidarChave(chave));
@@ -83,9 +87,14 @@ struct CasoValidacao {
     const char *chave;
     bool valida;
 };
-void PrintTo(const CasoValidacao &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoValidacao &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class ValidacaoChave : public ::testing::TestWithParam<CasoValidacao> {};
+class ValidacaoChave : public ::testing::TestWithParam<CasoValidacao>
+{
+};
 
 TEST_P(ValidacaoChave, Valida)
 {
@@ -94,15 +103,14 @@ TEST_P(ValidacaoChave, Valida)
 
 INSTANTIATE_TEST_SUITE_P(
     Chaves, ValidacaoChave,
-    ::testing::Values(
-        CasoValidacao{"Valida", "35240311222333000181550010000001231123456788", true},
-        CasoValidacao{"ValidaComEspacos", "3524 0311 2223 3300 0181 5500 1000 0001 2311 2345 6788", true},
-        CasoValidacao{"DigitoErrado", "35240311222333000181550010000001231123456787", false},
-        CasoValidacao{"Curta", "3524031122233300018155001000000123112345678", false},
-        CasoValidacao{"SerieDeCPF", "41240100011144477735559200000000011000000016", true},
-        // Same key with a state code that does not exist (99) and its own right check digit.
-        CasoValidacao{"UFInexistente", "99240311222333000181550010000001231123456785", false},
-        CasoValidacao{"MesTreze", "35241311222333000181550010000001231123456780", false},
-        CasoValidacao{"CNPJInvalido", "35240311222333000182550010000001231123456780", false}));
+    ::testing::Values(CasoValidacao{"Valida", "35240311222333000181550010000001231123456788", true},
+                      CasoValidacao{"ValidaComEspacos", "3524 0311 2223 3300 0181 5500 1000 0001 2311 2345 6788", true},
+                      CasoValidacao{"DigitoErrado", "35240311222333000181550010000001231123456787", false},
+                      CasoValidacao{"Curta", "3524031122233300018155001000000123112345678", false},
+                      CasoValidacao{"SerieDeCPF", "41240100011144477735559200000000011000000016", true},
+                      // Same key with a state code that does not exist (99) and its own right check digit.
+                      CasoValidacao{"UFInexistente", "99240311222333000181550010000001231123456785", false},
+                      CasoValidacao{"MesTreze", "35241311222333000181550010000001231123456780", false},
+                      CasoValidacao{"CNPJInvalido", "35240311222333000182550010000001231123456780", false}));
 
 } // namespace

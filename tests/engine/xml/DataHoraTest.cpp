@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-class RelogioFixo : public ::testing::Test {
+class RelogioFixo : public ::testing::Test
+{
 protected:
     void fixar(int offsetSegundos)
     {
@@ -37,9 +39,14 @@ struct CasoPCN {
     int ano, mes, dia;
     const char *fuso;
 };
-void PrintTo(const CasoPCN &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoPCN &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class FusoPorEstado : public ::testing::TestWithParam<CasoPCN> {};
+class FusoPorEstado : public ::testing::TestWithParam<CasoPCN>
+{
+};
 
 TEST_P(FusoPorEstado, RegraDaUF)
 {
@@ -49,25 +56,24 @@ TEST_P(FusoPorEstado, RegraDaUF)
     EXPECT_EQ(GetUTC(c.cUF, dfe::DeDataHora(c.ano, c.mes, c.dia, 23, 0, 0), conf), QString::fromLatin1(c.fuso));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Estados, FusoPorEstado,
-    ::testing::Values(CasoPCN{"SPInverno", 35, 2024, 1, 10, "-03:00"},
-                      CasoPCN{"SPVerao2017", 35, 2017, 12, 1, "-02:00"},
-                      CasoPCN{"SPVeraoComecaTerceiroDomingoOutubro", 35, 2017, 10, 15, "-02:00"},
-                      CasoPCN{"SPVesperaDoVerao", 35, 2017, 10, 14, "-03:00"},
-                      CasoPCN{"VeraoTerminaNoDomingoDepoisDoCarnaval", 35, 2012, 2, 26, "-02:00"},
-                      CasoPCN{"DiaSeguinteAoFimEmCarnaval", 35, 2012, 2, 27, "-03:00"},
-                      CasoPCN{"Verao2018ComecaEmNovembro", 33, 2018, 11, 4, "-02:00"},
-                      CasoPCN{"Outubro2018SemVerao", 33, 2018, 10, 21, "-03:00"},
-                      CasoPCN{"FimDoUltimoVerao", 33, 2019, 2, 17, "-02:00"},
-                      CasoPCN{"DepoisDoUltimoVerao", 33, 2019, 2, 18, "-03:00"},
-                      CasoPCN{"Novembro2019SemVerao", 33, 2019, 11, 10, "-03:00"},
-                      CasoPCN{"BahiaSemVerao", 29, 2017, 12, 1, "-03:00"},
-                      CasoPCN{"Amazonas", 13, 2017, 12, 1, "-04:00"},
-                      CasoPCN{"MatoGrossoVerao", 51, 2017, 12, 1, "-03:00"},
-                      CasoPCN{"Acre", 12, 2024, 5, 1, "-05:00"},
-                      CasoPCN{"CodigoNacionalComoDF", 91, 2017, 12, 1, "-02:00"},
-                      CasoPCN{"CodigoInexistenteComoDF", 0, 2024, 5, 1, "-03:00"}));
+INSTANTIATE_TEST_SUITE_P(Estados, FusoPorEstado,
+                         ::testing::Values(CasoPCN{"SPInverno", 35, 2024, 1, 10, "-03:00"},
+                                           CasoPCN{"SPVerao2017", 35, 2017, 12, 1, "-02:00"},
+                                           CasoPCN{"SPVeraoComecaTerceiroDomingoOutubro", 35, 2017, 10, 15, "-02:00"},
+                                           CasoPCN{"SPVesperaDoVerao", 35, 2017, 10, 14, "-03:00"},
+                                           CasoPCN{"VeraoTerminaNoDomingoDepoisDoCarnaval", 35, 2012, 2, 26, "-02:00"},
+                                           CasoPCN{"DiaSeguinteAoFimEmCarnaval", 35, 2012, 2, 27, "-03:00"},
+                                           CasoPCN{"Verao2018ComecaEmNovembro", 33, 2018, 11, 4, "-02:00"},
+                                           CasoPCN{"Outubro2018SemVerao", 33, 2018, 10, 21, "-03:00"},
+                                           CasoPCN{"FimDoUltimoVerao", 33, 2019, 2, 17, "-02:00"},
+                                           CasoPCN{"DepoisDoUltimoVerao", 33, 2019, 2, 18, "-03:00"},
+                                           CasoPCN{"Novembro2019SemVerao", 33, 2019, 11, 10, "-03:00"},
+                                           CasoPCN{"BahiaSemVerao", 29, 2017, 12, 1, "-03:00"},
+                                           CasoPCN{"Amazonas", 13, 2017, 12, 1, "-04:00"},
+                                           CasoPCN{"MatoGrossoVerao", 51, 2017, 12, 1, "-03:00"},
+                                           CasoPCN{"Acre", 12, 2024, 5, 1, "-05:00"},
+                                           CasoPCN{"CodigoNacionalComoDF", 91, 2017, 12, 1, "-02:00"},
+                                           CasoPCN{"CodigoInexistenteComoDF", 0, 2024, 5, 1, "-03:00"}));
 
 TEST(Pascoa, DatasConhecidas)
 {
@@ -95,9 +101,14 @@ struct CasoManual {
     const char *valor;
     const char *erro;
 };
-void PrintTo(const CasoManual &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoManual &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class FusoManualInvalido : public ::testing::TestWithParam<CasoManual> {};
+class FusoManualInvalido : public ::testing::TestWithParam<CasoManual>
+{
+};
 
 TEST_P(FusoManualInvalido, Recusa)
 {

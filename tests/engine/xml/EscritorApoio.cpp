@@ -9,7 +9,8 @@
 #include <memory>
 #include <mutex>
 
-namespace escritor {
+namespace escritor
+{
 
 Resultado Gerar(TNFe &nfe, const std::function<void(TNFeW &)> &ajustar)
 {
@@ -23,7 +24,8 @@ Resultado Gerar(TNFe &nfe, const std::function<void(TNFeW &)> &ajustar)
     return r;
 }
 
-namespace {
+namespace
+{
 void juntarErro(void *ctx, const xmlError *e)
 {
     auto *msgs = static_cast<QString *>(ctx);

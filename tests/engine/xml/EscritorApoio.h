@@ -9,7 +9,8 @@
 
 #include <functional>
 
-namespace escritor {
+namespace escritor
+{
 
 struct Resultado {
     QString xml;

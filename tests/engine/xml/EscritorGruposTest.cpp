@@ -12,14 +12,22 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
-class Escritor : public ::testing::Test {
+class Escritor : public ::testing::Test
+{
 protected:
     void SetUp() override { notasteste::PreencherNotaBase(nfe); }
-    escritor::Resultado gerar(const std::function<void(TNFeW &)> &ajustar = {}) { return escritor::Gerar(nfe, ajustar); }
+    escritor::Resultado gerar(const std::function<void(TNFeW &)> &ajustar = {})
+    {
+        return escritor::Gerar(nfe, ajustar);
+    }
     QString grupo(const char *tag) { return escritor::Fragmento(gerar().xml, QLatin1String(tag)); }
     bool temAlerta(const escritor::Resultado &r, const char *trecho)
     {
@@ -89,16 +97,19 @@ TEST_F(Escritor, AssinaturaConformeOpcao)
 {
     // Unsigned document: written only with taSempre or taSomenteParaNaoAssinada.
     EXPECT_FALSE(gerar().xml.contains(QLatin1String("<Signature")));
-    EXPECT_TRUE(gerar([](TNFeW &w) { w.Opcoes.GerarTagAssinatura = taSomenteParaNaoAssinada; })
-                    .xml.contains(QLatin1String("<Signature")));
+    EXPECT_TRUE(gerar([](TNFeW &w) {
+                    w.Opcoes.GerarTagAssinatura = taSomenteParaNaoAssinada;
+                }).xml.contains(QLatin1String("<Signature")));
     nfe.signature.DigestValue = QStringLiteral("ZGln");
     nfe.signature.SignatureValue = QStringLiteral("c2ln");
     nfe.signature.X509Certificate = QStringLiteral("Y2VydA==");
-    EXPECT_FALSE(gerar([](TNFeW &w) { w.Opcoes.GerarTagAssinatura = taNunca; }).xml.contains(QLatin1String("<Signature")));
+    EXPECT_FALSE(
+        gerar([](TNFeW &w) { w.Opcoes.GerarTagAssinatura = taNunca; }).xml.contains(QLatin1String("<Signature")));
     const QString xml = gerar().xml;
     EXPECT_TRUE(xml.endsWith(QLatin1String(
         "</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></CanonicalizationMethod>"
+        "<CanonicalizationMethod "
+        "Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"></CanonicalizationMethod>"
         "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"></SignatureMethod>"
         "<Reference URI=\"#NFe35240311222333000181550010000001231102030404\"><Transforms>"
         "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"></Transform>"
@@ -212,7 +223,8 @@ TEST_F(Escritor, FaturaComDescontoZeroEm400EOmitidoEm310)
     EXPECT_EQ(grupo("cobr"), QStringLiteral("<cobr><fat><nFat>1</nFat><vOrig>100.00</vOrig><vDesc>0.00</vDesc>"
                                             "<vLiq>100.00</vLiq></fat></cobr>"));
     nfe.infNFe.SetVersao(3.10);
-    EXPECT_EQ(grupo("cobr"), QStringLiteral("<cobr><fat><nFat>1</nFat><vOrig>100.00</vOrig><vLiq>100.00</vLiq></fat></cobr>"));
+    EXPECT_EQ(grupo("cobr"),
+              QStringLiteral("<cobr><fat><nFat>1</nFat><vOrig>100.00</vOrig><vLiq>100.00</vLiq></fat></cobr>"));
 }
 
 TEST_F(Escritor, Layout310)
@@ -298,7 +310,8 @@ TEST_F(Escritor, ObservacoesComNomeLongoOuVazio)
 TEST_F(Escritor, TextoDeVariasLinhasViraUmaLinha)
 {
     nfe.InfAdic.infCpl = S("Linha 1\r\nLinha  2 & <três>");
-    EXPECT_EQ(grupo("infAdic"), QStringLiteral("<infAdic><infCpl>Linha 1;Linha 2 &amp; &lt;tres&gt;</infCpl></infAdic>"));
+    EXPECT_EQ(grupo("infAdic"),
+              QStringLiteral("<infAdic><infCpl>Linha 1;Linha 2 &amp; &lt;tres&gt;</infCpl></infAdic>"));
 }
 
 TEST_F(Escritor, HashCSRTDoResponsavelTecnico)
@@ -308,7 +321,8 @@ TEST_F(Escritor, HashCSRTDoResponsavelTecnico)
                                               w.CSRT = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
                                           }).xml,
                                           QStringLiteral("infRespTec"));
-    EXPECT_TRUE(r.endsWith(QLatin1String("<idCSRT>01</idCSRT><hashCSRT>DzP6hUuksMYXdVOTQREr+bYnWBk=</hashCSRT></infRespTec>")))
+    EXPECT_TRUE(
+        r.endsWith(QLatin1String("<idCSRT>01</idCSRT><hashCSRT>DzP6hUuksMYXdVOTQREr+bYnWBk=</hashCSRT></infRespTec>")))
         << r.toStdString();
     EXPECT_FALSE(grupo("infRespTec").contains(QLatin1String("hashCSRT")));
 }
@@ -321,21 +335,24 @@ TEST_F(Escritor, GrupoDoIntermediadorSoQuandoInformado)
     nfe.infIntermed.idCadIntTran = QStringLiteral("LOJA01");
     const QString xml = gerar().xml;
     EXPECT_TRUE(xml.contains(QLatin1String("<indPres>1</indPres><indIntermed>1</indIntermed><procEmi>")));
-    EXPECT_TRUE(xml.contains(QLatin1String("</pag><infIntermed><CNPJ>11222333000181</CNPJ><idCadIntTran>LOJA01</idCadIntTran>"
-                                           "</infIntermed><infAdic>")));
+    EXPECT_TRUE(
+        xml.contains(QLatin1String("</pag><infIntermed><CNPJ>11222333000181</CNPJ><idCadIntTran>LOJA01</idCadIntTran>"
+                                   "</infIntermed><infAdic>")));
     QString erro;
-    EXPECT_TRUE(escritor::ValidarXsd(xml.left(xml.indexOf(QLatin1String("</infNFe>")) + 9)
-                                         + QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
-                                                          "<SignedInfo><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                                                          "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-                                                          "<Reference URI=\"#NFe1\"><Transforms>"
-                                                          "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-                                                          "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-                                                          "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-                                                          "<DigestValue>AAAA</DigestValue></Reference></SignedInfo>"
-                                                          "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
-                                                          "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature></NFe>"),
-                                     QStringLiteral("nfe_v4.00.xsd"), &erro))
+    EXPECT_TRUE(escritor::ValidarXsd(
+        xml.left(xml.indexOf(QLatin1String("</infNFe>")) + 9) +
+            QStringLiteral(
+                "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">"
+                "<SignedInfo><CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+                "<Reference URI=\"#NFe1\"><Transforms>"
+                "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
+                "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+                "</Transforms><DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
+                "<DigestValue>AAAA</DigestValue></Reference></SignedInfo>"
+                "<SignatureValue>AAAA</SignatureValue><KeyInfo><X509Data>"
+                "<X509Certificate>AAAA</X509Certificate></X509Data></KeyInfo></Signature></NFe>"),
+        QStringLiteral("nfe_v4.00.xsd"), &erro))
         << erro.toStdString();
 }
 
@@ -359,16 +376,18 @@ TEST(ProcNFe, JuntaNotaAssinadaEProtocolo)
 {
     TProcNFe p;
     p.Versao = QStringLiteral("4.00");
-    p.XML_NFe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                               "<infNFe Id=\"NFe1\"/></NFe>");
+    p.XML_NFe =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                       "<infNFe Id=\"NFe1\"/></NFe>");
     p.XML_prot = QStringLiteral("<protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt></protNFe>");
     TProcNFeW w(&p);
     ASSERT_TRUE(w.GerarXML());
-    EXPECT_EQ(w.Gerador.ArquivoFormatoXML,
-              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
-                             "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
-                             "<infNFe Id=\"NFe1\"/></NFe><protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt>"
-                             "</protNFe></nfeProc>"));
+    EXPECT_EQ(
+        w.Gerador.ArquivoFormatoXML,
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "
+                       "xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
+                       "<infNFe Id=\"NFe1\"/></NFe><protNFe versao=\"4.00\"><infProt><cStat>100</cStat></infProt>"
+                       "</protNFe></nfeProc>"));
     p.XML_prot.clear();
     TProcNFeW sem(&p);
     EXPECT_FALSE(sem.GerarXML());

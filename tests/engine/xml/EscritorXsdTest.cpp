@@ -14,21 +14,21 @@
 
 #include <set>
 
-namespace {
+namespace
+{
 
 struct NotaGerada {
     std::string nome;
-    QString xml;        // as it leaves the writer
-    QString final;      // signed (or the nfeProc as written)
-    QString schema;     // file of resources/schemas
+    QString xml;    // as it leaves the writer
+    QString final;  // signed (or the nfeProc as written)
+    QString schema; // file of resources/schemas
     bool assinadaAqui = false;
     QStringList alertas;
 };
 
 // Notes that are wrong by design: the layout has no group for these situations, or the sharing
 // fields are written in a group that does not take them.
-const std::set<std::string> kForaDoSchema{"cst_45", "cst_vazio", "cst_80", "cst_81", "csosn_vazio",
-                                          "cst_10_partilha"};
+const std::set<std::string> kForaDoSchema{"cst_45", "cst_vazio", "cst_80", "cst_81", "csosn_vazio", "cst_10_partilha"};
 
 QString assinar(const QString &xml)
 {
@@ -68,14 +68,17 @@ const std::vector<Definicao> &Definicoes()
                                  prep(n);
                              }});
         for (int itens : {1, 50, 990})
-            v.push_back({"itens_" + std::to_string(itens),
-                         [itens](TNFe &n) { notasteste::PreencherNotaComItens(n, itens); }});
+            v.push_back(
+                {"itens_" + std::to_string(itens), [itens](TNFe &n) { notasteste::PreencherNotaComItens(n, itens); }});
         return v;
     }();
     return defs;
 }
 
-NotaGerada gerarDefinicao(int i) { return gerar(Definicoes()[i].nome, Definicoes()[i].preparar); }
+NotaGerada gerarDefinicao(int i)
+{
+    return gerar(Definicoes()[i].nome, Definicoes()[i].preparar);
+}
 
 // Every note generated and signed (for the checks that run the external tools once over all).
 const std::vector<NotaGerada> &Notas()
@@ -97,7 +100,9 @@ std::vector<int> Indices()
     return v;
 }
 
-class NotaNoSchema : public ::testing::TestWithParam<int> {};
+class NotaNoSchema : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(NotaNoSchema, ValidaComLibxml2)
 {
@@ -109,8 +114,8 @@ TEST_P(NotaNoSchema, ValidaComLibxml2)
     else
         EXPECT_TRUE(valida) << n.nome << "\n" << erro.toStdString() << "\n" << n.final.left(4000).toStdString();
     // What leaves the writer is one line of well-formed XML with no whitespace between elements.
-    EXPECT_FALSE(n.xml.contains(QLatin1String(">\r")) || n.xml.contains(QLatin1String(">\n"))
-                 || n.xml.contains(QLatin1String("> <")));
+    EXPECT_FALSE(n.xml.contains(QLatin1String(">\r")) || n.xml.contains(QLatin1String(">\n")) ||
+                 n.xml.contains(QLatin1String("> <")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Notas, NotaNoSchema, ::testing::ValuesIn(Indices()),
@@ -157,11 +162,11 @@ TEST(NotasNoXmllint, NotaForaDoSchemaERecusada)
         const QString arq = dir.filePath(QStringLiteral("cst45.xml"));
         ASSERT_TRUE(testsupport::writeFile(arq, n.final.toUtf8()));
         QByteArray saida;
-        const int rc = testsupport::runProgram(
-            QStringLiteral("xmllint"),
-            {QStringLiteral("--noout"), QStringLiteral("--schema"),
-             testsupport::resourcesDir() + QStringLiteral("/schemas/nfe_v4.00.xsd"), arq},
-            &saida);
+        const int rc =
+            testsupport::runProgram(QStringLiteral("xmllint"),
+                                    {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                     testsupport::resourcesDir() + QStringLiteral("/schemas/nfe_v4.00.xsd"), arq},
+                                    &saida);
         EXPECT_NE(rc, 0);
         EXPECT_TRUE(saida.contains("fails to validate")) << saida.toStdString();
         return;
@@ -179,11 +184,11 @@ TEST(NotasAssinadas, Xmlsec1ConfirmaAAssinatura)
         const QString arq = dir.filePath(QString::fromStdString(n.nome) + QStringLiteral(".xml"));
         ASSERT_TRUE(testsupport::writeFile(arq, n.final.toUtf8()));
         QByteArray saida;
-        const int rc = testsupport::runProgram(
-            QStringLiteral("xmlsec1"),
-            {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki::Arquivo("ca.crt"),
-             QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq},
-            &saida);
+        const int rc = testsupport::runProgram(QStringLiteral("xmlsec1"),
+                                               {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                                                pki::Arquivo("ca.crt"), QStringLiteral("--id-attr:Id"),
+                                                QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq},
+                                               &saida);
         ASSERT_EQ(rc, 0) << n.nome << "\n" << saida.toStdString();
         ++verificadas;
     }
@@ -200,11 +205,11 @@ TEST(NotasAssinadas, AlteracaoDepoisDaAssinaturaEDetectada)
     const QString arq = dir.filePath(QStringLiteral("alterada.xml"));
     ASSERT_TRUE(testsupport::writeFile(arq, alterada.toUtf8()));
     QByteArray saida;
-    const int rc = testsupport::runProgram(
-        QStringLiteral("xmlsec1"),
-        {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki::Arquivo("ca.crt"),
-         QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq},
-        &saida);
+    const int rc = testsupport::runProgram(QStringLiteral("xmlsec1"),
+                                           {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                                            pki::Arquivo("ca.crt"), QStringLiteral("--id-attr:Id"),
+                                            QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arq},
+                                           &saida);
     EXPECT_NE(rc, 0);
 }
 

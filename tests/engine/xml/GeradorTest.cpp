@@ -10,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 struct CasoCampo {
     const char *nome;
@@ -23,16 +27,21 @@ struct CasoCampo {
     const char *alerta;   // the message part of the alert, or "" for none
 };
 
-void PrintTo(const CasoCampo &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoCampo &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class FormatoCampo : public ::testing::TestWithParam<CasoCampo> {};
+class FormatoCampo : public ::testing::TestWithParam<CasoCampo>
+{
+};
 
 TEST_P(FormatoCampo, EscreveConteudoEAlerta)
 {
     const CasoCampo &c = GetParam();
     TGerador g;
-    g.wCampo(c.tipo, QStringLiteral("X01"), QStringLiteral("campo"), c.minimo, c.maximo, c.ocorrencias,
-             c.valor, QStringLiteral("Campo de teste"));
+    g.wCampo(c.tipo, QStringLiteral("X01"), QStringLiteral("campo"), c.minimo, c.maximo, c.ocorrencias, c.valor,
+             QStringLiteral("Campo de teste"));
     EXPECT_EQ(g.ArquivoFormatoXML, S(c.esperado));
     if (*c.alerta == 0) {
         EXPECT_TRUE(g.ListaDeAlertas.isEmpty()) << g.ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
@@ -170,9 +179,14 @@ struct CasoFiltro {
     bool retirarAcentos;
     const char *saida;
 };
-void PrintTo(const CasoFiltro &c, std::ostream *os) { *os << c.nome; }
+void PrintTo(const CasoFiltro &c, std::ostream *os)
+{
+    *os << c.nome;
+}
 
-class FiltroTexto : public ::testing::TestWithParam<CasoFiltro> {};
+class FiltroTexto : public ::testing::TestWithParam<CasoFiltro>
+{
+};
 
 TEST_P(FiltroTexto, Limpa)
 {
@@ -182,28 +196,42 @@ TEST_P(FiltroTexto, Limpa)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, FiltroTexto,
-    ::testing::Values(
-        CasoFiltro{"AcentoEspecialEspacos", "Caf\xc3\xa9 & bar  <x", true, "Cafe &amp; bar &lt;x"},
-        CasoFiltro{"TodasAsLetras", "\xc3\x80\xc3\x87\xc3\x89\xc3\x8d\xc3\x91\xc3\x93\xc3\x9a\xc3\xa3\xc3\xa7\xc3\xb5\xc3\xbc\xc3\xbf\xc3\x9f\xc3\x97\xc3\xb8",
-                   true, "ACEINOUacouyBx0"},
-        CasoFiltro{"DuasLinhasCRLF", "linha 1\r\nlinha 2\rlinha 3", true, "linha 1;linha 2;linha 3"},
-        CasoFiltro{"AspasEApostrofo", "d'Ouro \"x\"", true, "d&#39;Ouro &quot;x&quot;"},
-        CasoFiltro{"ForaDoCodePageViraInterrogacao", "a\xe6\x97\xa5" "b", true, "a?b"},
-        CasoFiltro{"EuroSemCorrespondenteASCII", "10\xe2\x82\xac", true, "10"},
-        CasoFiltro{"EuroMantidoSemRetirarAcentos", "10\xe2\x82\xac", false, "10\xe2\x82\xac"},
-        CasoFiltro{"AcentosMantidos", "a\xc3\xa7\xc3\xa3o", false, "a\xc3\xa7\xc3\xa3o"},
-        CasoFiltro{"ControleViraEspaco", "a\x08" "b\x01" "c", true, "a b c"},
-        CasoFiltro{"ControleViraEspacoSemRetirarAcentos", "a\x08" "b", false, "a b"},
-        CasoFiltro{"TabulacaoViraEspaco", "a\tb", true, "a b"},
-        CasoFiltro{"BrancoNaoTemQuebra", "  ", true, ""},
-        // Plain printable ASCII is handed back as it is; any trait that needs work leaves that path.
-        CasoFiltro{"AsciiSimplesInalterado", "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%", true,
-                   "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%"},
-        CasoFiltro{"EspacosNasPontas", " PARAFUSO ", true, "PARAFUSO"},
-        CasoFiltro{"EspacoDuploNoMeio", "PARAFUSO  M6", true, "PARAFUSO M6"},
-        CasoFiltro{"EspacoDuploSemRetirarAcentos", "A  B", false, "A B"},
-        CasoFiltro{"MaiorQueNoFim", "A>", true, "A&gt;"},
-        CasoFiltro{"DelViraEspaco", "a\x7f" "b", true, "a b"}));
+    ::testing::Values(CasoFiltro{"AcentoEspecialEspacos", "Caf\xc3\xa9 & bar  <x", true, "Cafe &amp; bar &lt;x"},
+                      CasoFiltro{"TodasAsLetras",
+                                 "\xc3\x80\xc3\x87\xc3\x89\xc3\x8d\xc3\x91\xc3\x93\xc3\x9a\xc3\xa3\xc3\xa7\xc3\xb5\xc3"
+                                 "\xbc\xc3\xbf\xc3\x9f\xc3\x97\xc3\xb8",
+                                 true, "ACEINOUacouyBx0"},
+                      CasoFiltro{"DuasLinhasCRLF", "linha 1\r\nlinha 2\rlinha 3", true, "linha 1;linha 2;linha 3"},
+                      CasoFiltro{"AspasEApostrofo", "d'Ouro \"x\"", true, "d&#39;Ouro &quot;x&quot;"},
+                      CasoFiltro{"ForaDoCodePageViraInterrogacao",
+                                 "a\xe6\x97\xa5"
+                                 "b",
+                                 true, "a?b"},
+                      CasoFiltro{"EuroSemCorrespondenteASCII", "10\xe2\x82\xac", true, "10"},
+                      CasoFiltro{"EuroMantidoSemRetirarAcentos", "10\xe2\x82\xac", false, "10\xe2\x82\xac"},
+                      CasoFiltro{"AcentosMantidos", "a\xc3\xa7\xc3\xa3o", false, "a\xc3\xa7\xc3\xa3o"},
+                      CasoFiltro{"ControleViraEspaco",
+                                 "a\x08"
+                                 "b\x01"
+                                 "c",
+                                 true, "a b c"},
+                      CasoFiltro{"ControleViraEspacoSemRetirarAcentos",
+                                 "a\x08"
+                                 "b",
+                                 false, "a b"},
+                      CasoFiltro{"TabulacaoViraEspaco", "a\tb", true, "a b"},
+                      CasoFiltro{"BrancoNaoTemQuebra", "  ", true, ""},
+                      // Plain printable ASCII is handed back as it is; any trait that needs work leaves that path.
+                      CasoFiltro{"AsciiSimplesInalterado", "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%", true,
+                                 "PARAFUSO M6 x 20 (CX/100) - ref. 12.5%"},
+                      CasoFiltro{"EspacosNasPontas", " PARAFUSO ", true, "PARAFUSO"},
+                      CasoFiltro{"EspacoDuploNoMeio", "PARAFUSO  M6", true, "PARAFUSO M6"},
+                      CasoFiltro{"EspacoDuploSemRetirarAcentos", "A  B", false, "A B"},
+                      CasoFiltro{"MaiorQueNoFim", "A>", true, "A&gt;"},
+                      CasoFiltro{"DelViraEspaco",
+                                 "a\x7f"
+                                 "b",
+                                 true, "a b"}));
 
 TEST(Gerador, CPFCom10DigitosRecebeZero)
 {
@@ -281,7 +309,8 @@ TEST(Gerador, SalvaArquivoInteiro)
 
 } // namespace
 
-namespace {
+namespace
+{
 TEST(ValorCampo, InteirosDeQualquerLargura)
 {
     TGerador g;

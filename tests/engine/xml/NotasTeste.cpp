@@ -2,9 +2,11 @@
 
 #include "engine/xml/DataHoraDFe.h"
 
-namespace notasteste {
+namespace notasteste
+{
 
-namespace {
+namespace
+{
 
 Currency m(const char *texto)
 {
@@ -18,7 +20,10 @@ double data(int a, int me, int d, int h = 0, int mi = 0, int s = 0)
     return dfe::DeDataHora(a, me, d, h, mi, s);
 }
 
-TICMS &icms(TNFe &n) { return n.Det[0].Imposto.ICMS; }
+TICMS &icms(TNFe &n)
+{
+    return n.Det[0].Imposto.ICMS;
+}
 
 void operacaoPropria(TICMS &i)
 {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace notasteste {
+namespace notasteste
+{
 
 // A complete note of the normal regime with one item (CST 00), a receiver, transport, billing and
 // one cash payment, homologation environment, fixed numeric code, not signed.
@@ -22,7 +23,10 @@ struct Variante {
 };
 
 // Test rows print as their name.
-inline void PrintTo(const Variante &v, std::ostream *os) { *os << v.nome; }
+inline void PrintTo(const Variante &v, std::ostream *os)
+{
+    *os << v.nome;
+}
 
 // Every variant: one per ICMS CST (normal regime) and CSOSN (Simples Nacional), the IPI, II, PIS,
 // COFINS, ST, ISSQN and interstate groups, the product detail groups, parties, transport, billing,

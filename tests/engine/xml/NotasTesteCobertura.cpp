@@ -2,9 +2,11 @@
 
 #include "engine/xml/DataHoraDFe.h"
 
-namespace notasteste {
+namespace notasteste
+{
 
-namespace {
+namespace
+{
 
 Currency m(const char *texto)
 {
@@ -13,14 +15,13 @@ Currency m(const char *texto)
     return c;
 }
 
-
 std::vector<Variante> montar()
 {
     std::vector<Variante> v;
 
     // IPI: every situation of the table, taxed ones with rate values.
-    for (TCstIpi cst : {ipi00, ipi49, ipi50, ipi99, ipi01, ipi02, ipi03, ipi04, ipi05, ipi51, ipi52, ipi53, ipi54,
-                        ipi55}) {
+    for (TCstIpi cst :
+         {ipi00, ipi49, ipi50, ipi99, ipi01, ipi02, ipi03, ipi04, ipi05, ipi51, ipi52, ipi53, ipi54, ipi55}) {
         const std::string codigo = CSTIPIToStr(cst).toStdString();
         v.push_back({"ipi_cst_" + codigo, [cst](TNFe &n) {
                          TIPI &ipi = n.Det[0].Imposto.IPI;

@@ -4,7 +4,8 @@
 
 #include "NotasTeste.h"
 
-namespace notasteste {
+namespace notasteste
+{
 
 // Named variants not covered by Variantes(): one per IPI CST, per PIS/COFINS CST, per freight mode,
 // per payment form, plus export.

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 QString escrever(TNFe &nfe)
 {
@@ -19,7 +20,9 @@ QString escrever(TNFe &nfe)
     return escritor.Gerador.ArquivoFormatoXML;
 }
 
-class ReaderIdaEVolta : public ::testing::TestWithParam<notasteste::Variante> {};
+class ReaderIdaEVolta : public ::testing::TestWithParam<notasteste::Variante>
+{
+};
 
 TEST_P(ReaderIdaEVolta, ReescreveOMesmoXml)
 {

@@ -11,7 +11,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 QString lerFixture(const char *nome)
 {
@@ -34,7 +35,8 @@ QString nfeCom(const QString &grupos, const QString &versao = QStringLiteral("4.
         .arg(versao, grupos);
 }
 
-class ReaderNotaCompleta : public ::testing::Test {
+class ReaderNotaCompleta : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -241,9 +243,9 @@ TEST(ReaderDocumento, ItensSubstituemOsExistentesEListasAcrescentam)
     TNFe nfe;
     nfe.Det.New()->Prod.nItem = 99;
     nfe.autXML.New()->CNPJCPF = QStringLiteral("1");
-    ASSERT_TRUE(nfe.SetXMLString(nfeCom(QStringLiteral(
-        "<autXML><CNPJ>2</CNPJ></autXML><det nItem=\"3\"><prod><cProd>A</cProd></prod></det>"
-        "<det nItem=\"1\"><prod><cProd>B</cProd></prod></det>"))));
+    ASSERT_TRUE(nfe.SetXMLString(
+        nfeCom(QStringLiteral("<autXML><CNPJ>2</CNPJ></autXML><det nItem=\"3\"><prod><cProd>A</cProd></prod></det>"
+                              "<det nItem=\"1\"><prod><cProd>B</cProd></prod></det>"))));
     ASSERT_EQ(nfe.Det.Count(), 2);
     EXPECT_EQ(nfe.Det[0].Prod.nItem, 3);
     EXPECT_EQ(nfe.Det[1].Prod.cProd, QStringLiteral("B"));
@@ -258,7 +260,9 @@ struct CasoIcms {
     TDeterminacaoBaseIcms modBC;
 };
 
-class ReaderSituacaoIcms : public ::testing::TestWithParam<CasoIcms> {};
+class ReaderSituacaoIcms : public ::testing::TestWithParam<CasoIcms>
+{
+};
 
 TEST_P(ReaderSituacaoIcms, SituacaoPeloCodigoEPeloGrupo)
 {
@@ -278,31 +282,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoIcms{"cst10", "<ICMS10><orig>0</orig><CST>10</CST><modBC>0</modBC></ICMS10>", cst10, csosnVazio,
                  dbiMargemValorAgregado},
-        CasoIcms{"part10", "<ICMSPart><orig>0</orig><CST>10</CST><modBC>1</modBC></ICMSPart>", cstPart10,
-                 csosnVazio, dbiPauta},
-        CasoIcms{"part90", "<ICMSPart><orig>0</orig><CST>90</CST><modBC>3</modBC></ICMSPart>", cstPart90,
-                 csosnVazio, dbiValorOperacao},
-        CasoIcms{"rep41", "<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet></ICMSST>", cstRep41,
-                 csosnVazio, dbiNenhum},
+        CasoIcms{"part10", "<ICMSPart><orig>0</orig><CST>10</CST><modBC>1</modBC></ICMSPart>", cstPart10, csosnVazio,
+                 dbiPauta},
+        CasoIcms{"part90", "<ICMSPart><orig>0</orig><CST>90</CST><modBC>3</modBC></ICMSPart>", cstPart90, csosnVazio,
+                 dbiValorOperacao},
+        CasoIcms{"rep41", "<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>1.00</vBCSTRet></ICMSST>", cstRep41, csosnVazio,
+                 dbiNenhum},
         CasoIcms{"rep60", "<ICMSST><orig>0</orig><CST>60</CST></ICMSST>", cstRep60, csosnVazio, dbiNenhum},
         CasoIcms{"cst60", "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>", cst60, csosnVazio, dbiNenhum},
         CasoIcms{"cst45_sem_sufixo", "<ICMS><orig>0</orig><CST>45</CST></ICMS>", cst45, csosnVazio, dbiNenhum},
-        CasoIcms{"sn102", "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>", cstVazio, csosn102,
-                 dbiNenhum},
-        CasoIcms{"sn900", "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>2</modBC></ICMSSN900>", cstVazio,
-                 csosn900, dbiPrecoTabelado},
+        CasoIcms{"sn102", "<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>", cstVazio, csosn102, dbiNenhum},
+        CasoIcms{"sn900", "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>2</modBC></ICMSSN900>", cstVazio, csosn900,
+                 dbiPrecoTabelado},
         CasoIcms{"sn_vazio", "<ICMSSN><orig>0</orig><CSOSN>0</CSOSN></ICMSSN>", cstVazio, csosnVazio, dbiNenhum},
-        CasoIcms{"cst_desconhecido", "<ICMS99><orig>0</orig><CST>99</CST></ICMS99>", cstVazio, csosnVazio,
-                 dbiNenhum}),
+        CasoIcms{"cst_desconhecido", "<ICMS99><orig>0</orig><CST>99</CST></ICMS99>", cstVazio, csosnVazio, dbiNenhum}),
     [](const ::testing::TestParamInfo<CasoIcms> &info) { return std::string(info.param.nome); });
 
 TEST(ReaderDocumento, Versao310LePagamentosDiretosEIgnoraCamposDe400)
 {
     TNFe nfe;
-    ASSERT_TRUE(nfe.SetXMLString(nfeCom(
-        QStringLiteral("<det nItem=\"1\"><prod><CEST>0100300</CEST><indEscala>S</indEscala></prod></det>"
-                       "<pag><tPag>04</tPag><vPag>7.00</vPag></pag><pag><tPag>01</tPag><vPag>1.00</vPag></pag>"),
-        QStringLiteral("3.10"))));
+    ASSERT_TRUE(nfe.SetXMLString(
+        nfeCom(QStringLiteral("<det nItem=\"1\"><prod><CEST>0100300</CEST><indEscala>S</indEscala></prod></det>"
+                              "<pag><tPag>04</tPag><vPag>7.00</vPag></pag><pag><tPag>01</tPag><vPag>1.00</vPag></pag>"),
+               QStringLiteral("3.10"))));
     EXPECT_DOUBLE_EQ(nfe.infNFe.Versao(), 3.10);
     ASSERT_EQ(nfe.pag.Count(), 2);
     EXPECT_EQ(nfe.pag[0].tPag, fpCartaoDebito);
@@ -314,8 +316,8 @@ TEST(ReaderDocumento, Versao310LePagamentosDiretosEIgnoraCamposDe400)
 TEST(ReaderDocumento, ServicoSemRegimeLeComoNenhum)
 {
     TNFe nfe;
-    ASSERT_TRUE(nfe.SetXMLString(nfeCom(QStringLiteral(
-        "<total><ISSQNtot><vServ>10.00</vServ><dCompet>2024-03-01</dCompet></ISSQNtot></total>"))));
+    ASSERT_TRUE(nfe.SetXMLString(nfeCom(
+        QStringLiteral("<total><ISSQNtot><vServ>10.00</vServ><dCompet>2024-03-01</dCompet></ISSQNtot></total>"))));
     EXPECT_EQ(nfe.Total.ISSQNtot.cRegTrib, RTISSNenhum);
     EXPECT_EQ(nfe.Total.ISSQNtot.vServ, Currency::fromInt(10));
     EXPECT_EQ(dfe::ParaQDateTime(nfe.Total.ISSQNtot.dCompet).date(), QDate(2024, 3, 1));
@@ -325,9 +327,9 @@ TEST(ReaderDocumento, ValoresMalFormadosLemComoZero)
 {
     TNFe nfe;
     nfe.Ide.nNF = 5;
-    ASSERT_TRUE(nfe.SetXMLString(nfeCom(QStringLiteral(
-        "<ide><nNF>abc</nNF><serie></serie><dhEmi>ontem</dhEmi><tpAmb>7</tpAmb></ide>"
-        "<total><ICMSTot><vNF>1,2,3</vNF></ICMSTot></total>"))));
+    ASSERT_TRUE(nfe.SetXMLString(
+        nfeCom(QStringLiteral("<ide><nNF>abc</nNF><serie></serie><dhEmi>ontem</dhEmi><tpAmb>7</tpAmb></ide>"
+                              "<total><ICMSTot><vNF>1,2,3</vNF></ICMSTot></total>"))));
     EXPECT_EQ(nfe.Ide.nNF, 0);
     EXPECT_EQ(nfe.Ide.serie, 0);
     EXPECT_EQ(nfe.Ide.dEmi, 0.0);
@@ -352,7 +354,9 @@ struct CasoNaoLido {
     const char *xml;
 };
 
-class ReaderNaoLido : public ::testing::TestWithParam<CasoNaoLido> {};
+class ReaderNaoLido : public ::testing::TestWithParam<CasoNaoLido>
+{
+};
 
 TEST_P(ReaderNaoLido, DevolveFalsoSemAlterarODocumento)
 {
@@ -366,13 +370,13 @@ TEST_P(ReaderNaoLido, DevolveFalsoSemAlterarODocumento)
 
 INSTANTIATE_TEST_SUITE_P(
     Textos, ReaderNaoLido,
-    ::testing::Values(
-        CasoNaoLido{"sem_infNFe", "<retConsStatServ><cStat>107</cStat></retConsStatServ>"},
-        CasoNaoLido{"id_sem_digitos",
-                    "<NFe><infNFe versao=\"4.00\" Id=\"NFe\"><ide><natOp>X</natOp></ide></infNFe></NFe>"},
-        CasoNaoLido{"sem_id", "<NFe><infNFe versao=\"4.00\"><ide><natOp>X</natOp></ide></infNFe></NFe>"},
-        CasoNaoLido{"versao_nao_numero",
-                    "<NFe><infNFe versao=\"quatro\" Id=\"NFe1\"><ide><natOp>X</natOp></ide></infNFe></NFe>"}),
+    ::testing::Values(CasoNaoLido{"sem_infNFe", "<retConsStatServ><cStat>107</cStat></retConsStatServ>"},
+                      CasoNaoLido{"id_sem_digitos",
+                                  "<NFe><infNFe versao=\"4.00\" Id=\"NFe\"><ide><natOp>X</natOp></ide></infNFe></NFe>"},
+                      CasoNaoLido{"sem_id", "<NFe><infNFe versao=\"4.00\"><ide><natOp>X</natOp></ide></infNFe></NFe>"},
+                      CasoNaoLido{
+                          "versao_nao_numero",
+                          "<NFe><infNFe versao=\"quatro\" Id=\"NFe1\"><ide><natOp>X</natOp></ide></infNFe></NFe>"}),
     [](const ::testing::TestParamInfo<CasoNaoLido> &info) { return std::string(info.param.nome); });
 
 // Texts that cannot be read at all: an exception of the engine with a clear text.
@@ -382,7 +386,9 @@ struct CasoQuebrado {
     const char *mensagem; // start of the expected text
 };
 
-class ReaderQuebrado : public ::testing::TestWithParam<CasoQuebrado> {};
+class ReaderQuebrado : public ::testing::TestWithParam<CasoQuebrado>
+{
+};
 
 TEST_P(ReaderQuebrado, FalhaComTextoClaro)
 {
@@ -400,8 +406,7 @@ TEST_P(ReaderQuebrado, FalhaComTextoClaro)
 INSTANTIATE_TEST_SUITE_P(
     Arquivos, ReaderQuebrado,
     ::testing::Values(
-        CasoQuebrado{"vazio", "", "XML da NF-e vazio."},
-        CasoQuebrado{"so_espacos", "  \r\n ", "XML da NF-e vazio."},
+        CasoQuebrado{"vazio", "", "XML da NF-e vazio."}, CasoQuebrado{"so_espacos", "  \r\n ", "XML da NF-e vazio."},
         CasoQuebrado{"truncado", "<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"><emit><xNome>A</xNome>",
                      "Erro ao ler o XML da NF-e: "},
         CasoQuebrado{"tag_errada", "<NFe><infNFe versao=\"4.00\" Id=\"NFe1\">\n<emit></ide></infNFe></NFe>",

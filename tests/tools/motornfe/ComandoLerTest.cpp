@@ -96,8 +96,7 @@ TEST_F(ComandoLer, UsoEPastaDeSaidaInexistente)
     QByteArray out;
     EXPECT_EQ(Rodar({}, &out), 1);
     EXPECT_TRUE(out.contains("Uso: motornfe ler ARQUIVO [--saida ARQUIVO]")) << out.toStdString();
-    EXPECT_EQ(Rodar({kNotaCompleta, QStringLiteral("--saida"), dir.filePath(QStringLiteral("nao/ha/pasta.xml"))},
-                    &out),
+    EXPECT_EQ(Rodar({kNotaCompleta, QStringLiteral("--saida"), dir.filePath(QStringLiteral("nao/ha/pasta.xml"))}, &out),
               1);
     EXPECT_TRUE(out.contains("Não foi possível gravar o arquivo")) << out.toStdString();
 }

@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 
 const QString kPrograma = QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo");
 
@@ -65,7 +66,8 @@ TEST(DocumentosDemo, CheckDigitsMatchPublishedExamples)
         EXPECT_TRUE(CNPJValido(demo::CompletaCNPJ(QString::fromLatin1(base)))) << base;
 }
 
-class DadosDemo : public ::testing::TestWithParam<const char *> {
+class DadosDemo : public ::testing::TestWithParam<const char *>
+{
 protected:
     void SetUp() override
     {
@@ -73,8 +75,8 @@ protected:
         m_pasta = m_tmp.filePath(QStringLiteral("orvo"));
         runlog::Abre(m_tmp.filePath(QStringLiteral("Ravendo.log")));
         QByteArray saida;
-        ASSERT_EQ(testsupport::runProgram(kPrograma, {m_pasta, QStringLiteral("--regime"), QString::fromLatin1(GetParam())},
-                                          &saida),
+        ASSERT_EQ(testsupport::runProgram(
+                      kPrograma, {m_pasta, QStringLiteral("--regime"), QString::fromLatin1(GetParam())}, &saida),
                   0)
             << saida.constData();
         QString erro;
@@ -119,7 +121,8 @@ TEST_P(DadosDemo, HostQueriesReadTheDemoDatabase)
         if (!doc.isEmpty()) {
             EXPECT_TRUE(doc.size() == 14 ? CPFValido(doc) : CNPJValido(doc)) << doc.toStdString();
             viuCPF |= doc.size() == 14;
-            viuCNPJForaDoEstado |= doc.size() == 18 && CampoTexto(cab->value(QStringLiteral("estado"))) != QLatin1String("SP");
+            viuCNPJForaDoEstado |=
+                doc.size() == 18 && CampoTexto(cab->value(QStringLiteral("estado"))) != QLatin1String("SP");
             viuIE |= !CampoTexto(cab->value(QStringLiteral("Insc"))).isEmpty();
         }
         EXPECT_FALSE(CampoTexto(cab->value(QStringLiteral("Recebimento"))).isEmpty());
@@ -170,8 +173,10 @@ TEST_P(DadosDemo, IniFilesPointAtTheFolderAndHoldTheEmitter)
               QDir(m_pasta).absolutePath() + QStringLiteral("/uninstall"));
     const TIniFile host(m_pasta + QStringLiteral("/ORVO.INI"));
     EXPECT_TRUE(CNPJValido(host.ReadString(QStringLiteral("Geral"), QStringLiteral("Cnpj"), QString())));
-    EXPECT_EQ(host.ReadString(QStringLiteral("Geral"), QStringLiteral("InscEst"), QString()), QStringLiteral("110042490114"));
-    EXPECT_EQ(host.ReadString(QStringLiteral("Geral"), QStringLiteral("Cidade"), QString()), QStringLiteral("São Paulo"));
+    EXPECT_EQ(host.ReadString(QStringLiteral("Geral"), QStringLiteral("InscEst"), QString()),
+              QStringLiteral("110042490114"));
+    EXPECT_EQ(host.ReadString(QStringLiteral("Geral"), QStringLiteral("Cidade"), QString()),
+              QStringLiteral("São Paulo"));
     EXPECT_EQ(host.ReadInteger(QStringLiteral("Geral"), QStringLiteral("CodCidade"), 0), 3550308);
     EXPECT_FALSE(host.SectionExists(QStringLiteral("BancoDeDados")));
     const TIniFile pref(m_pasta + QStringLiteral("/home/pref.Ravendo.ini"));
@@ -193,7 +198,9 @@ TEST(DadosDemoLinhaDeComando, WithoutAFolderItShowsUsage)
     QByteArray saida;
     EXPECT_EQ(testsupport::runProgram(kPrograma, {}, &saida), 2);
     EXPECT_TRUE(saida.contains("uso: ravendo-dados-demo PASTA"));
-    EXPECT_EQ(testsupport::runProgram(kPrograma, {QStringLiteral("/tmp/x"), QStringLiteral("--regime"), QStringLiteral("lucro")}, &saida), 2);
+    EXPECT_EQ(testsupport::runProgram(
+                  kPrograma, {QStringLiteral("/tmp/x"), QStringLiteral("--regime"), QStringLiteral("lucro")}, &saida),
+              2);
 }
 
 } // namespace

@@ -93,7 +93,8 @@ const QString &PastaSchemasTeste()
 
 } // namespace
 
-QByteArray Nota(int nNF, const std::function<void(TNFe &)> &ajustar, const std::function<QString(QString)> &antesDeAssinar)
+QByteArray Nota(int nNF, const std::function<void(TNFe &)> &ajustar,
+                const std::function<QString(QString)> &antesDeAssinar)
 {
     TNFe nfe;
     notasteste::PreencherNotaBase(nfe);
@@ -213,8 +214,8 @@ QByteArray Envelope(TServicoSim servico, const QByteArray &mensagem)
     ConstrutorXml b;
     xmlNode *env = b.Raiz("Envelope", kNsSoap12, "soap12");
     xmlNode *body = b.Elemento(env, "Body");
-    xmlNode *dados =
-        b.ElementoNs(body, "nfeDadosMsg", (QString::fromLatin1(kNsWsdlBase) + NomeServico(servico)).toUtf8().constData());
+    xmlNode *dados = b.ElementoNs(body, "nfeDadosMsg",
+                                  (QString::fromLatin1(kNsWsdlBase) + NomeServico(servico)).toUtf8().constData());
     if (!b.AnexarFragmento(dados, mensagem))
         return "<malformado";
     return b.Xml();
@@ -292,7 +293,7 @@ QString Retorno::ErrosSchema() const
         return QStringLiteral("sem resposta legível");
     const QString raiz = Raiz();
     const QString schema = raiz == QLatin1String("retEnvEvento") ? QStringLiteral("retEnvEvento_v1.00.xsd")
-                                                                  : raiz + QStringLiteral("_v4.00.xsd");
+                                                                 : raiz + QStringLiteral("_v4.00.xsd");
     QTemporaryDir tmp;
     const QString arquivo = tmp.filePath(QStringLiteral("resposta.xml"));
     testsupport::writeFile(arquivo, m_xml);

@@ -34,7 +34,8 @@ QByteArray ConsSitNFe(const QString &chave, const QString &tpAmb = QStringLitera
 QByteArray InutNFe(int inicial, int final, const QString &cnpj = QString::fromLatin1(kCNPJ));
 // A signed cancellation (110111, sequence 1) or correction letter (110110) in an envEvento batch.
 QByteArray Cancelamento(const QString &chave, const QString &nProt, int nSeq = 1);
-QByteArray CartaCorrecao(const QString &chave, int nSeq, const QString &correcao = QStringLiteral("Corrige o endereço do destinatário"));
+QByteArray CartaCorrecao(const QString &chave, int nSeq,
+                         const QString &correcao = QStringLiteral("Corrige o endereço do destinatário"));
 
 // The SOAP 1.2 envelope of a service around a message.
 QByteArray Envelope(sefazsim::TServicoSim servico, const QByteArray &mensagem);

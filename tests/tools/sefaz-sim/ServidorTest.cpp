@@ -160,7 +160,7 @@ public:
     explicit Programa(QStringList extras)
     {
         QStringList args = {QStringLiteral("--certificado"), pki::Arquivo("server.crt"), QStringLiteral("--chave"),
-                            pki::Arquivo("server.key"), QStringLiteral("--ca"), pki::Arquivo("ca.crt")};
+                            pki::Arquivo("server.key"),      QStringLiteral("--ca"),     pki::Arquivo("ca.crt")};
         args += extras;
         m_proc.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/sefaz-sim"), args);
     }
@@ -207,17 +207,19 @@ TEST(ProgramaSim, PrintsPortWritesTableAndKeepsStateAcrossRestart)
         const int porta = p.Porta();
         ASSERT_GT(porta, 0) << p.proc().readAllStandardError().constData();
         const QString ini = QString::fromUtf8(testsupport::readFile(tabela));
-        EXPECT_TRUE(ini.contains(QStringLiteral("[NFe_SP_H]\nNfeStatusServico_4.00=https://127.0.0.1:%1/ws/NFeStatusServico4")
-                                     .arg(porta)));
+        EXPECT_TRUE(ini.contains(
+            QStringLiteral("[NFe_SP_H]\nNfeStatusServico_4.00=https://127.0.0.1:%1/ws/NFeStatusServico4").arg(porta)));
         auto c = Cliente(porta);
         const auto r = Postar(*c, TServicoSim::Autorizacao, EnviNFe({nota}, false));
         ASSERT_TRUE(r);
         const Retorno recebido(QByteArray::fromStdString(r->body));
         ASSERT_EQ(recebido.Stat(), QStringLiteral("103"));
         const QString nRec = recebido.Campo("nRec");
-        EXPECT_EQ(Retorno(QByteArray::fromStdString(Postar(*c, TServicoSim::RetAutorizacao, ConsReciNFe(nRec))->body)).Stat(),
-                  QStringLiteral("105"));
-        const Retorno processado(QByteArray::fromStdString(Postar(*c, TServicoSim::RetAutorizacao, ConsReciNFe(nRec))->body));
+        EXPECT_EQ(
+            Retorno(QByteArray::fromStdString(Postar(*c, TServicoSim::RetAutorizacao, ConsReciNFe(nRec))->body)).Stat(),
+            QStringLiteral("105"));
+        const Retorno processado(
+            QByteArray::fromStdString(Postar(*c, TServicoSim::RetAutorizacao, ConsReciNFe(nRec))->body));
         EXPECT_EQ(processado.Stat(), QStringLiteral("104"));
         nProt = processado.CampoEm("protNFe", 0, "nProt");
         EXPECT_EQ(p.Terminar(), 0);

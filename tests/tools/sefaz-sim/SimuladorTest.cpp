@@ -310,8 +310,9 @@ TEST(SimuladorDenegacao, ConfiguredDocumentsAreDeniedAndRegistered)
     EXPECT_EQ(consulta.Stat(), QStringLiteral("302"));
     EXPECT_EQ(consulta.Contar("protNFe"), 1);
     // The number is used: sending it again is refused as denied.
-    EXPECT_EQ(Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
-              QStringLiteral("205"));
+    EXPECT_EQ(
+        Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
+        QStringLiteral("205"));
 
     TConfigSim emitente;
     emitente.denegar[QString::fromLatin1(kCNPJ)] = 110;
@@ -348,8 +349,9 @@ TEST(SimuladorEstado, StateFileKeepsNotesAndCountersAcrossRestarts)
     // Counters go on: the next protocol is a new number, and the same note is still a duplicate.
     const Retorno outra(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({Nota(902)}, true)).corpo);
     EXPECT_NE(outra.CampoEm("protNFe", 0, "nProt"), nProt);
-    EXPECT_EQ(Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
-              QStringLiteral("204"));
+    EXPECT_EQ(
+        Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
+        QStringLiteral("204"));
 
     // An unreadable state file stops the start instead of being overwritten.
     testsupport::writeFile(config.arquivoEstado, "{ nao e json");
@@ -367,8 +369,8 @@ TEST_F(Simulador, EnvelopeProblemsAreSoapFaults)
     EXPECT_EQ(lixo.http, 500);
     EXPECT_TRUE(lixo.corpo.contains("Fault"));
     // The message inside nfeDadosMsg of another service's namespace.
-    const TRespostaSim trocado = sim->Atender(Caminho(TServicoSim::Autorizacao),
-                                              Envelope(TServicoSim::Status, ConsStatServ()), QString::fromLatin1(kCNPJ));
+    const TRespostaSim trocado = sim->Atender(
+        Caminho(TServicoSim::Autorizacao), Envelope(TServicoSim::Status, ConsStatServ()), QString::fromLatin1(kCNPJ));
     EXPECT_EQ(trocado.http, 500);
     EXPECT_EQ(sim->Atender(QStringLiteral("/ws/Outro"), "", QString()).http, 404);
 }
@@ -411,8 +413,9 @@ TEST_F(Simulador, HttpErrorsRefuseBeforeProcessingAndWearOffAfterTheirCount)
     EXPECT_TRUE(r500.corpo.contains("Fault"));
     EXPECT_TRUE(sim->Estado().notas.empty());
     // The count is spent: the same note now goes through.
-    EXPECT_EQ(Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
-              QStringLiteral("100"));
+    EXPECT_EQ(
+        Retorno(Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({nota}, true)).corpo).CampoEm("protNFe", 0, "cStat"),
+        QStringLiteral("100"));
 }
 
 TEST_F(Simulador, DroppedDelayedAndMalformedAnswersStillProcessTheNote)
