@@ -227,8 +227,9 @@ TEST_F(Recuperacao, SvcNoteWhoseAnswerWasLostIsConsultedAtSvc)
     EXPECT_EQ(texto(linhas[0].value(QStringLiteral("NFeRecibo"))), svc.Estado().notas.at(r.chave).nProt);
     EXPECT_EQ(texto(venda(1).value(QStringLiteral("NFE_CHAVE_TEST"))), r.chave);
     // The number is the contingency series' own.
-    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='NFe.NumDocHomologacaoSCAN'"))),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        texto(maquina->valor(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='NFe.NumDocHomologacaoSCAN'"))),
+        QStringLiteral("1"));
     EXPECT_EQ(ultimoNumero(), 0);
     EXPECT_EQ(textos(), QStringList{kJaProcessada});
 }
@@ -282,7 +283,8 @@ TEST_P(GravacaoAtomica, AFailingStatementUndoesAllAndTheNextAttemptRecordsTheNot
                                                "acesso ") +
                                 r.chave))
         << t[0].toStdString();
-    EXPECT_TRUE(t[0].contains(QStringLiteral("Mensagem de erro: ") + QString::fromUtf8(caso.erro))) << t[0].toStdString();
+    EXPECT_TRUE(t[0].contains(QStringLiteral("Mensagem de erro: ") + QString::fromUtf8(caso.erro)))
+        << t[0].toStdString();
     EXPECT_TRUE(t[0].contains(QStringLiteral("falha simulada")) || std::string(caso.nome) == "numero")
         << t[0].toStdString();
     EXPECT_TRUE(t[0].endsWith(QStringLiteral("NÃO EMITA OUTRA NF-e PARA ESTA VENDA. Na próxima vez que a emissão desta "
