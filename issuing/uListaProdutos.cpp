@@ -365,15 +365,15 @@ TModeloItensEtapa2 *TfrmProdutosNota::ModeloVisivel() const
 
 void TfrmProdutosNota::btEmitirNFeClick()
 {
-    std::optional<TCursorTemporario> cursor(std::in_place, Qt::WaitCursor);
-    HabilitaControles(2, this);
-    // A value the grid refused (its warning already shown) stops the issue: the note must not go out
-    // with the value the operator meant to replace.
+    // The edit in progress is posted first (the grid's editor closes with it). A value the grid refused
+    // (its warning already shown) stops the issue: the note must not go out with the value the operator
+    // meant to replace.
     if (!GradeVisivel()->ConfirmaEdicao()) {
-        HabilitaControles(1, this);
         GradeVisivel()->setFocus(Qt::OtherFocusReason);
         return;
     }
+    std::optional<TCursorTemporario> cursor(std::in_place, Qt::WaitCursor);
+    HabilitaControles(2, this);
 
     int falha = -1;
     const bool ok = VerificaItensEtapa2(m_itens, m_simplesNacional, &falha);

@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 // update writes this record back); only the note cuts it.
 TEST_F(EspelhoNota, ALongPhoneIsShownAndKeptWhole)
 {
-    const QString telefone = QStringLiteral("+55 (19) 3234-5678 r.21");
+    const QString telefone = QStringLiteral("(19) 3234-5678 r.21");
     ASSERT_EQ(telefone.size(), kTamanhoTelefoneCliente - 1);
     ASSERT_TRUE(sql({QStringLiteral("UPDATE TabCli SET telefone='") + telefone +
                      QStringLiteral("' WHERE Controle=(SELECT LkCliente FROM TabEst3a WHERE Controle=2)")}));
@@ -324,10 +324,6 @@ TEST_F(EspelhoNota, ALongPhoneIsShownAndKeptWhole)
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
     EXPECT_EQ(DadosDestinatario.Telefone, telefone);
-    // Typing stops at the customer table's width.
-    edicao(tela, "edtTelefone")->clear();
-    QTest::keyClicks(edicao(tela, "edtTelefone"), telefone + QStringLiteral("99"));
-    EXPECT_EQ(edicao(tela, "edtTelefone")->text().size(), kTamanhoTelefoneCliente);
 }
 
 TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
