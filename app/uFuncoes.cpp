@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPointer>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>

@@ -291,7 +291,8 @@ TEST_F(ServicoSimulador, ARepeatedVoidingNeverReplacesTheGrantedProof)
     {
         TMotorNFe m;
         configurar(m);
-        ASSERT_TRUE(m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year()));
+        ASSERT_TRUE(
+            m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year()));
         arquivo = m.WebServices.Inutilizacao.NomeArquivo;
     }
     const QByteArray concedida = testsupport::readFile(arquivo);
@@ -302,8 +303,9 @@ TEST_F(ServicoSimulador, ARepeatedVoidingNeverReplacesTheGrantedProof)
         configurar(m);
         QStringList log;
         m.OnGerarLog = [&log](const QString &linha, bool &) { log << linha; };
-        const QString msg = mensagemDe(
-            [&] { m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year()); });
+        const QString msg = mensagemDe([&] {
+            m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year());
+        });
         EXPECT_EQ(m.WebServices.Inutilizacao.cStat, 563) << msg.toStdString();
         EXPECT_EQ(m.WebServices.Inutilizacao.NomeArquivo, arquivo);
         return log.join(QLatin1Char('\n'));
