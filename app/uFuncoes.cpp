@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QRadioButton>
@@ -135,9 +136,13 @@ void HabilitaControles(int modo, QWidget *form)
 {
     if (!form)
         return;
-    const QList<QWidget *> filhos = form->findChildren<QWidget *>();
-    for (QWidget *w : filhos) {
-        if (!ehControle(w))
+    // Events are processed between the controls: an item editor closed by its view's disabling is
+    // deleted on the way, so the list holds guarded pointers.
+    QList<QPointer<QWidget>> filhos;
+    for (QWidget *w : form->findChildren<QWidget *>())
+        filhos << w;
+    for (const QPointer<QWidget> &w : filhos) {
+        if (!w || !ehControle(w))
             continue;
         if (modo == 0)
             limpa(w);

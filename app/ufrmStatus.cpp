@@ -64,6 +64,7 @@ void TfrmStatus::encerra()
 
 void TfrmStatus::closeEvent(QCloseEvent *evento)
 {
+    m_cursor.reset();
     encerra();
     QDialog::closeEvent(evento);
 }
@@ -71,6 +72,7 @@ void TfrmStatus::closeEvent(QCloseEvent *evento)
 void TfrmStatus::hideEvent(QHideEvent *evento)
 {
     m_timer->stop();
+    m_cursor.reset();
     QDialog::hideEvent(evento);
 }
 
@@ -88,7 +90,8 @@ void TfrmStatus::exibeStatus(const QString &texto)
     m_timer->stop();
     exibeNaFrente();
     QCoreApplication::processEvents();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!m_cursor)
+        m_cursor.emplace(Qt::WaitCursor);
 }
 
 void TfrmStatus::MotorNFeGerarLog(const QString &linha)

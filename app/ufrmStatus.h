@@ -3,10 +3,13 @@
 // elapsed time. The run log shows its texts here (time bar hidden) and the engine's status changes
 // open and close it (time bar shown).
 
+#include "app/uCursor.h"
 #include "platform/RunLog.h"
 
 #include <QDateTime>
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QStatusBar;
@@ -43,8 +46,12 @@ public:
     // Text of the time bar's panel.
     QString textoTempo() const;
 
-    // From the run log: label text set, time bar hidden, shown in front, hourglass cursor.
+    // From the run log: label text set, time bar hidden, shown in front, hourglass cursor. The
+    // hourglass is the window's own: set once however many texts follow, and taken away when the
+    // window hides or closes.
     void exibeStatus(const QString &texto) override;
+    // True while the window holds its hourglass.
+    bool temCursorEspera() const { return m_cursor.has_value(); }
     // Engine log line.
     void MotorNFeGerarLog(const QString &linha);
     // Engine status change (an estadomotor value).
@@ -67,4 +74,5 @@ private:
     QLabel *m_painelTempo;
     QTimer *m_timer;
     QDateTime m_inicio;
+    std::optional<TCursorTemporario> m_cursor;
 };

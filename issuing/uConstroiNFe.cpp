@@ -211,6 +211,7 @@ void destinatario(TNFe &nfe)
     dest.EnderDest.CEP = d.CEP;
     dest.EnderDest.cPais = 1058;
     dest.EnderDest.xPais = QStringLiteral("BRASIL");
+    // The layout's fone holds 6 to 14 digits; the step record keeps the customer's whole number.
     dest.EnderDest.fone = SomenteNumeros(d.Telefone).left(14);
     dest.Email = d.Email.trimmed();
 }

@@ -156,7 +156,7 @@ void TfrmEspelhoNota::criaControles()
     m_estado = novaUF("cboxEstado");
     m_municipio = novaEdicao("edtMunicipio", 60);
     m_bairro = novaEdicao("edtBairro", 60);
-    m_telefone = novaEdicao("edtTelefone", 14);
+    m_telefone = novaEdicao("edtTelefone", kTamanhoTelefoneCliente);
     m_comboIE = new QComboBox(this);
     m_comboIE->setObjectName(QStringLiteral("ComboIE"));
     m_comboIE->setEditable(true);

@@ -225,7 +225,8 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         d.CNPJ = c.CNPJ;
         d.IE = c.IE.toUpper();
         d.Nome = c.RazaoSocial;
-        d.Telefone = c.Telefone.left(14);
+        // Whole: the customer update writes it back; the note's fone takes its first 14 digits.
+        d.Telefone = c.Telefone;
         d.CEP = SomenteNumeros(c.CEP).toInt();
         d.Logradouro = c.Logradouro;
         d.Numero = c.EndNumero;

@@ -100,7 +100,7 @@ void NormalizaCamposEtapa1(TCamposEspelhoNota &c)
     c.UF.truncate(2);
     c.Municipio.truncate(60);
     c.Bairro.truncate(60);
-    c.Telefone.truncate(14);
+    c.Telefone.truncate(kTamanhoTelefoneCliente);
     c.CNPJ = SomenteNumeros(c.CNPJ).left(14);
     c.IM.truncate(15);
     c.Transportadora.truncate(60);

@@ -34,15 +34,6 @@ const QStringList &listaCSOSN()
     return codigos;
 }
 
-QString textoDoValor(const QVariant &v)
-{
-    if (v.isNull())
-        return QString();
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'g', 15);
-    return v.toString();
-}
-
 // Editors of the item grid: a pick list (which also takes a typed code) where the column has one.
 class DelegadoItens : public QStyledItemDelegate
 {
@@ -148,7 +139,8 @@ QVariant TModeloItensEtapa2::data(const QModelIndex &index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
-    return textoDoValor(m_itens->at(index.row()).value(m_colunas.at(index.column()).campo));
+    const QString &campo = m_colunas.at(index.column()).campo;
+    return TextoValorItem(m_itens->at(index.row()).value(campo), campo);
 }
 
 bool TModeloItensEtapa2::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -162,7 +154,17 @@ bool TModeloItensEtapa2::setData(const QModelIndex &index, const QVariant &value
     QSqlRecord &registro = (*m_itens)[index.row()];
     if (registro.indexOf(coluna.campo) < 0)
         return false;
-    registro.setValue(coluna.campo, value.toString());
+    // The warning of a refused value takes the focus from the editor, which commits once more: that
+    // second commit is the same text and is dropped.
+    if (m_recusando)
+        return false;
+    m_recusando = true;
+    const bool aceito = DefineValorItem(registro, coluna.campo, coluna.titulo, value.toString());
+    m_recusando = false;
+    if (!aceito) {
+        ++m_recusas;
+        return false;
+    }
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -182,18 +184,21 @@ Qt::ItemFlags TModeloItensEtapa2::flags(const QModelIndex &index) const
     return f;
 }
 
-void TGradeItens::ConfirmaEdicao()
+bool TGradeItens::ConfirmaEdicao()
 {
     if (state() != QAbstractItemView::EditingState)
-        return;
+        return true;
     // The editor is the viewport's child that holds the focus (or one of its children).
     QWidget *editor = QApplication::focusWidget();
     while (editor && editor->parentWidget() != viewport())
         editor = editor->parentWidget();
     if (!editor)
-        return;
+        return true;
+    auto *modelo = qobject_cast<TModeloItensEtapa2 *>(model());
+    const int recusas = modelo ? modelo->Recusas() : 0;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return !modelo || modelo->Recusas() == recusas;
 }
 
 // --- Screen --------------------------------------------------------------------------------------------
@@ -360,9 +365,15 @@ TModeloItensEtapa2 *TfrmProdutosNota::ModeloVisivel() const
 
 void TfrmProdutosNota::btEmitirNFeClick()
 {
+    // The edit in progress is posted first (the grid's editor closes with it). A value the grid refused
+    // (its warning already shown) stops the issue: the note must not go out with the value the operator
+    // meant to replace.
+    if (!GradeVisivel()->ConfirmaEdicao()) {
+        GradeVisivel()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     std::optional<TCursorTemporario> cursor(std::in_place, Qt::WaitCursor);
     HabilitaControles(2, this);
-    GradeVisivel()->ConfirmaEdicao();
 
     int falha = -1;
     const bool ok = VerificaItensEtapa2(m_itens, m_simplesNacional, &falha);

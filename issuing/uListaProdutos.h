@@ -29,7 +29,8 @@ struct TColunaItens {
     QStringList listaEscolha; // pick list of the column's editor (empty for a plain edit)
 };
 
-// The items of step 2 as a table of the chosen columns; edits go straight into the records.
+// The items of step 2 as a table of the chosen columns; edits go straight into the records, numbers
+// (the ICMS rate) shown and read in the operator's form ("12,5") and stored as numbers.
 class TModeloItensEtapa2 : public QAbstractTableModel
 {
     Q_OBJECT
@@ -50,9 +51,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Edits refused so far (a number column given something that is not a number: DefineValorItem).
+    int Recusas() const { return m_recusas; }
+
 private:
     TItensEtapa2 *m_itens;
     QList<TColunaItens> m_colunas;
+    int m_recusas = 0;
+    bool m_recusando = false;
 };
 
 // An item grid whose pending edit can be posted before the items are read.
@@ -61,8 +67,8 @@ class TGradeItens : public QTableView
     Q_OBJECT
 public:
     using QTableView::QTableView;
-    // Posts the edit in progress, if any.
-    void ConfirmaEdicao();
+    // Posts the edit in progress, if any. False when the grid refused the value typed.
+    bool ConfirmaEdicao();
 };
 
 class TfrmProdutosNota : public QDialog

@@ -45,6 +45,51 @@ TItensEtapa2 ItensParaEtapa2(int controleEst3a, const QString &cfopEtapa1, bool 
     return itens;
 }
 
+bool ColunaNumericaItem(const QString &campo)
+{
+    return campo.compare(QLatin1String("ICMS"), Qt::CaseInsensitive) == 0;
+}
+
+QString TextoValorItem(const QVariant &valor, const QString &campo)
+{
+    if (valor.isNull())
+        return QString();
+    if (ColunaNumericaItem(campo)) {
+        bool ok = false;
+        const double v = valor.toDouble(&ok);
+        if (ok)
+            return FormataNumeroDigitado(v);
+    }
+    return valor.toString();
+}
+
+bool DefineValorItem(QSqlRecord &item, const QString &campo, const QString &titulo, const QString &texto)
+{
+    if (item.indexOf(campo) < 0)
+        return false;
+    if (!ColunaNumericaItem(campo)) {
+        item.setValue(campo, texto);
+        return true;
+    }
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) {
+        item.setValue(campo, QVariant());
+        return true;
+    }
+    const std::optional<double> v = LeNumeroDigitado(t);
+    if (!v || *v < 0) {
+        RegistraLog(QStringLiteral("Valor recusado na coluna ") + titulo + QStringLiteral(" da relação de produtos: ") +
+                    t);
+        ExibeMensagem(0, QString(),
+                      QStringLiteral("O valor \"") + t + QStringLiteral("\" informado na coluna \"") + titulo +
+                          QStringLiteral("\" não é um número válido.\r\rInforme um número não negativo, com vírgula "
+                                         "nos decimais (por exemplo: 12,5)."));
+        return false;
+    }
+    item.setValue(campo, *v);
+    return true;
+}
+
 void RepeteValor(TItensEtapa2 &itens, const QString &coluna, const QString &valor)
 {
     for (QSqlRecord &r : itens)

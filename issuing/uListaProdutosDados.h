@@ -16,6 +16,17 @@ using TItensEtapa2 = QList<QSqlRecord>;
 // EDatabaseError when the query fails.
 TItensEtapa2 ItensParaEtapa2(int controleEst3a, const QString &cfopEtapa1, bool combustivel, bool simplesNacional);
 
+// The item columns that hold a number (the ICMS rate): shown and typed in the operator's form.
+bool ColunaNumericaItem(const QString &campo);
+// The value of an item column as the grid shows and edits it: numbers in the operator's form
+// ("12,5", "1.234,56"), texts as they are.
+QString TextoValorItem(const QVariant &valor, const QString &campo);
+// Stores what the operator typed into an item column. A number column takes a number in the operator's
+// form ("12,5", "1.234,56", also "12.5"), stored as a number, or nothing (an empty text); anything else,
+// or a negative number, is refused with a warning naming the column (`titulo`) and the item keeps its
+// value. Text columns take the text as typed. True when stored.
+bool DefineValorItem(QSqlRecord &item, const QString &campo, const QString &titulo, const QString &texto);
+
 // Writes a value into the column of every item ("Repetir CFOP", "Repetir CSOSN").
 void RepeteValor(TItensEtapa2 &itens, const QString &coluna, const QString &valor);
 

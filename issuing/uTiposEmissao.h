@@ -33,11 +33,15 @@ struct TIdentificacaoNFE {
     int cNF = 0;
 };
 
+// Room for the customer's phone: the width of TabCli.telefone. The note's own field (fone) takes at most
+// 14 digits of it, and only the note is cut: the customer's record keeps the whole number.
+inline constexpr int kTamanhoTelefoneCliente = 20;
+
 struct TDadosDestinatario {
     QString CNPJ;
     QString IE;
     QString Nome;
-    QString Telefone;
+    QString Telefone; // as typed on step 1, whole (the note's fone is cut when the note is built)
     int CEP = 0;
     QString Logradouro;
     QString Numero;

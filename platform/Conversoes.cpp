@@ -221,6 +221,41 @@ double StrToFloatDef(const QString &texto, double padrao)
     return TryStrToFloat(texto).value_or(padrao);
 }
 
+std::optional<double> LeNumeroDigitado(const QString &texto)
+{
+    // Brazilian form: optional thousands groups, an optional "," and decimals; or a single "." as
+    // the decimal point with no ",".
+    static const QRegularExpression brasileira(QStringLiteral("^[+-]?(\\d{1,3}(\\.\\d{3})+|\\d*)(,\\d*)?$"));
+    static const QRegularExpression ponto(QStringLiteral("^[+-]?\\d*\\.\\d*$"));
+    const QString t = texto.trimmed();
+    if (!t.contains(QRegularExpression(QStringLiteral("\\d"))))
+        return std::nullopt;
+    QString c;
+    if (!t.contains(QLatin1Char(',')) && t.count(QLatin1Char('.')) == 1 && ponto.match(t).hasMatch()) {
+        c = t;
+    } else if (brasileira.match(t).hasMatch()) {
+        c = t;
+        c.remove(QLatin1Char('.'));
+        c.replace(QLatin1Char(','), QLatin1Char('.'));
+    } else {
+        return std::nullopt;
+    }
+    if (c.endsWith(QLatin1Char('.')))
+        c.chop(1);
+    bool ok = false;
+    const double v = c.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+QString FormataNumeroDigitado(double valor, int decimais)
+{
+    if (decimais <= 0)
+        return FormatFloat(QStringLiteral(",0"), valor);
+    return FormatFloat(QStringLiteral(",0.") + QString(decimais, QLatin1Char('#')), valor);
+}
+
 QString FloatToStr(double valor)
 {
     QString s = QString::number(valor, 'g', 15);

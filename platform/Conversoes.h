@@ -24,6 +24,15 @@ double StrToFloat(const QString &texto);
 double StrToFloatDef(const QString &texto, double padrao);
 std::optional<double> TryStrToFloat(const QString &texto);
 
+// A number as an operator types it: "12,5" and "1.234,56" (Brazilian form: "," for decimals, "." for
+// thousands in groups of three), "1.234.567", and also "12.5" (a single "." with no "," is the decimal
+// point, as the numeric keypad gives it); a sign and blanks around it allowed. Nothing for an empty
+// text or anything else ("12,5,0", "1.23,4", "abc", "12%").
+std::optional<double> LeNumeroDigitado(const QString &texto);
+// A number in the operator's form with up to `decimais` decimals, as few as needed:
+// 12.5 -> "12,5", 1234.56 -> "1.234,56", 18 -> "18".
+QString FormataNumeroDigitado(double valor, int decimais = 4);
+
 // Shortest text of a real with "," as decimal separator (15 significant digits): 12.5 -> "12,5".
 QString FloatToStr(double valor);
 // Number by a format mask: "0" and "#" digit places, "." the decimal point, "," anywhere before it

@@ -6,6 +6,8 @@
 #include "engine/sefaz/TextoServico.h"
 #include "engine/sefaz/TinutNFe.h"
 
+#include <QFile>
+
 TNFeInutilizacao::TNFeInutilizacao(TMotorNFe &motor)
     : TNFeWebService(motor, stNFeInutilizacao, LayNfeInutilizacao, QStringLiteral("ped-inu"), QStringLiteral("inu"))
 {
@@ -90,10 +92,26 @@ bool TNFeInutilizacao::TratarResposta()
         XML_ProcInutNFe = GerarXMLProcInutNFe(VersaoServico, DadosMsg, RetWS);
         TArquivosConfNFe &a = FMotor.Configuracoes().Arquivos;
         NomeArquivo = a.GetPathInu(CNPJ) + FID + QStringLiteral("-procInutNFe.xml");
-        if (a.Salvar)
+        // A repeated request of the same range has the same name: its 563 answer ("already asked")
+        // must not replace the stored proof of the granted voiding, which is the only one with the
+        // protocol.
+        if (cStat == 563 && InutilizacaoConcedidaGravada(NomeArquivo))
+            FMotor.FazerLog(QStringLiteral("Inutilização já homologada guardada em ") + NomeArquivo +
+                            QStringLiteral("; a resposta 563 não a substitui."));
+        else if (a.Salvar)
             FMotor.Gravar(NomeArquivo, XML_ProcInutNFe);
     }
     return cStat == 102;
+}
+
+bool InutilizacaoConcedidaGravada(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    TRetInutNFe r;
+    r.Leitor.Arquivo = QString::fromUtf8(f.readAll());
+    return r.LerXml() && r.cStat == 102;
 }
 
 QString TNFeInutilizacao::GerarMsgLog() const

@@ -1,6 +1,6 @@
 #pragma once
 // The voiding of a range of numbers (inutNFe, signed): true only for 102; a granted voiding (102, or
-// 563) is stored as ProcInutNFe.
+// 563) is stored as ProcInutNFe, except that a 563 never replaces a stored 102 of the same range.
 
 #include "engine/sefaz/TNFeWebService.h"
 #include "engine/sefaz/TRetInutNFe.h"
@@ -38,3 +38,6 @@ protected:
 private:
     QString FID;
 };
+
+// True when the file holds a processed voiding whose answer granted it (102).
+bool InutilizacaoConcedidaGravada(const QString &arquivo);

@@ -93,7 +93,8 @@ void TNFeWebService::PrepararGerador(TGerador &g) const
     g.Opcoes.RetirarEspacos = c.Geral.RetirarEspacos;
     g.Opcoes.IdentarXML = c.Geral.IdentarXML;
     g.Opcoes.FormatoAlerta = c.Geral.FormatoAlerta();
-    g.Opcoes.QuebraLinha = c.WebServices.QuebradeLinha;
+    // The line-break text of the request documents stays the one their writers chose (";" in events
+    // and voidings, as the layout wants); QuebradeLinha is about the answers.
 }
 
 QString TNFeWebService::GerarMsgErro(const Excecao &) const

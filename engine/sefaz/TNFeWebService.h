@@ -100,7 +100,8 @@ protected:
     // configuration's when none is loaded); the layout is the authorisation one where that version,
     // model and state use it, else the reception one. The version used.
     double LerServicoDasNotas(TLayOut autorizacao, TLayOut recepcao);
-    // The request document of a service through the XML builder, with the configured text options.
+    // The request document of a service through the XML builder, with the configured text options
+    // (accents, blanks, indentation, alerts); the builder's line-break text is left as its writer set it.
     void PrepararGerador(class TGerador &g) const;
     // The SOAP call itself (step 6).
     void EnviarDados();

@@ -51,6 +51,33 @@ TEST_F(StatusTest, RunLogOpensItWithoutTheTimeBar)
     EXPECT_FALSE(m_form.isVisible());
     EXPECT_TRUE(m_form.LabelStatus()->text().isEmpty());
     EXPECT_FALSE(m_form.StatusBarTempo()->isHidden()) << "closing makes the time bar visible again";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass goes with the window";
+}
+
+// The texts of a long step each show on the window; the hourglass is set once and taken away when the
+// engine's idle state closes the window, leaving the cursor of the step around it as it was.
+TEST_F(StatusTest, TheRunLogsHourglassIsTakenAwayWithTheWindow)
+{
+    {
+        TCursorTemporario passo(Qt::BusyCursor);
+        for (const char *texto : {"Consultando o status do serviço...", "Gerando XML da NFe...", "Assinando..."})
+            RegistraLog(QString::fromUtf8(texto), true);
+        EXPECT_TRUE(m_form.temCursorEspera());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+        m_form.MotorNFeStatusChange(estadomotor::stIdle);
+        EXPECT_FALSE(m_form.isVisible());
+        EXPECT_FALSE(m_form.temCursorEspera());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Hidden instead of closed: the same.
+    RegistraLog(QStringLiteral("Gerando XML da NFe..."), true);
+    m_form.hide();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(StatusTest, EngineStatesShowTheirTextsAndCountTime)

@@ -11,6 +11,7 @@
 #include "issuing/uEmissaoDesassistida.h"
 #include "issuing/uEtapasDesassistidas.h"
 #include "issuing/uEtapasEmissao.h"
+#include "issuing/uListaProdutos.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Mensagens.h"
 #include "platform/Relogio.h"
@@ -78,12 +79,21 @@ void validaProcNFe(const QString &arquivo)
 
 TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
 {
-    // What the user corrected in the steps: an item's NCM and rate, and the customer's address.
+    // A customer's phone longer than the note's field: the note takes 14 digits of it, the customer
+    // keeps it whole.
+    const QString telefone = QStringLiteral("+55 (11) 98765-4321");
+    ASSERT_TRUE(maquina->executa(QStringLiteral("UPDATE TabCli SET telefone='") + telefone +
+                                 QStringLiteral("' WHERE Controle=1")));
+    // What the user corrected in the steps: an item's NCM and rate (typed in the grid as an operator
+    // types it), and the customer's address.
     TItensEtapa2 itens;
     ASSERT_TRUE(ConfirmaEtapasDesassistido(1, itens));
     ASSERT_EQ(itens.size(), 2);
     itens[0].setValue(QStringLiteral("NCM"), QStringLiteral("96082000"));
-    itens[0].setValue(QStringLiteral("ICMS"), 12.0);
+    TModeloItensEtapa2 grade(&itens);
+    grade.DefineColunas({{QStringLiteral("ICMS"), QStringLiteral("ICMS %"), 55, false, {}}});
+    ASSERT_TRUE(grade.setData(grade.index(0, 0), QStringLiteral("12,5")));
+    EXPECT_EQ(DadosDestinatario.Telefone, telefone);
     DadosDestinatario.Numero = QStringLiteral("1510");
     DadosEtapa1.AtualizarCliente = true;
 
@@ -138,13 +148,15 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT CodIPI FROM TabEst1 WHERE Controle=1"))),
               QStringLiteral("96082000"));
     EXPECT_DOUBLE_EQ(
-        CampoReal(maquina->valor(QStringLiteral("SELECT ICMS FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=1"))), 12.0);
+        CampoReal(maquina->valor(QStringLiteral("SELECT ICMS FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=1"))), 12.5);
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT CFOPProd FROM TabEst3b WHERE LkEst3a=1 AND LkProduto=2"))),
               QStringLiteral("5102"));
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT endnumero FROM TabCli WHERE Controle=1"))),
               QStringLiteral("1510"));
     EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT cep FROM TabCli WHERE Controle=1"))),
               QStringLiteral("01304-001"));
+    EXPECT_EQ(texto(maquina->valor(QStringLiteral("SELECT telefone FROM TabCli WHERE Controle=1"))), telefone);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<fone>5511987654321</fone>"))) << xml.toStdString();
 
     // Files: the processed note in the issued folder (valid procNFe), the same bytes in the month
     // folder, and the DANFE PDF with the key.

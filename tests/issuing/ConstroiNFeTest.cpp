@@ -8,8 +8,10 @@
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
 #include "engine/model/EMotorDFeException.h"
+#include "hostdb/ConsultaSQL.h"
 #include "issuing/uConstroiNFe.h"
 #include "issuing/uEspelhoNotaDados.h"
+#include "issuing/uListaProdutos.h"
 #include "issuing/uListaProdutosDados.h"
 #include "issuing/uPergunta.h"
 #include "issuing/uTiposEmissao.h"
@@ -219,6 +221,39 @@ const Cenario kCenarios[] = {
          EXPECT_EQ(nfe.Total.ICMSTot.vFrete, M("15.00"));
          EXPECT_EQ(nfe.Transp.modFrete, mfContaDestinatario);
          EXPECT_EQ(nfe.Emit.CRT, crtRegimeNormal);
+     }},
+    // Rates typed in the grid as an operator types them, and a customer's phone longer than the note's field.
+    {"normal_aliquotas_digitadas_e_telefone_longo", demo::Regime::Normal, 2,
+     [](const QString &) {
+         ExecutaSQL(QStringLiteral("UPDATE TabCli SET telefone='+55 (19) 98765-4321' "
+                                   "WHERE Controle=(SELECT LkCliente FROM TabEst3a WHERE Controle=2)"));
+     },
+     [](TCamposEspelhoNota &c) { EXPECT_EQ(c.Telefone, QStringLiteral("+55 (19) 98765-4321")); },
+     [](TItensEtapa2 &itens) {
+         ASSERT_EQ(itens.size(), 3);
+         TModeloItensEtapa2 grade(&itens);
+         grade.DefineColunas({{QStringLiteral("ICMS"), QStringLiteral("ICMS %"), 55, false, {}}});
+         EXPECT_EQ(grade.data(grade.index(0, 0)).toString(), QStringLiteral("18"));
+         EXPECT_TRUE(grade.setData(grade.index(0, 0), QStringLiteral("12,5")));
+         EXPECT_TRUE(grade.setData(grade.index(2, 0), QStringLiteral("7.5")));
+         EXPECT_EQ(grade.data(grade.index(0, 0)).toString(), QStringLiteral("12,5"));
+         EXPECT_EQ(grade.data(grade.index(2, 0)).toString(), QStringLiteral("7,5"));
+         // Not a number: refused, the item keeps its rate.
+         EXPECT_FALSE(grade.setData(grade.index(2, 0), QStringLiteral("7,5%")));
+         EXPECT_EQ(grade.Recusas(), 1);
+         EXPECT_DOUBLE_EQ(CampoReal(itens[2].value(QStringLiteral("ICMS"))), 7.5);
+     },
+     [](const TNFe &nfe) {
+         ASSERT_EQ(nfe.Det.Count(), 3);
+         const TICMS &i0 = nfe.Det[0].Imposto.ICMS;
+         EXPECT_EQ(i0.pICMS, M("12.50"));
+         EXPECT_EQ(i0.vBC, M("159.00"));
+         EXPECT_NEAR(i0.vICMS.toDouble(), 159.00 * 12.5 / 100, 0.0051); // 19.875 to the cent
+         EXPECT_EQ(nfe.Det[2].Imposto.ICMS.pICMS, M("7.50"));
+         EXPECT_FALSE(nfe.Det[2].Imposto.ICMS.vICMS.isZero());
+         // The note's phone is cut to the layout's 14 digits; the step record keeps the whole number.
+         EXPECT_EQ(nfe.Dest.EnderDest.fone, QStringLiteral("5519987654321"));
+         EXPECT_EQ(DadosDestinatario.Telefone, QStringLiteral("+55 (19) 98765-4321"));
      }},
     {"normal_fora_do_estado_cartao_de_credito", demo::Regime::Normal, 3, nullptr,
      [](TCamposEspelhoNota &c) { EXPECT_EQ(c.CFOP(), QStringLiteral("6102")); }, nullptr,

@@ -306,6 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Accepted values and the rules between the checks ---------------------------------------------------
 
+// A customer's phone longer than the note's 14-character field is shown and kept whole (the customer
+// update writes this record back); only the note cuts it.
+TEST_F(EspelhoNota, ALongPhoneIsShownAndKeptWhole)
+{
+    const QString telefone = QStringLiteral("(19) 3234-5678 r.21");
+    ASSERT_EQ(telefone.size(), kTamanhoTelefoneCliente - 1);
+    ASSERT_TRUE(sql({QStringLiteral("UPDATE TabCli SET telefone='") + telefone +
+                     QStringLiteral("' WHERE Controle=(SELECT LkCliente FROM TabEst3a WHERE Controle=2)")}));
+    TfrmEspelhoNota tela;
+    Mostra(tela, 2);
+    EXPECT_EQ(edicao(tela, "edtTelefone")->text(), telefone);
+    QTest::keyClicks(edicao(tela, "edtBairro"), QStringLiteral("x"));
+    QTest::mouseClick(tela.chkAtualizarTabCli(), Qt::LeftButton);
+    tela.rbFrete(freteEmitente)->setChecked(true);
+    tela.btContinuarClick();
+    ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
+    EXPECT_EQ(DadosDestinatario.Telefone, telefone);
+}
+
 TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
 {
     TfrmEspelhoNota tela;

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -137,6 +138,50 @@ TEST_F(ListaProdutos, NormalRegimeShowsCstRateAndIpi)
               (QStringList{QStringLiteral("18"), QStringLiteral("0"), QStringLiteral("18")}));
     EXPECT_FALSE(tela.btRepetirCSOSN()->isVisible());
     EXPECT_TRUE(tela.btRepetirCFOP()->isVisible());
+}
+
+// Rates typed in the grid as a Brazilian operator types them reach the driver as numbers and are shown
+// back in the same form; a text that is not a number is refused with a warning, the item keeps its rate
+// and nothing is issued.
+TEST_F(ListaProdutos, RatesTypedWithACommaReachTheDriverAndTextIsRefused)
+{
+    PreparaPedido(Regime::Normal, 2);
+    TfrmProdutosNota tela;
+    Mostra(tela, 2);
+    TGradeItens *grade = tela.GradeVisivel();
+    const int colunaICMS = tela.ModeloVisivel()->ColunaDoCampo(QStringLiteral("ICMS"));
+    // Opens the cell's editor and types over its text; the edit is posted by "&Emitir NFe...".
+    auto digita = [&](int linha, const QString &texto) {
+        const QModelIndex i = tela.ModeloVisivel()->index(linha, colunaICMS);
+        grade->setCurrentIndex(i);
+        grade->edit(i);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, texto);
+    };
+    fimEmissor = TFimEmissao::Permanece;
+
+    digita(0, QStringLiteral("12,5"));
+    ASSERT_TRUE(grade->ConfirmaEdicao());
+    digita(2, QStringLiteral("7.5"));
+    tela.btEmitirNFeClick();
+    ASSERT_EQ(emitidos.size(), 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(emitidos[0][0].value(QStringLiteral("ICMS")), QVariant(12.5));
+    EXPECT_EQ(emitidos[0][2].value(QStringLiteral("ICMS")), QVariant(7.5));
+    EXPECT_EQ(coluna(tela, QStringLiteral("ICMS")),
+              (QStringList{QStringLiteral("12,5"), QStringLiteral("0"), QStringLiteral("7,5")}));
+    EXPECT_TRUE(respondedor().registros().isEmpty()) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
+
+    digita(0, QStringLiteral("12%"));
+    tela.btEmitirNFeClick();
+    EXPECT_EQ(emitidos.size(), 1) << "nothing issued after a refused rate";
+    EXPECT_EQ(mensagens(0), QStringList{QStringLiteral("O valor \"12%\" informado na coluna \"ICMS %\" não é um "
+                                                       "número válido.\r\rInforme um número não negativo, com "
+                                                       "vírgula nos decimais (por exemplo: 12,5).")});
+    EXPECT_EQ(coluna(tela, QStringLiteral("ICMS")).first(), QStringLiteral("12,5"));
+    EXPECT_TRUE(tela.btEmitirNFe()->isEnabled());
+    EXPECT_TRUE(grade->isEnabled());
 }
 
 TEST_F(ListaProdutos, ASingleItemOrderHidesRepetirCfop)

@@ -85,6 +85,53 @@ TEST(StrToFloat, CommaIsTheDecimalSeparator)
     EXPECT_EQ(FloatToStr(0.1 + 0.2), QStringLiteral("0,3"));
 }
 
+// Numbers as an operator types them into a grid: the Brazilian form first, the keypad's "." too.
+struct CasoDigitado {
+    const char *nome;
+    const char *texto;
+    std::optional<double> valor;
+};
+
+class NumeroDigitado : public ::testing::TestWithParam<CasoDigitado>
+{
+};
+
+TEST_P(NumeroDigitado, ReadsTheOperatorsForm)
+{
+    const CasoDigitado &c = GetParam();
+    const std::optional<double> v = LeNumeroDigitado(QString::fromUtf8(c.texto));
+    ASSERT_EQ(v.has_value(), c.valor.has_value()) << c.texto;
+    if (v) {
+        EXPECT_DOUBLE_EQ(*v, *c.valor) << c.texto;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabela, NumeroDigitado,
+    ::testing::Values(CasoDigitado{"virgula", "12,5", 12.5}, CasoDigitado{"milhar_e_virgula", "1.234,56", 1234.56},
+                      CasoDigitado{"milhoes", "1.234.567", 1234567}, CasoDigitado{"ponto_do_teclado", "12.5", 12.5},
+                      CasoDigitado{"inteiro", "18", 18}, CasoDigitado{"com_brancos", "  7,00 ", 7},
+                      CasoDigitado{"so_decimais", ",5", 0.5}, CasoDigitado{"virgula_no_fim", "12,", 12},
+                      CasoDigitado{"negativo", "-3,5", -3.5}, CasoDigitado{"vazio", "", std::nullopt},
+                      CasoDigitado{"so_virgula", ",", std::nullopt}, CasoDigitado{"letras", "abc", std::nullopt},
+                      CasoDigitado{"duas_virgulas", "12,5,0", std::nullopt},
+                      CasoDigitado{"grupo_errado", "1.23,4", std::nullopt},
+                      CasoDigitado{"percentual", "12%", std::nullopt},
+                      CasoDigitado{"espaco_no_meio", "1 234", std::nullopt},
+                      CasoDigitado{"ponto_e_virgula_trocados", "1,234.56", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.nome); });
+
+TEST(NumeroDigitado, ShownInTheOperatorsFormAndReadBack)
+{
+    EXPECT_EQ(FormataNumeroDigitado(12.5), QStringLiteral("12,5"));
+    EXPECT_EQ(FormataNumeroDigitado(1234.56), QStringLiteral("1.234,56"));
+    EXPECT_EQ(FormataNumeroDigitado(18), QStringLiteral("18"));
+    EXPECT_EQ(FormataNumeroDigitado(0.1234), QStringLiteral("0,1234"));
+    EXPECT_EQ(FormataNumeroDigitado(2.5, 0), QStringLiteral("3"));
+    for (const double v : {0.0, 7.0, 12.5, 17.25, 1234.56, 1234567.5})
+        EXPECT_DOUBLE_EQ(LeNumeroDigitado(FormataNumeroDigitado(v)).value_or(-1), v);
+}
+
 TEST(Moeda, RealsWithSymbolAndGrouping)
 {
     EXPECT_EQ(FormataMoeda(Currency::fromRaw(125000)), QStringLiteral("R$ 12,50"));

@@ -15,13 +15,15 @@ struct Execucao {
     QString saida, erro;
 };
 
-Execucao motornfe(const QStringList &args)
+Execucao motornfe(const QStringList &args, const QStringList &semVariaveis = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command chooses offscreen by itself
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString &v : semVariaveis)
+        env.remove(v);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), QStringList{QStringLiteral("danfe")} + args);
     Execucao e;
@@ -57,6 +59,24 @@ TEST_F(ComandoDanfe, PdfRetratoNoArquivoPedido)
     EXPECT_TRUE(t.contains(QStringLiteral("3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404")));
     EXPECT_TRUE(t.contains(QStringLiteral("135240000012345 10/03/2024 14:05:00")));
     EXPECT_EQ(apoio::CodigosDeBarras(pdf), QStringLiteral("35240311222333000181550010000001231102030404"));
+}
+
+// A session without a runtime folder (a cron job, ssh, a container) gets the PDF and no word from Qt
+// about that folder; a real error still reaches standard error.
+TEST_F(ComandoDanfe, SemXdgRuntimeDirNadaDoQtNaSaidaDeErro)
+{
+    const QString pdf = dir.path() + QStringLiteral("/saida.pdf");
+    const QStringList semRuntime = {QStringLiteral("XDG_RUNTIME_DIR")};
+    Execucao e = motornfe({xml, QStringLiteral("--pdf"), pdf}, semRuntime);
+    ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
+    EXPECT_EQ(e.saida.trimmed(), pdf);
+    EXPECT_EQ(e.erro, QString()) << e.erro.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    e = motornfe({xml, QStringLiteral("--impressora"), QStringLiteral("NaoExiste")}, semRuntime);
+    EXPECT_EQ(e.codigo, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("Impressora \"NaoExiste\" não encontrada"))) << e.erro.toStdString();
+    EXPECT_FALSE(e.erro.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << e.erro.toStdString();
 }
 
 TEST_F(ComandoDanfe, PastaDeSaidaNomeiaPelaChaveEFormasPaisagemESimplificada)

@@ -1,5 +1,6 @@
 // motornfe: the NF-e engine from the command line. The first one or two arguments name the command
 // (see Comandos.h); "motornfe ajuda" lists them.
+#include "AvisosQt.h"
 #include "Comandos.h"
 
 #include "platform/Excecao.h"
@@ -28,6 +29,7 @@ int Ajuda()
 
 int main(int argc, char **argv)
 {
+    InstalarFiltroAvisosQt();
     // The commands that draw (danfe, evento, inutilizacao) need fonts, hence a GUI application; without
     // a display it runs on the offscreen platform. Every other command keeps a plain core application.
     const bool grafico = argc > 1 && (std::strcmp(argv[1], "danfe") == 0 || std::strcmp(argv[1], "evento") == 0 ||

@@ -8,6 +8,8 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+
 namespace sefazsim
 {
 
@@ -125,6 +127,8 @@ QString Motivo(int cStat)
     case 502:
         return QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
                               "campos correspondentes");
+    case 563:
+        return QStringLiteral("Rejeição: Já existe pedido de Inutilização com a mesma faixa de inutilização");
     case 572:
         return QStringLiteral("Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos "
                               "(\"ID\" + tpEvento + chNFe + nSeqEvento)");
@@ -820,6 +824,11 @@ void SimuladorSefaz::Inutilizacao(Contexto &c)
         cStat = 213;
     else if (inicial > final)
         cStat = 999;
+    else if (std::any_of(m_estado.inutilizacoes.begin(), m_estado.inutilizacoes.end(), [&](const TInutilizacao &i) {
+                 return i.cnpj == cnpj && i.modelo == modelo && i.serie == serie && i.ano == ano &&
+                        i.inicial == inicial && i.final == final;
+             }))
+        cStat = 563; // the very same range asked again
     else {
         for (int n = inicial; n <= final && cStat == 102; ++n) {
             if (m_estado.NumeroInutilizado(cnpj, modelo, serie, n))

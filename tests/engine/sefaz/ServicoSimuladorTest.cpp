@@ -280,6 +280,46 @@ TEST_F(ServicoSimulador, VoidingGrantedIsStoredAsProcInutNFe)
     validarSchema(i.NomeArquivo, "procInutNFe_v4.00.xsd");
 }
 
+// The same range asked again is answered 563. The stored proof of the granted voiding stays; with no
+// proof stored (voided by another program) the 563 answer is stored. Both end in the exception.
+TEST_F(ServicoSimulador, ARepeatedVoidingNeverReplacesTheGrantedProof)
+{
+    const int inicio = ++proximoNumero;
+    const int fim = (proximoNumero += 2);
+    const QString justificativa = QStringLiteral("Numeracao pulada por falha no sistema");
+    QString arquivo;
+    {
+        TMotorNFe m;
+        configurar(m);
+        ASSERT_TRUE(
+            m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year()));
+        arquivo = m.WebServices.Inutilizacao.NomeArquivo;
+    }
+    const QByteArray concedida = testsupport::readFile(arquivo);
+    ASSERT_TRUE(InutilizacaoConcedidaGravada(arquivo));
+
+    auto repete = [&] {
+        TMotorNFe m;
+        configurar(m);
+        QStringList log;
+        m.OnGerarLog = [&log](const QString &linha, bool &) { log << linha; };
+        const QString msg = mensagemDe([&] {
+            m.Inutilizar(QLatin1String(pki::kCNPJ), justificativa, fim, inicio, 1, QDate::currentDate().year());
+        });
+        EXPECT_EQ(m.WebServices.Inutilizacao.cStat, 563) << msg.toStdString();
+        EXPECT_EQ(m.WebServices.Inutilizacao.NomeArquivo, arquivo);
+        return log.join(QLatin1Char('\n'));
+    };
+    const QString log = repete();
+    EXPECT_TRUE(testsupport::readFile(arquivo) == concedida) << "the granted voiding was replaced";
+    EXPECT_TRUE(log.contains(QStringLiteral("a resposta 563 não a substitui"))) << log.toStdString();
+
+    ASSERT_TRUE(QFile::remove(arquivo));
+    repete();
+    EXPECT_TRUE(testsupport::readFile(arquivo).contains("<cStat>563</cStat>"));
+    EXPECT_FALSE(InutilizacaoConcedidaGravada(arquivo));
+}
+
 TEST_F(ServicoSimulador, ALostAnswerIsRecoveredByTheQuery)
 {
     TMotorNFe m;

@@ -343,6 +343,123 @@ TEST_F(ServicoSefaz, InutilizacaoHomologadaBloqueiaONumero)
     EXPECT_TRUE(e.Resposta().startsWith(QStringLiteral("206 "))) << e;
 }
 
+// The same range asked again is answered 563: the stored proof of the granted voiding (102, with its
+// protocol) stays as it was, and the command fails.
+TEST_F(ServicoSefaz, InutilizacaoRepetidaNaoApagaAHomologada)
+{
+    const QStringList pedido = {QStringLiteral("inutilizar"),
+                                QStringLiteral("--cnpj"),
+                                QLatin1String(kCNPJ),
+                                QStringLiteral("--serie"),
+                                QStringLiteral("1"),
+                                QStringLiteral("--inicio"),
+                                QStringLiteral("60"),
+                                QStringLiteral("--fim"),
+                                QStringLiteral("62"),
+                                QStringLiteral("--justificativa"),
+                                QStringLiteral("Numeracao pulada por falha no sistema")};
+    Execucao e = Servico(pedido);
+    ASSERT_EQ(e.rc, 0) << e;
+    const QString proc = e.ArquivoTerminadoEm(QStringLiteral("-procInutNFe.xml"));
+    ASSERT_FALSE(proc.isEmpty()) << e;
+    const QByteArray concedida = testsupport::readFile(proc);
+    ASSERT_TRUE(concedida.contains("<cStat>102</cStat>"));
+
+    e = Servico(pedido);
+    EXPECT_EQ(e.rc, 1) << e;
+    EXPECT_TRUE(e.Resposta().startsWith(QStringLiteral("563 "))) << e;
+    EXPECT_TRUE(e.ArquivoTerminadoEm(QStringLiteral("-procInutNFe.xml")).isEmpty()) << e;
+    const QByteArray depois = testsupport::readFile(proc);
+    EXPECT_TRUE(depois == concedida) << "the granted voiding was replaced by:\n" << depois.toStdString();
+    ValidarSchema(proc, "procInutNFe_v4.00.xsd");
+}
+
+// A correction written on several lines reaches SEFAZ with ";" between them (the layout's separator)
+// and the printout shows them as lines again.
+TEST_F(ServicoSefaz, CartaDeCorrecaoEmVariasLinhasChegaAImpressaEmLinhas)
+{
+    QString chave;
+    Execucao e = Servico({QStringLiteral("enviar"), NotaDemo(44, &chave)});
+    ASSERT_EQ(e.rc, 0) << e;
+    const QString correcao = QStringLiteral("Endereco de entrega: Rua das Flores, 120\n"
+                                            "Bairro: Jardim Paulista\r\nReferencia: portao azul");
+    e = Servico({QStringLiteral("cce"), chave, QStringLiteral("--sequencia"), QStringLiteral("1"),
+                 QStringLiteral("--correcao"), correcao});
+    ASSERT_EQ(e.rc, 0) << e;
+    EXPECT_TRUE(e.Resposta().startsWith(QStringLiteral("135 "))) << e;
+    const QString evento = e.ArquivoTerminadoEm(QStringLiteral("-procEventoNFe.xml"));
+    ASSERT_FALSE(evento.isEmpty()) << e;
+    const QString xml = QString::fromUtf8(testsupport::readFile(evento));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xCorrecao>Endereco de entrega: Rua das Flores, 120;Bairro: Jardim "
+                                            "Paulista;Referencia: portao azul</xCorrecao>")))
+        << xml.toStdString();
+    EXPECT_FALSE(xml.contains(QLatin1Char('|'))) << xml.toStdString();
+    // The request SEFAZ received carried the same text.
+    const QString pedido = e.ArquivoTerminadoEm(QStringLiteral("-ped-eve.xml"));
+    if (!pedido.isEmpty()) {
+        EXPECT_FALSE(testsupport::readFile(pedido).contains("|")) << pedido.toStdString();
+    }
+
+    const QString pdf = dir.filePath(QStringLiteral("cce.pdf"));
+    const Execucao p = Rodar({QStringLiteral("evento"), evento, QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(p.rc, 0) << p;
+    QProcess texto;
+    texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(texto.waitForFinished(30000));
+    QStringList linhas;
+    for (const QString &l : QString::fromUtf8(texto.readAllStandardOutput()).split(QLatin1Char('\n')))
+        linhas << l.simplified();
+    for (const char *linha :
+         {"Endereco de entrega: Rua das Flores, 120", "Bairro: Jardim Paulista", "Referencia: portao azul"})
+        EXPECT_TRUE(linhas.contains(QString::fromUtf8(linha))) << linha << "\n"
+                                                               << linhas.join(QLatin1Char('\n')).toStdString();
+}
+
+// The answer to the sending is lost; the note was authorised all the same. The query with the signed
+// note writes its nfeProc, as sending would have, and leaves the note's file alone.
+TEST_F(ServicoSefaz, ConsultaComANotaFinalizaUmaRespostaPerdida)
+{
+    const QString estado = dir.filePath(QStringLiteral("estado-sim.json"));
+    PararSimulador();
+    IniciarSimulador({QStringLiteral("--estado"), estado, QStringLiteral("--descartar")});
+    QString chave;
+    const QString nota = NotaDemo(45, &chave);
+    const QString assinada = dir.filePath(QStringLiteral("assinada-45.xml"));
+    Execucao e = Rodar({QStringLiteral("assinar"), nota, QStringLiteral("--certificado"), QLatin1String(kSerie),
+                        QStringLiteral("--senha-arquivo"), Pki("senha.txt"), QStringLiteral("--saida"), assinada});
+    ASSERT_EQ(e.rc, 0) << e;
+    e = Servico({QStringLiteral("enviar"), assinada});
+    ASSERT_EQ(e.rc, 1) << e;
+    const QString proc = Pasta() + QStringLiteral("/nfe/") + chave + QStringLiteral("-nfe.xml");
+    EXPECT_FALSE(testsupport::readFile(proc).contains("<nfeProc")) << e;
+
+    PararSimulador();
+    IniciarSimulador({QStringLiteral("--estado"), estado});
+    const QByteArray original = testsupport::readFile(assinada);
+    // Without the note the query only tells the situation.
+    e = Servico({QStringLiteral("consultar"), chave});
+    ASSERT_EQ(e.rc, 0) << e;
+    EXPECT_TRUE(e.ArquivoTerminadoEm(chave + QStringLiteral("-nfe.xml")).isEmpty()) << e;
+
+    e = Servico({QStringLiteral("consultar"), chave, QStringLiteral("--nota"), assinada});
+    ASSERT_EQ(e.rc, 0) << e;
+    EXPECT_EQ(e.Resposta(), QStringLiteral("100 Autorizado o uso da NF-e"));
+    EXPECT_EQ(e.linhas.value(1), proc) << e;
+    ValidarSchema(proc, "procNFe_v4.00.xsd");
+    EXPECT_EQ(Rodar({QStringLiteral("verificar"), proc}).rc, 0);
+    EXPECT_EQ(testsupport::readFile(assinada), original);
+
+    // A note of another key, or one not signed, is refused before anything is sent.
+    QString outra;
+    const QString outraNota = NotaDemo(46, &outra);
+    e = Servico({QStringLiteral("consultar"), chave, QStringLiteral("--nota"), outraNota});
+    EXPECT_EQ(e.rc, 1) << e;
+    EXPECT_TRUE(e.texto.contains(QStringLiteral("tem a chave ") + outra)) << e;
+    e = Servico({QStringLiteral("consultar"), outra, QStringLiteral("--nota"), outraNota});
+    EXPECT_EQ(e.rc, 1) << e;
+    EXPECT_TRUE(e.texto.contains(QStringLiteral("não está assinada"))) << e;
+}
+
 TEST_F(ServicoSefaz, ServicoIndisponivelDaOTextoDoTransporte)
 {
     PararSimulador();

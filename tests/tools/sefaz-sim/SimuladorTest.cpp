@@ -204,6 +204,8 @@ TEST_F(Simulador, VoidingRanges)
     EXPECT_EQ(r.Campo("CNPJ"), QString::fromLatin1(kCNPJ));
     EXPECT_EQ(r.Campo("nProt").size(), 15);
 
+    // The same range again is 563; a range overlapping a voided one is 256.
+    EXPECT_EQ(Enviar(TServicoSim::Inutilizacao, InutNFe(610, 620)).Stat(), QStringLiteral("563"));
     EXPECT_EQ(Enviar(TServicoSim::Inutilizacao, InutNFe(615, 616)).Stat(), QStringLiteral("256"));
     EXPECT_EQ(Enviar(TServicoSim::Inutilizacao, InutNFe(600, 606)).Stat(), QStringLiteral("241"));
     EXPECT_EQ(Enviar(TServicoSim::Inutilizacao, InutNFe(630, 640), QStringLiteral("99888777000100")).Stat(),
