@@ -20,9 +20,14 @@ protected:
     // Pending notes of client 4 (no e-mail registered), issued in January 2024.
     void notasSemEndereco(int quantas)
     {
-        for (int i = 0; i < quantas; ++i)
-            insereNota(4, QStringLiteral("<NFe/>"),
-                       QStringLiteral("2024-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        const QString serie = QStringLiteral("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM s WHERE i<") +
+                              QString::number(quantas) + QStringLiteral(") ");
+        sql({QStringLiteral("DELETE FROM TabEst3a WHERE Controle>=20000"),
+             serie + QStringLiteral("INSERT INTO TabEst3a(Controle, Pedido, LkCliente, Data) "
+                                    "SELECT 20000+i, 20000+i, 4, '2024-01-01' FROM s"),
+             serie + QStringLiteral("INSERT INTO TabNotaEM(LkEst3a, NumNota, Serie, DataHoraEmissao, NFeXml, "
+                                    "NFeStatus, NFE_AMBIENTE) SELECT 20000+i, 20000+i, '1', "
+                                    "printf('2024-01-%02d 10:00:00', 1 + i % 28), '<NFe/>', 0, 1 FROM s")});
     }
     // Answers the input boxes in turn, recording the prompts.
     void respondeTexto(QStringList respostas)
