@@ -14,6 +14,8 @@
 #include "issuing/uMotorNFe.h"
 #include "issuing/uPerguntaQt.h"
 #include "issuing/uPesquisaPedido.h"
+#include "operations/uArquivosXML.h"
+#include "operations/uEnviaEmail.h"
 
 #include <QApplication>
 
@@ -39,6 +41,8 @@ void InstalaTelas()
     acoes.EmitirNFe = [](QWidget *botao) { return EscolhePedidoEmissao(botao); };
     acoes.VerificaServico = [] { return VerificaServico(); };
     acoes.DefinePastaXML = [] { DefinePastaXML(); };
+    acoes.ArquivosXML = [] { MenuArquivosXML(); };
+    acoes.EnviaSuporte = [](const QString &email) { return EnviaSuporte(email); };
     DefineAcoesMenu(std::move(acoes));
 
     InstalaTelaConfiguracoes();
