@@ -139,9 +139,23 @@ start)
       stop_server
       continue
     fi
+    # lpadmin warns that printer drivers are deprecated; anything else it says is kept for the log.
     for q in PDF PDF_Segunda PDF_Parada; do
-      lpadmin -h "$server" -p "$q" -E -v cups-pdf:/ -P "$dir/etc/PDF.ppd" \
-        -o pdftops-renderer-default=pdftocairo 2>/dev/null
+      ok=0
+      for _ in 1 2 3 4 5; do
+        if lpadmin -h "$server" -p "$q" -E -v cups-pdf:/ -P "$dir/etc/PDF.ppd" \
+          -o pdftops-renderer-default=pdftocairo 2>"$dir/log/lpadmin.err"; then
+          ok=1
+          break
+        fi
+        sleep 0.3
+      done
+      if [[ $ok -ne 1 ]]; then
+        echo "lpadmin não criou a fila $q:" >&2
+        cat "$dir/log/lpadmin.err" >&2
+        stop_server
+        exit 1
+      fi
     done
     lpadmin -h "$server" -d PDF
     cupsdisable -h "$server" PDF_Parada

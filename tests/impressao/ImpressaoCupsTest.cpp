@@ -147,7 +147,8 @@ TEST_F(FilaCups, DanfeChegaNaFilaEscolhidaComAsCopiasESemDuplex)
     ASSERT_EQ(impressos.size(), 1);
     const Impresso &i = impressos.first();
     EXPECT_EQ(i.fila, QStringLiteral("PDF_Segunda"));
-    ASSERT_FALSE(i.pdf.isEmpty()) << lpstat({QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+    ASSERT_FALSE(i.pdf.isEmpty())
+        << lpstat({QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")}).toStdString();
     // The queue's default is two-sided: the job turned it off.
     EXPECT_THAT(i.registro.toStdString(), ::testing::HasSubstr("copies=2 sides=one-sided"));
     ASSERT_EQ(apoio::PaginasPDF(i.pdf), 2) << "two copies of a one-page DANFE";
@@ -217,7 +218,8 @@ TEST_P(FalhaDeImpressora, NadaEEnviado)
     c.danfe.Impressora = danfe.Impressora;
     EXPECT_EQ(evento::MensagemDe([&] { c.motor.ImprimirEvento(); }), texto(GetParam().mensagem));
 
-    EXPECT_EQ(ultimoTrabalho(), m_antes) << lpstat({QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+    EXPECT_EQ(ultimoTrabalho(), m_antes)
+        << lpstat({QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")}).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Filas, FalhaDeImpressora,
