@@ -317,6 +317,20 @@ TEST_F(ChaveiroDaSessao, GuardadaUmaVezLidaPorOutroProcessoERemovidaPeloDialogo)
     EXPECT_FALSE(log.contains(QString::fromUtf8(pki::Senha())));
 }
 
+TEST_F(ChaveiroDaSessao, ImportadoPeloMotornfeComAOpcaoChaveiro)
+{
+    QByteArray saida;
+    const int rc = testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"),
+                                           {QStringLiteral("certificado"), QStringLiteral("importar"),
+                                            pki::Arquivo("empresa.pfx"), QStringLiteral("--senha-arquivo"),
+                                            arquivoSenha(pki::Senha()), QStringLiteral("--chaveiro")},
+                                           &saida, 60000);
+    ASSERT_EQ(rc, 0) << saida.constData();
+    EXPECT_EQ(noChaveiroDaSessao(), pki::Senha());
+    EXPECT_EQ(assinaEmOutroProcesso(&saida), 0) << saida.constData();
+    ChaveiroCertificados::Esquecer(serie(), nullptr);
+}
+
 TEST_F(ChaveiroDaSessao, SemAEscolhaNadaEGuardado)
 {
     bool escolha = false;
