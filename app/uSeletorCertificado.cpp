@@ -1,6 +1,8 @@
 #include "app/uSeletorCertificado.h"
 
 #include "app/uOperador.h"
+#include "app/uSenhaCertificado.h"
+#include "engine/security/ChaveiroCertificados.h"
 #include "engine/security/OpenSSLUtil.h"
 #include "engine/security/RepositorioCertificados.h"
 #include "engine/security/TDFeSSL.h"
@@ -13,7 +15,6 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -37,18 +38,28 @@ void apaga(QByteArray &senha)
     senha.clear();
 }
 
-bool perguntaPadrao(const QString &numeroSerie, QByteArray &senha)
+bool perguntaPadrao(const QString &numeroSerie, QByteArray &senha, bool &guardar)
 {
     if (!PodeExibirTela(QStringLiteral("Senha do certificado digital")))
         return false;
-    bool ok = false;
-    QString texto =
-        QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Certificado digital"),
-                              QStringLiteral("Senha do certificado digital ") + numeroSerie + QLatin1Char(':'),
-                              QLineEdit::Password, QString(), &ok);
-    senha = texto.toUtf8();
-    texto.fill(QLatin1Char(' '));
+    TfrmSenhaCertificado form(numeroSerie, ChaveiroCertificados::Disponivel(), QApplication::activeWindow());
+    const bool ok = form.exec() == QDialog::Accepted;
+    senha = form.TomaSenha();
+    guardar = ok && form.GuardarNoChaveiro();
     return ok;
+}
+
+// Keeps an accepted password in the desktop keyring, as the user asked. A failure costs only the
+// question in later runs, so it is logged and the operation goes on.
+void guardaNoChaveiro(const QString &serie, const QByteArray &senha)
+{
+    QString erro;
+    if (ChaveiroCertificados::Guardar(serie, senha, &erro))
+        RegistraLog(QStringLiteral("Senha do certificado digital ") + serie +
+                    QStringLiteral(" guardada no chaveiro da sessão"));
+    else
+        RegistraLog(QStringLiteral("Não foi possível guardar a senha do certificado digital ") + serie +
+                    QStringLiteral(" no chaveiro da sessão: ") + erro);
 }
 
 } // namespace
@@ -91,7 +102,15 @@ TfrmSelecionaCertificado::TfrmSelecionaCertificado(const TListaCertificados &cer
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grade, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+    m_esquecer = new QPushButton(QStringLiteral("&Esquecer a senha guardada"), this);
+    m_esquecer->setObjectName(QStringLiteral("btEsquecerSenha"));
+    m_esquecer->setToolTip(QStringLiteral("Remove a senha deste certificado do chaveiro da sessão"));
+    m_esquecer->setVisible(ChaveiroCertificados::Disponivel());
+    connect(m_esquecer, &QPushButton::clicked, this, [this] { btEsquecerSenhaClick(); });
+    connect(m_grade, &QTableWidget::currentCellChanged, this, [this] { atualizaEsquecer(); });
+    atualizaEsquecer();
     auto *botoes = new QHBoxLayout;
+    botoes->addWidget(m_esquecer);
     botoes->addStretch();
     botoes->addWidget(m_ok);
     botoes->addWidget(cancelar);
@@ -108,6 +127,34 @@ QString TfrmSelecionaCertificado::NumeroSerieSelecionado() const
     if (linha < 0 || !m_grade->item(linha, 4))
         return QString();
     return m_grade->item(linha, 4)->text();
+}
+
+void TfrmSelecionaCertificado::atualizaEsquecer()
+{
+    const QString serie = NumeroSerieSelecionado();
+    m_esquecer->setEnabled(!m_esquecer->isHidden() && !serie.isEmpty() && ChaveiroCertificados::Tem(serie));
+}
+
+void TfrmSelecionaCertificado::btEsquecerSenhaClick()
+{
+    const QString serie = RepositorioCertificados::NormalizarSerie(NumeroSerieSelecionado());
+    if (serie.isEmpty())
+        return;
+    QString erro;
+    if (ChaveiroCertificados::Esquecer(serie, &erro)) {
+        RegistraLog(QStringLiteral("Senha do certificado digital ") + serie +
+                    QStringLiteral(" removida do chaveiro da sessão"));
+        ExibeMensagem(2, QString(),
+                      QStringLiteral("A senha do certificado digital foi removida do chaveiro da sessão."));
+    } else if (!erro.isEmpty()) {
+        RegistraLog(QStringLiteral("Não foi possível remover a senha do certificado digital ") + serie +
+                    QStringLiteral(" do chaveiro da sessão: ") + erro);
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Não foi possível remover a senha do certificado digital do chaveiro da "
+                                     "sessão: ") +
+                          erro);
+    }
+    atualizaEsquecer();
 }
 
 QString SelecionaCertificado(const TListaCertificados &certificados)
@@ -156,7 +203,8 @@ QByteArray SenhaCertificado(const QString &numeroSerie)
     }
     for (;;) {
         QByteArray senha;
-        const bool ok = g_pergunta ? g_pergunta(serie, senha) : perguntaPadrao(serie, senha);
+        bool guardar = false;
+        const bool ok = g_pergunta ? g_pergunta(serie, senha) : perguntaPadrao(serie, senha, guardar);
         if (!ok || senha.isEmpty()) {
             apaga(senha);
             return QByteArray();
@@ -167,6 +215,8 @@ QByteArray SenhaCertificado(const QString &numeroSerie)
         const ossl::ResultadoPFX r = ossl::AbrirPFX(dados, senha, &conteudo);
         if (r != ossl::ResultadoPFX::SenhaErrada) {
             g_senhas.insert(serie, senha);
+            if (guardar && r == ossl::ResultadoPFX::Ok)
+                guardaNoChaveiro(serie, senha);
             return senha;
         }
         apaga(senha);

@@ -1,7 +1,8 @@
 #pragma once
 // The certificate choice of the program: the dialog "Selecione um Certificado" that lists the
 // certificates of the user's store (issued to, CNPJ, expiry, kind, serial) and returns the chosen serial
-// number, and the question for a certificate's password, asked once per run and kept in memory only.
+// number, and the question for a certificate's password, asked once per run and kept in memory only,
+// unless the user keeps it in the desktop keyring (the dialog also removes it from there).
 // InstalaSeletorCertificado registers both with the engine's security facade.
 
 #include "engine/security/SSLTipos.h"
@@ -23,12 +24,18 @@ public:
 
     QTableWidget *Grade() const { return m_grade; }
     QPushButton *btOK() const { return m_ok; }
+    // Shown when a desktop keyring is running; enabled when it keeps the selected certificate's password.
+    QPushButton *btEsquecerSenha() const { return m_esquecer; }
     // Serial number of the selected row (empty when none).
     QString NumeroSerieSelecionado() const;
 
 private:
+    void btEsquecerSenhaClick();
+    void atualizaEsquecer();
+
     QTableWidget *m_grade;
     QPushButton *m_ok;
+    QPushButton *m_esquecer;
 };
 
 // Shows the dialog modally; the chosen serial number, empty when cancelled or when the store is empty.

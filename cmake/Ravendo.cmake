@@ -42,11 +42,13 @@ function(ravendo_executable)
   ravendo_common(${A_NAME})
 endfunction()
 
-# ravendo_test(NAME name [GUI] [DEPS targets...] [FIXTURES f...])
+# ravendo_test(NAME name [GUI] [DEPS targets...] [FIXTURES f...] [LAUNCHER command...])
 # One GoogleTest executable made of every .cpp in the calling folder, linked with the shared test
-# main (QCoreApplication, or QApplication on the offscreen platform when GUI is given).
+# main (QCoreApplication, or QApplication on the offscreen platform when GUI is given). LAUNCHER runs
+# the executable through a command that prepares its environment (a test server's address, a
+# session bus).
 function(ravendo_test)
-  cmake_parse_arguments(A "GUI" "NAME" "DEPS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME" "DEPS;FIXTURES;LAUNCHER" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${A_NAME} ${srcs})
   target_include_directories(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -62,7 +64,12 @@ function(ravendo_test)
   ravendo_common(${A_NAME})
   # One CTest case per executable: the process is started once, so what a test binary caches (parsed
   # schemas, the Qt application) is shared by all of its cases. gtest prints each failing case.
-  add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(A_LAUNCHER)
+    add_test(NAME ${A_NAME} COMMAND ${A_LAUNCHER} $<TARGET_FILE:${A_NAME}> --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  else()
+    add_test(NAME ${A_NAME} COMMAND ${A_NAME} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1200)
   if(A_FIXTURES)
     set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")

@@ -111,6 +111,17 @@ void AjustarImpressora(const TMotorDFeReport &o, QPrinter &printer)
         printer.setCopyCount(o.NumCopias());
 }
 
+void ConferirImpressora(const QPrinter &printer)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return;
+    const QPrinterInfo info(printer);
+    // CUPS reports a stopped (disabled) queue as an error state.
+    if (!info.isNull() && info.state() == QPrinter::Error)
+        throw EMotorNFeException(QStringLiteral("Impressora \"") + printer.printerName() +
+                                 QStringLiteral("\" parada: o documento não foi impresso"));
+}
+
 QByteArray MetadadosPdf(const QString &titulo, const QString &palavrasChave)
 {
     QByteArray xmp;

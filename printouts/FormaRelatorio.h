@@ -80,6 +80,9 @@ void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double 
 // Adjusts a print job to the component's options: the printer by name (an unknown name fails with an
 // engine exception), duplex off when the printer has it, the number of copies when above 0.
 void AjustarImpressora(const TMotorDFeReport &opcoes, QPrinter &printer);
+// Right before a job goes to the printer: a queue that CUPS has stopped would keep the job without
+// printing it while the operator believes it printed, so it fails with an engine exception instead.
+void ConferirImpressora(const QPrinter &printer);
 
 // XMP packet with a PDF's title and keywords (QPdfWriter has no setter for the Info keywords).
 QByteArray MetadadosPdf(const QString &titulo, const QString &palavrasChave);

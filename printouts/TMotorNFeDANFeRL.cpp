@@ -263,6 +263,7 @@ void TMotorNFeDANFeRL::trabalhoImpressao(const QList<const TNFe *> &notas)
     }
     if (!printer.isValid())
         throw EMotorNFeException(QStringLiteral("Nenhuma impressora disponível para imprimir o DANFE"));
+    danfe::ConferirImpressora(printer);
     if (Renderizar(printer, notas) == 0)
         throw EMotorNFeException(QStringLiteral("Não foi possível imprimir na impressora \"") + printer.printerName() +
                                  QLatin1Char('"'));

@@ -101,6 +101,7 @@ void imprimir(const TMotorNFeDANFeRL &o, danfe::FormaRelatorio &forma, const QSt
     }
     if (!printer.isValid())
         throw EMotorNFeException(QStringLiteral("Nenhuma impressora disponível para imprimir ") + oQue);
+    danfe::ConferirImpressora(printer);
     if (desenhar(forma, printer) == 0)
         throw EMotorNFeException(QStringLiteral("Não foi possível imprimir na impressora \"") + printer.printerName() +
                                  QLatin1Char('"'));

@@ -1,6 +1,7 @@
 #include "engine/security/TDFeSSL.h"
 
 #include "engine/model/EMotorDFeException.h"
+#include "engine/security/ChaveiroCertificados.h"
 #include "engine/security/RepositorioCertificados.h"
 #include "engine/security/TDFeSSLCryptClass.h"
 #include "engine/security/TDFeSSLXmlSignClass.h"
@@ -269,14 +270,16 @@ void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
 {
     if (!Senha().isEmpty())
         return;
-    QByteArray senha;
-    if (!ArquivoSenha.isEmpty()) {
+    // In order: the desktop keyring (when the user kept it there), the password file, the question.
+    QByteArray senha = ChaveiroCertificados::Ler(numeroSerie);
+    FSenhaDoChaveiro = !senha.isEmpty();
+    if (!FSenhaDoChaveiro && !ArquivoSenha.isEmpty()) {
         QString erro;
         const std::optional<QByteArray> lida = RepositorioCertificados::LerArquivoSenha(ArquivoSenha, &erro);
         if (!lida)
             throw EMotorDFeException(erro);
         senha = *lida;
-    } else if (ganchos().provedorSenha) {
+    } else if (!FSenhaDoChaveiro && ganchos().provedorSenha) {
         senha = ganchos().provedorSenha(numeroSerie);
     }
     if (!senha.isEmpty()) {
@@ -289,6 +292,11 @@ void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
 void TDFeSSL::EsquecerSenhaObtida()
 {
     if (FSenhaObtida) {
+        // A kept password that no longer opens the certificate (it was imported again with another
+        // one) is passed over for the rest of the run, so the next attempt reaches the other sources.
+        if (FSenhaDoChaveiro)
+            ChaveiroCertificados::Recusar(FNumeroSerie);
+        FSenhaDoChaveiro = false;
         GuardarSenha({});
         FSenhaObtida = false;
     }

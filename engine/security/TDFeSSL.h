@@ -162,7 +162,8 @@ public:
     // --- for the crypt back-end ---
     // A GET made with UseCertificateHTTP off, restored afterwards (downloading a PKCS#12 file).
     QByteArray BaixarSemCertificado(const QString &AURL);
-    // When Senha is empty: reads ArquivoSenha, else asks the registered password provider.
+    // When Senha is empty: the password kept in the desktop keyring for this certificate, else
+    // ArquivoSenha, else the registered password provider.
     void ObterSenhaSeNecessario(const QString &numeroSerie);
     // Forgets a password obtained by ObterSenhaSeNecessario (after it turned out wrong).
     void EsquecerSenhaObtida();
@@ -189,4 +190,5 @@ private:
     QByteArray FSenha;      // masked
     QByteArray FChaveSenha; // mask key
     bool FSenhaObtida = false;
+    bool FSenhaDoChaveiro = false;
 };

@@ -1,7 +1,9 @@
 // motornfe certificado importar | listar: the user's certificate store ($XDG_DATA_HOME/Quintara/certs/My).
+// With --chaveiro the import also keeps the password in the desktop keyring, where the engine looks first.
 #include "Comandos.h"
 #include "SenhaTerminal.h"
 
+#include "engine/security/ChaveiroCertificados.h"
 #include "engine/security/RepositorioCertificados.h"
 
 #include <QFile>
@@ -17,11 +19,15 @@ QString PastaStoreUsuario()
 int Importar(const QStringList &args)
 {
     QString erro;
-    const auto a = Argumentos::Ler(args, {QStringLiteral("--senha-arquivo")}, &erro);
+    const auto a = Argumentos::Ler(args, {QStringLiteral("--senha-arquivo")}, &erro, {QStringLiteral("--chaveiro")});
     if (!a)
         return Falha(erro);
     if (a->Posicionais().size() != 1)
-        return Falha(QStringLiteral("Uso: motornfe certificado importar ARQUIVO.pfx [--senha-arquivo F]"));
+        return Falha(QStringLiteral("Uso: motornfe certificado importar ARQUIVO.pfx [--senha-arquivo F] [--chaveiro]"));
+    const bool chaveiro = a->Tem(QStringLiteral("--chaveiro"));
+    if (chaveiro && !ChaveiroCertificados::Disponivel())
+        return Falha(
+            QStringLiteral("Nenhum chaveiro da sessão (GNOME Keyring, KWallet) disponível para guardar a senha"));
     const QString arquivo = a->Posicionais().first();
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -32,7 +38,11 @@ int Importar(const QStringList &args)
     if (!senha)
         return Falha(erro);
     RepositorioCertificados store(PastaStoreUsuario());
-    Escrever(store.Importar(dados, *senha) + QLatin1Char('\n'));
+    const QString serie = store.Importar(dados, *senha);
+    if (chaveiro && !ChaveiroCertificados::Guardar(serie, *senha, &erro))
+        return Falha(QStringLiteral("Certificado importado, mas a senha não foi guardada no chaveiro da sessão: ") +
+                     erro);
+    Escrever(serie + QLatin1Char('\n'));
     return 0;
 }
 
@@ -52,9 +62,10 @@ int Listar(const QStringList &args)
     return 0;
 }
 
-const RegistroComando importar{"certificado importar", "certificado importar ARQUIVO.pfx [--senha-arquivo F]",
+const RegistroComando importar{"certificado importar",
+                               "certificado importar ARQUIVO.pfx [--senha-arquivo F] [--chaveiro]",
                                "Importa um certificado A1 (PKCS#12) no repositório do usuário e mostra o número de "
-                               "série.",
+                               "série; com --chaveiro a senha fica guardada no chaveiro da sessão.",
                                Importar};
 const RegistroComando listar{"certificado listar", "certificado listar",
                              "Lista os certificados do repositório: série, CNPJ, validade, tipo e titular.", Listar};
