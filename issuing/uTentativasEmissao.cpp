@@ -3,6 +3,7 @@
 #include "app/uConfiguracoesSistema.h"
 #include "app/uTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
+#include "engine/xml/ChaveAcesso.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/StatusNFe.h"
@@ -93,8 +94,14 @@ void registraProcessada(const QSqlRecord &linha, const TConsultaTentativa &c, in
 
 QString CopiaXMLParaPastaDoMes(const QString &chave)
 {
+    if (!dfe::ChaveParaArquivo(chave)) {
+        if (!chave.isEmpty())
+            RegistraLog(QStringLiteral("Chave de acesso inválida, o XML não foi copiado: \"") + chave +
+                        QLatin1Char('"'));
+        return QString();
+    }
     const QString origem = Sessao.PastaNFeLocal + chave + QStringLiteral("-nfe.xml");
-    if (chave.isEmpty() || !QFile::exists(origem))
+    if (!QFile::exists(origem))
         return QString();
     const QString pasta = Sessao.PastaNFe;
     const QString destino = pasta + chave + QStringLiteral(".xml");
@@ -184,7 +191,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         // the send, or the answer was lost): SEFAZ may hold that note already. It is consulted first, so
         // that an authorised note is recorded instead of being sent again, which SEFAZ would refuse
         // as a duplicate at every later attempt.
-        if (criada && SomenteNumeros(chave).size() != 44) {
+        if (criada && !dfe::ChaveParaArquivo(chave)) {
             r.controleReuso = controle;
             continue;
         }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cstdlib>
 
 namespace
@@ -109,8 +111,20 @@ TEST(Certificado, TextosDeFalha)
     ssl = pki::FacadeEmpresa("expirada.pfx");
     EXPECT_EQ(MensagemDe([&] { ssl->VerificarValidadeCertificado(); }),
               QStringLiteral("Data de Validade do Certificado já expirou: ") +
-                  ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy")));
+                  ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     EXPECT_EQ(ssl->CertDataVenc().date().year(), 2020); // 2021-01-01 00:00 UTC is still 2020 in Brazil
+    // The time is always given, also when the expiry falls at local midnight (a machine on UTC).
+    const QByteArray fusoAnterior = qgetenv("TZ");
+    const auto noFuso = [&](const char *fuso) {
+        qputenv("TZ", fuso);
+        tzset();
+        return MensagemDe([&] { ssl->VerificarValidadeCertificado(); });
+    };
+    EXPECT_EQ(noFuso("UTC"), QStringLiteral("Data de Validade do Certificado já expirou: 01/01/2021 00:00:00"));
+    EXPECT_EQ(noFuso("America/Sao_Paulo"),
+              QStringLiteral("Data de Validade do Certificado já expirou: 31/12/2020 21:00:00"));
+    qputenv("TZ", fusoAnterior);
+    tzset();
 }
 
 TEST(Certificado, FontesSeExcluemEMudancaDescarrega)
