@@ -336,6 +336,10 @@ TEST_F(Pedidos, TheDateInputTakesTheDayAndMonthAsTypedAndNeedsTheWholeYear)
     data->clear();
     data->setText(QStringLiteral("1/2/2024"));
     EXPECT_TRUE(data->hasAcceptableInput()) << data->displayText().toStdString();
+    respostas().limpa();
+    form.btPesquisarClick();
+    EXPECT_EQ(textos(), QStringList{QStringLiteral("Não foi encontrado nenhum resultado.")})
+        << "a short day and month is a date, searched (1 February 2024 has no order)";
 }
 
 TEST_F(Pedidos, CancelReturnsNoOrder)

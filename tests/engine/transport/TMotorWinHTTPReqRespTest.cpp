@@ -395,7 +395,9 @@ TEST(TMotorWinHTTPReqResp, RedirecionamentoParaForaDoHttpsERecusado)
     const int portaClaro = claro.bind_to_any_port("127.0.0.1");
     ASSERT_GT(portaClaro, 0);
     std::thread tClaro([&] { claro.listen_after_bind(); });
-    claro.wait_until_ready();
+    for (int i = 0; i < 500 && !claro.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(claro.is_running());
     const std::string alvo = "http://127.0.0.1:" + std::to_string(portaClaro) + "/ws/alvo";
 
     ServidorTeste s;
