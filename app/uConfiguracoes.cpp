@@ -173,12 +173,17 @@ TValoresConfiguracoes LeValoresConfiguracoes()
     return v;
 }
 
-bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha)
+bool SalvarConfiguracoes(TValoresConfiguracoes &v, TFalhaConfiguracoes *falha,
+                         const std::function<void(const TFalhaConfiguracoes &)> &mostraCampo)
 {
     trimTextos(v);
     const auto recusa = [&](const char *campo, int aba, const QString &texto) {
+        const TFalhaConfiguracoes f{QLatin1String(campo), aba};
         if (falha)
-            *falha = {QLatin1String(campo), aba};
+            *falha = f;
+        // The user sees the field's tab behind the box that names the fault.
+        if (mostraCampo)
+            mostraCampo(f);
         ExibeMensagem(1, QString(), texto);
         return false;
     };
@@ -710,11 +715,11 @@ void TfrmConfiguracoes::btSalvarClick()
                     e->setText(e->text().trimmed());
             }
             TValoresConfiguracoes v = Valores();
-            m_salvo = SalvarConfiguracoes(v, &falha);
+            m_salvo = SalvarConfiguracoes(v, &falha,
+                                          [this](const TFalhaConfiguracoes &f) { m_abas->setCurrentIndex(f.aba); });
         }
         m_salvar->setEnabled(true);
         if (!falha.campo.isEmpty()) {
-            m_abas->setCurrentIndex(falha.aba);
             if (auto *w = findChild<QWidget *>(falha.campo))
                 w->setFocus();
         }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -52,10 +54,12 @@ struct TFalhaConfiguracoes {
     int aba = -1;
 };
 
-// Checks and writes the values (the edits trimmed first). A check that fails shows its message and
-// fills *falha; an invalid emitter is shown as a list and the stored values are read back. True when
-// everything was written; either way the user is told the outcome of a write.
-bool SalvarConfiguracoes(TValoresConfiguracoes &valores, TFalhaConfiguracoes *falha = nullptr);
+// Checks and writes the values (the edits trimmed first). A check that fails fills *falha, calls
+// mostraCampo with it (the screen brings the field's tab forward) and only then shows its message; an
+// invalid emitter is shown as a list and the stored values are read back. True when everything was
+// written; either way the user is told the outcome of a write.
+bool SalvarConfiguracoes(TValoresConfiguracoes &valores, TFalhaConfiguracoes *falha = nullptr,
+                         const std::function<void(const TFalhaConfiguracoes &)> &mostraCampo = {});
 
 class TfrmConfiguracoes : public QDialog
 {

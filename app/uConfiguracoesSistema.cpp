@@ -363,7 +363,7 @@ QStringList ValidaEmitente(bool exibe)
         linhas << QStringLiteral("- Bairro do emitente inválido");
     if (d.Municipio.isEmpty())
         linhas << QStringLiteral("- Município do emitente não informado");
-    else if (ConverteCidadeEmCodigo(d.Municipio, d.UF, CodigosCidadeIBGE) == 0)
+    if (ConverteCidadeEmCodigo(d.Municipio, d.UF, CodigosCidadeIBGE) == 0)
         linhas << QStringLiteral("- Município não localizado na base dados do IBGE");
     if (d.UF.size() != 2)
         linhas << QStringLiteral("- Estado do emitente inválido");

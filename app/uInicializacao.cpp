@@ -248,7 +248,7 @@ void Inicializa(const QStringList &parametros)
         return;
     }
 
-    CarregaBibliotecaOpcional(QDir::current().absoluteFilePath(QStringLiteral("FIX4GBug.so")));
+    CarregaFIX4GBug();
 
     // Texts follow the fixed formats of platform/Formatos.h; the C library must not format numbers
     // after the system's locale either.

@@ -1,5 +1,6 @@
 #include "hostdb/SessaoBD.h"
 
+#include "platform/ArquivoSenha.h"
 #include "platform/Excecao.h"
 #include "platform/Mensagens.h"
 #include "platform/Pastas.h"
@@ -60,24 +61,11 @@ bool senhaPostgres(const ConfigBD &config, QString *senha, QString *erro)
     }
     if (config.arquivoSenha.isEmpty())
         return true;
-    struct stat st {
-    };
-    const QByteArray caminho = QFile::encodeName(config.arquivoSenha);
-    if (::stat(caminho.constData(), &st) != 0) {
-        *erro = QStringLiteral("Arquivo de senha do banco de dados não encontrado: ") + config.arquivoSenha;
+    const std::optional<QByteArray> lida =
+        LeArquivoSenha(config.arquivoSenha, erro, QStringLiteral("de senha do banco de dados"));
+    if (!lida)
         return false;
-    }
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        *erro = QStringLiteral("O arquivo de senha do banco de dados ") + config.arquivoSenha +
-                QStringLiteral(" pode ser lido por outros usuários; restrinja-o ao dono (chmod 600).");
-        return false;
-    }
-    QFile f(config.arquivoSenha);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *erro = QStringLiteral("Não foi possível ler o arquivo de senha do banco de dados: ") + f.errorString();
-        return false;
-    }
-    *senha = QString::fromUtf8(f.readLine()).trimmed();
+    *senha = QString::fromUtf8(*lida).trimmed();
     return true;
 }
 

@@ -87,16 +87,16 @@ QSqlQuery PesquisaPedidos(ModoPesquisaPedido modo, const QVariant &valor, QStrin
     return std::move(q.query());
 }
 
-std::optional<VendaSemNota> UltimaVendaSemNota(int lkLoja, QString *sqlLog)
+std::optional<VendaSemNota> UltimaVendaSemNota(std::optional<int> lkLoja, QString *sqlLog)
 {
     ConsultaSQL q;
     // Rows in key order, so that "the last row" is the newest sale on both engines.
-    if (lkLoja > 0) {
+    if (lkLoja) {
         q
             .linha(QStringLiteral(
                 "select controle, data, hora, loja from tabest3a where (venda=true) and ((nota is null) or (nota=0))"))
             .linha(QStringLiteral("and (lkloja=:pLkLoja)"))
-            .parametro(QStringLiteral("pLkLoja"), lkLoja);
+            .parametro(QStringLiteral("pLkLoja"), *lkLoja);
     } else {
         q.linha(QStringLiteral(
             "select controle, data, hora from tabest3a where (venda=true) and ((nota is null) or (nota=0))"));
@@ -110,7 +110,7 @@ std::optional<VendaSemNota> UltimaVendaSemNota(int lkLoja, QString *sqlLog)
         v.controle = CampoInteiro(q.campo(QStringLiteral("controle")));
         v.data = CampoData(q.campo(QStringLiteral("data")));
         v.hora = CampoHora(q.campo(QStringLiteral("hora")));
-        if (lkLoja > 0)
+        if (lkLoja)
             v.loja = CampoTexto(q.campo(QStringLiteral("loja")));
         ultima = v;
     }

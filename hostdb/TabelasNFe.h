@@ -40,8 +40,9 @@ struct VendaSemNota {
     QString loja; // multi-store databases only
 };
 // The last row of the open-sales query (the query has no ORDER BY; rows come in key order).
-// lkLoja > 0 restricts to that store (multi-store databases).
-std::optional<VendaSemNota> UltimaVendaSemNota(int lkLoja = 0, QString *sqlLog = nullptr);
+// With a store (multi-store databases) only that store's sales count, also for store 0 (a user
+// without a store is offered none).
+std::optional<VendaSemNota> UltimaVendaSemNota(std::optional<int> lkLoja = std::nullopt, QString *sqlLog = nullptr);
 
 // TabNotaEM.Controle of a valid note of the order (status 0 and no accepted cancellation), 0 for
 // none, -1 when the database failed (logged and shown as the order search does).

@@ -144,8 +144,9 @@ QString MontaListaProdutos(const TItensEtapa2 &itens)
     for (const QSqlRecord &r : itens) {
         const QString codigo = CampoTexto(r.value(QStringLiteral("Codigo"))).trimmed();
         const QString produto = CampoTexto(r.value(QStringLiteral("Produto"))).trimmed();
-        if (codigo.startsWith(QLatin1String("200")) ||
-            !ValidaGTIN(CampoTexto(r.value(QStringLiteral("cEan"))).trimmed()) || produto.size() <= 5 ||
+        // Only products whose own code is a GTIN go to the shared catalogue; "200..." codes are the
+        // store's internal ones, whatever their check digit says.
+        if (codigo.startsWith(QLatin1String("200")) || !ValidaGTIN(codigo) || produto.size() <= 5 ||
             produto.startsWith(QLatin1String("TESTE"), Qt::CaseInsensitive))
             continue;
         for (const auto &[coluna, largura] : textos)

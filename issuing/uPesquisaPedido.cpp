@@ -7,6 +7,7 @@
 #include "app/uOperador.h"
 #include "app/uTipos.h"
 #include "hostdb/ConsultasPedido.h"
+#include "hostdb/SessaoBD.h"
 #include "issuing/uMotorNFe.h"
 #include "platform/ConfiguracaoExecucao.h"
 #include "platform/Conversoes.h"
@@ -162,6 +163,8 @@ TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senh
     c.argumentos = {usuario, QStringLiteral("CADPRO")};
     c.ambiente = QProcessEnvironment::systemEnvironment();
     c.ambiente.remove(QStringLiteral("ORVO_SENHA"));
+    // The database password of this program is not the host program's business.
+    c.ambiente.remove(QLatin1String(kVariavelSenhaBD));
     const QString forma =
         ValorConfiguracao(QStringLiteral("Orvo"), QStringLiteral("SenhaCadastro"), QStringLiteral("pedir")).toLower();
     if (forma == QLatin1String("ambiente"))
@@ -207,7 +210,7 @@ bool EscolhePedidoEmissao(QWidget *botao)
     } else if (opcao == 2) {
         std::optional<VendaSemNota> venda;
         try {
-            venda = UltimaVendaSemNota(MultiLoja ? UsuarioLogado.LkLoja : 0);
+            venda = UltimaVendaSemNota(MultiLoja ? std::optional<int>(UsuarioLogado.LkLoja) : std::nullopt);
         } catch (const Excecao &e) {
             ExibeMensagem(1, QString(),
                           QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroBanco(e));
@@ -438,7 +441,9 @@ TfrmPesquisaPedido::TfrmPesquisaPedido(QWidget *parent) : QDialog(parent)
     m_entradas[0]->setMaxLength(10);
     m_entradas[0]->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_entradas[0]));
-    m_entradas[1]->setInputMask(QStringLiteral("99/99/9999;_"));
+    // "!99/99/0000;1;_" of the host screens: day and month digits optional, the year's four required,
+    // the separators kept in the text, "_" for blanks.
+    m_entradas[1]->setInputMask(QStringLiteral("00/00/9999;_"));
     m_entradas[2]->setMaxLength(8);
     m_entradas[3]->setMaxLength(50);
     m_hoje = new QPushButton(QStringLiteral("&Hoje"), this);
@@ -557,6 +562,7 @@ void TfrmPesquisaPedido::btPesquisarClick()
         if (limpar)
             entrada->clear();
         if (valor) {
+            bool falhou = false;
             try {
                 QString sql;
                 m_modelo->setQuery(PesquisaPedidos(modo, *valor, &sql));
@@ -569,16 +575,20 @@ void TfrmPesquisaPedido::btPesquisarClick()
                 m_grade->setColumnHidden(0, true);
                 m_grade->resizeColumnsToContents();
             } catch (const Excecao &e) {
-                // A failed search leaves the grid empty; the reason goes to the run log.
+                // A failed search is not an empty result: the user is told it failed, the log says why.
                 RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
                             QStringLiteral(" na pesquisa de pedidos com a mensagem: ") + e.mensagem());
                 m_modelo->clear();
+                falhou = true;
+                ExibeMensagem(1, QString(),
+                              QStringLiteral("Não foi possível pesquisar os pedidos. Mensagem de erro: \r\r") +
+                                  e.mensagem());
             }
             if (m_modelo->rowCount() > 0) {
                 m_selecionar->setEnabled(true);
                 m_grade->selectRow(0);
                 m_grade->setFocus();
-            } else {
+            } else if (!falhou) {
                 ExibeMensagem(2, QString(), QStringLiteral("Não foi encontrado nenhum resultado."));
             }
         }

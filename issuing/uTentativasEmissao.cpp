@@ -3,6 +3,7 @@
 #include "app/uConfiguracoesSistema.h"
 #include "app/uTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
+#include "engine/xml/ChaveAcesso.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/SessaoBD.h"
@@ -114,8 +115,14 @@ TTipoEmissao formaEmissao(TMotorNFe &motor, const QString &chave)
 
 QString CopiaXMLParaPastaDoMes(const QString &chave)
 {
+    if (!dfe::ChaveParaArquivo(chave)) {
+        if (!chave.isEmpty())
+            RegistraLog(QStringLiteral("Chave de acesso inválida, o XML não foi copiado: \"") + chave +
+                        QLatin1Char('"'));
+        return QString();
+    }
     const QString origem = Sessao.PastaNFeLocal + chave + QStringLiteral("-nfe.xml");
-    if (chave.isEmpty() || !QFile::exists(origem))
+    if (!QFile::exists(origem))
         return QString();
     const QString pasta = Sessao.PastaNFe;
     const QString destino = pasta + chave + QStringLiteral(".xml");
@@ -231,7 +238,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         // SEFAZ may hold that note already. It is consulted first, so that an authorised note is
         // recorded instead of being sent again, which SEFAZ would refuse as a duplicate at every later
         // attempt.
-        if (criada && SomenteNumeros(chave).size() != 44) {
+        if (criada && !dfe::ChaveParaArquivo(chave)) {
             r.controleReuso = controle;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "issuing/wsCompanhia.h"
 
 #include "engine/model/EMotorDFeException.h"
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/transport/TMotorWinHTTPReqResp.h"
 #include "platform/ConfiguracaoExecucao.h"
 #include "platform/RunLog.h"
@@ -132,6 +133,7 @@ QByteArray ClienteSoapCompanhia::Envelope(VersaoSoap versao, const QString &ns, 
 
 QString ClienteSoapCompanhia::Resultado(const QByteArray &resposta, const QString &operacao)
 {
+    VerificarTamanhoXML(resposta.size());
     Doc doc(xmlReadMemory(resposta.constData(), int(resposta.size()), nullptr, "UTF-8",
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)

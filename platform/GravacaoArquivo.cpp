@@ -31,6 +31,31 @@ bool falha(const QString &texto, QString *erro)
 }
 } // namespace
 
+bool CriaPasta(const QString &pasta, QString *erro)
+{
+    const QString limpa = QDir::cleanPath(QDir(pasta).absolutePath());
+    QString caminho;
+    for (const QString &parte : limpa.split(QLatin1Char('/'))) {
+        caminho += parte + QLatin1Char('/');
+        if (parte.isEmpty())
+            continue;
+        const QByteArray nativo = QFile::encodeName(caminho);
+        if (::mkdir(nativo.constData(), 0777) != 0 && errno != EEXIST) {
+            if (erro)
+                *erro = descricao(errno);
+            return false;
+        }
+        struct stat st {
+        };
+        if (::stat(nativo.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            if (erro)
+                *erro = descricao(ENOTDIR);
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace gravacao
 {
 void DefineFalhaAposBytes(qint64 bytes)

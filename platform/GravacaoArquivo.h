@@ -8,6 +8,9 @@
 
 // Writes the file whole. False on failure, with the reason in *erro; the old file is kept.
 bool GravaArquivoInteiro(const QString &arquivo, const QByteArray &dados, QString *erro = nullptr);
+// Creates the folder and any missing parents. False on failure, with the system's text of the
+// error (e.g. "Permission denied") in *erro.
+bool CriaPasta(const QString &pasta, QString *erro = nullptr);
 // Reason of the last failure of GravaArquivoInteiro in this thread.
 QString UltimoErroGravacao();
 

@@ -3,6 +3,7 @@
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
 #include "platform/GravacaoArquivo.h"
+#include "platform/Mensagens.h"
 #include "platform/Pastas.h"
 
 #include <QDir>
@@ -51,6 +52,13 @@ void TMotorDFe::FazerLog(const QString &mensagem, bool &tratado)
         OnGerarLog(mensagem, tratado);
 }
 
+void TMotorDFe::FazerLog(const QString &mensagem, bool &tratado, bool exibir)
+{
+    FazerLog(mensagem, tratado);
+    if (exibir && !tratado && !mensagem.isEmpty() && Configuracoes().WebServices.Visualizar)
+        ExibeMensagem(2, QString(), mensagem);
+}
+
 void TMotorDFe::FazerLog(const QString &mensagem)
 {
     bool tratado = false;
@@ -86,8 +94,8 @@ bool TMotorDFe::Gravar(const QString &NomeArquivo, const QString &ConteudoXML, c
         QString texto = ConteudoXML;
         texto.remove(QStringLiteral("<-><->"));
         texto = ConverteXMLtoUTF8(texto);
-        if (!QDir().mkpath(pasta))
-            causa = QStringLiteral("Não foi possível criar a pasta ") + pasta;
+        if (QString erro; !CriaPasta(pasta, &erro))
+            causa = erro;
         else if (QString erro; !GravaArquivoInteiro(pasta + info.fileName(), texto.toUtf8(), &erro))
             causa = erro;
         else

@@ -59,6 +59,9 @@ public:
 
     // Hands a non-empty message to OnGerarLog; tratado tells whether the handler took it.
     void FazerLog(const QString &mensagem, bool &tratado);
+    // The same for a line meant to be seen (a service's summary): when no handler took it and
+    // WebServices.Visualizar is on, it is also shown in a message box.
+    void FazerLog(const QString &mensagem, bool &tratado, bool exibir);
     void FazerLog(const QString &mensagem);
     // Logs "ERRO: " + text (message, CR LF and the cause when given) and raises EMotorDFeException with
     // the text unless the log handler marked the line handled.

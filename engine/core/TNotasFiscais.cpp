@@ -4,6 +4,7 @@
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/security/XmlLibXml2.h"
 #include "platform/Cp1252.h"
 #include "platform/Pastas.h"
@@ -338,6 +339,7 @@ bool TNotasFiscais::VerificarAssinatura(QString &Erros)
 
 bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
 {
+    VerificarTamanhoXML(AXMLString.size());
     QString resto = ConverteXMLtoNativeString(AXMLString);
     while (resto.contains(QLatin1String("</NFe>"))) {
         QString fim = QStringLiteral("</nfeProc>");
@@ -357,7 +359,11 @@ bool TNotasFiscais::LoadFromString(const QString &AXMLString, bool AGerarNFe)
 bool TNotasFiscais::LoadFromStream(QIODevice *AStream, bool AGerarNFe)
 {
     AStream->seek(0);
-    return LoadFromString(TextoDeArquivoXML(AStream->readAll()), AGerarNFe);
+    if (!AStream->isSequential())
+        VerificarTamanhoXML(AStream->size());
+    const QByteArray dados = AStream->read(kTamanhoMaximoXML + 1);
+    VerificarTamanhoXML(dados.size());
+    return LoadFromString(TextoDeArquivoXML(dados), AGerarNFe);
 }
 
 bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
@@ -365,8 +371,11 @@ bool TNotasFiscais::LoadFromFile(const QString &CaminhoArquivo, bool AGerarNFe)
     QFile f(CaminhoArquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EMotorNFeException(QStringLiteral("Arquivo: ") + CaminhoArquivo + QStringLiteral(" não encontrado"));
+    VerificarTamanhoXML(f.size());
+    const QByteArray dados = f.read(kTamanhoMaximoXML + 1);
+    VerificarTamanhoXML(dados.size());
     const int antes = Count();
-    const bool ok = LoadFromString(TextoDeArquivoXML(f.readAll()), AGerarNFe);
+    const bool ok = LoadFromString(TextoDeArquivoXML(dados), AGerarNFe);
     for (int i = antes; i < Count(); ++i)
         FItens[size_t(i)]->NomeArq = CaminhoArquivo;
     return ok;

@@ -1,5 +1,7 @@
 #include "engine/security/RepositorioCertificados.h"
 
+#include "platform/ArquivoSenha.h"
+
 #include "engine/model/EMotorDFeException.h"
 #include "engine/security/OpenSSLUtil.h"
 
@@ -136,25 +138,5 @@ std::optional<QString> RepositorioCertificados::ArquivoPFX(const QString &numero
 
 std::optional<QByteArray> RepositorioCertificados::LerArquivoSenha(const QString &arquivo, QString *erro)
 {
-    const QByteArray caminho = QFile::encodeName(arquivo);
-    struct stat st {
-    };
-    if (::stat(caminho.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *erro = QStringLiteral("Arquivo de senha não encontrado: ") + arquivo;
-        return std::nullopt;
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        *erro = QStringLiteral("O arquivo de senha ") + arquivo +
-                QStringLiteral(" deve pertencer ao usuário e ser legível apenas por ele (permissão 0600)");
-        return std::nullopt;
-    }
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *erro = QStringLiteral("Não foi possível ler o arquivo de senha ") + arquivo;
-        return std::nullopt;
-    }
-    QByteArray senha = f.readLine(4096);
-    while (senha.endsWith('\n') || senha.endsWith('\r'))
-        senha.chop(1);
-    return senha;
+    return LeArquivoSenha(arquivo, erro);
 }

@@ -427,7 +427,7 @@ void TDFeSSL::VerificarValidadeCertificado()
     const QDateTime venc = CertDataVenc();
     if (venc < QDateTime::currentDateTime())
         throw EMotorDFeException(QStringLiteral("Data de Validade do Certificado já expirou: ") +
-                                 venc.toString(QStringLiteral("dd/MM/yyyy")));
+                                 venc.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
 }
 
 // --- XML ---

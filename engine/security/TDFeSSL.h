@@ -125,7 +125,8 @@ public:
     // Fails when the document's CNPJ is invalid or its company root (first 8 digits) differs from the
     // certificate's.
     void ValidarCNPJCertificado(const QString &CNPJDocumento);
-    // Fails with "Data de Validade do Certificado já expirou: " + the expiry date when it has passed.
+    // Fails with "Data de Validade do Certificado já expirou: " + the expiry date and time (local,
+    // "dd/MM/yyyy HH:mm:ss", also at midnight) when it has passed.
     void VerificarValidadeCertificado();
 
     // --- XML ---

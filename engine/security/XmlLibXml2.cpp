@@ -1,5 +1,7 @@
 #include "engine/security/XmlLibXml2.h"
 
+#include "engine/model/TamanhoDocumento.h"
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -28,6 +30,11 @@ void IniciarBiblioteca()
 DocPtr Interpretar(const QByteArray &xml, QString *erro)
 {
     IniciarBiblioteca();
+    if (xml.size() > kTamanhoMaximoXML) {
+        if (erro)
+            *erro = TextoXMLGrandeDemais(xml.size());
+        return nullptr;
+    }
     // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
     DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));

@@ -54,6 +54,14 @@ private:
     void gerarEPEC(const TInfEvento &evento);
 };
 
+// The engine's correction-letter container: a batch of CC-e events (type teCCe) kept apart from the
+// general event set, with the same XML and reading.
+class TCartaCorrecao
+{
+public:
+    TEventoNFe CCe;
+};
+
 // The processed event (procEventoNFe) of one registered event, built with libxml2 from the signed
 // event (an envEvento or an evento; the n-th evento when it holds several, 1-based) and the result
 // element infEvento of SEFAZ's answer (as TRetInfEvento::XML holds it). versao is the event service

@@ -24,14 +24,23 @@ public:
         std::function<void(const QByteArray &envelope, const QString &url, int &codigoHttp, int &codigoInterno,
                            QByteArray &resposta, const QString &mimeType, const QString &soapAction)>;
 
+    // Told of a failed exchange (HTTP code, internal code, SOAP action, envelope, URL). Setting repetir
+    // runs the exchange again; setting tratado drops the failure (the call then goes on with an empty
+    // answer); neither passes the failure on.
+    using TOnTransmitError =
+        std::function<void(int codigoHttp, int codigoInterno, const QString &soapAction, const QByteArray &envelope,
+                           const QString &url, bool &tratado, bool &repetir)>;
+
     TMotorNFe();
     ~TMotorNFe() override;
 
     TNotasFiscais NotasFiscais;
+    TCartaCorrecao CartaCorrecao;
     TEventoNFe EventoNFe;
     TinutNFe InutNFe;
     TWebServices WebServices;
     TOnTransmit OnTransmit;
+    TOnTransmitError OnTransmitError;
 
     // The service table, read from Arquivos.IniServicos (or the file beside the program, or the embedded
     // table) on first use.

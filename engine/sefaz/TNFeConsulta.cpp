@@ -97,7 +97,11 @@ void TNFeConsulta::SalvarEventos(const QString &retorno)
         const QString xml = QStringLiteral("<procEventoNFe versao=\"") + versao + QStringLiteral("\" xmlns=\"") +
                             NAME_SPACE() + QStringLiteral("\">") + conteudo + QStringLiteral("</procEventoNFe>");
         const int id = xml.indexOf(QLatin1String("Id=\"ID"));
-        const QString nome = id >= 0 ? xml.mid(id + 6, 52) : Agora().toString(QStringLiteral("yyyyMMddHHmmss"));
+        // The event's Id (type, key and sequence: 52 digits) names the file; anything else in the
+        // answer's attribute must not reach a path.
+        QString nome = id >= 0 ? xml.mid(id + 6, 52) : QString();
+        if (nome.size() != 52 || servico::Digitos(nome) != nome)
+            nome = Agora().toString(QStringLiteral("yyyyMMddHHmmss"));
         TRetEventoNFe leitura;
         leitura.Leitor.Arquivo = xml;
         leitura.LerXml();

@@ -2,6 +2,7 @@
 
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/sefaz/TTabelaServicos.h"
 #include "engine/xml/TGerador.h"
@@ -143,20 +144,40 @@ void TNFeWebService::EnviarDados()
         envelope = ConverteXMLtoUTF8(envelope);
     const QByteArray dados = envelope.toUtf8();
 
-    if (FMotor.OnTransmit) {
+    for (;;) {
         int codigoHttp = 0, codigoInterno = 0;
-        QByteArray resposta;
-        FMotor.OnTransmit(dados, URL, codigoHttp, codigoInterno, resposta, MimeType, SoapAction);
-        if (codigoInterno != 0)
-            throw EMotorDFeException(QStringLiteral("Erro ao Transmitir"));
-        RetornoWS = QString::fromUtf8(resposta);
-        return;
+        try {
+            if (FMotor.OnTransmit) {
+                QByteArray resposta;
+                FMotor.OnTransmit(dados, URL, codigoHttp, codigoInterno, resposta, MimeType, SoapAction);
+                if (codigoInterno != 0)
+                    throw EMotorDFeException(QStringLiteral("Erro ao Transmitir"));
+                RetornoWS = QString::fromUtf8(resposta);
+            } else {
+                RetornoWS = QString::fromUtf8(FMotor.SSL().Enviar(dados, URL, SoapAction, MimeType));
+            }
+            return;
+        } catch (const Excecao &) {
+            if (!FMotor.OnTransmitError)
+                throw;
+            if (!FMotor.OnTransmit) {
+                codigoHttp = FMotor.SSL().HTTPResultCode();
+                codigoInterno = FMotor.SSL().InternalErrorCode();
+            }
+            bool tratado = false, repetir = false;
+            FMotor.OnTransmitError(codigoHttp, codigoInterno, SoapAction, dados, URL, tratado, repetir);
+            if (repetir)
+                continue;
+            if (tratado)
+                return;
+            throw;
+        }
     }
-    RetornoWS = QString::fromUtf8(FMotor.SSL().Enviar(dados, URL, SoapAction, MimeType));
 }
 
 void TNFeWebService::ExtrairRetorno()
 {
+    VerificarTamanhoXML(RetornoWS.size());
     for (const QString &nome : ElementosResultado()) {
         bool achou = false;
         const QString conteudo = ExtrairConteudoElemento(RetornoWS, nome, &achou).trimmed();
@@ -173,6 +194,12 @@ void TNFeWebService::ExtrairRetorno()
     if (!RetornoWS.isEmpty())
         m += QStringLiteral("\r\n") + RetornoWS;
     throw EMotorDFeException(m);
+}
+
+void TNFeWebService::logResumo()
+{
+    bool tratado = false;
+    FMotor.FazerLog(GerarMsgLog(), tratado, true);
 }
 
 bool TNFeWebService::Executar()
@@ -219,11 +246,11 @@ bool TNFeWebService::Executar()
             ExtrairRetorno();
             resultado = TratarResposta();
         } catch (const Excecao &) {
-            FMotor.FazerLog(GerarMsgLog());
+            logResumo();
             SalvarResposta();
             throw;
         }
-        FMotor.FazerLog(GerarMsgLog());
+        logResumo();
         SalvarResposta();
     } catch (const Excecao &e) {
         QString mensagem = GerarMsgErro(e);

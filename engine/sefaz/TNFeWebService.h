@@ -55,7 +55,8 @@ public:
     virtual bool Executar();
 
     QString SoapVersion = QStringLiteral("soap12");
-    QString HeaderElement;
+    // The SOAP header's element; layouts from 4.00 on send no header (it is cleared during their calls).
+    QString HeaderElement = QStringLiteral("nfeCabecMsg");
     QString BodyElement = QStringLiteral("nfeDadosMsg");
     QString Servico;
     QString SoapAction;
@@ -109,6 +110,8 @@ protected:
     // there.
     void ExtrairRetorno();
     void SalvarEnvio();
+    // The summary of the call (GerarMsgLog), a line meant to be seen: see TMotorDFe::FazerLog.
+    void logResumo();
     void SalvarResposta();
 
     TMotorNFe &FMotor;

@@ -298,7 +298,8 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     QByteArray proxy;
     bool ok = curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl_easy_setopt(c, CURLOPT_USERAGENT, agente.constData()) == CURLE_OK &&
-              curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, SomenteHttps() ? "https" : "http,https") == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
               curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
     if (ok && !ProxyHost.trimmed().isEmpty()) {
         // A named proxy: host, and ":" + port when the port is a non-zero number; "localhost" bypasses it.

@@ -129,6 +129,9 @@ void TMotorWinReqResp::Execute(QByteArray &resposta)
     HeaderResp.clear();
     FRedirecionamentos = 0;
     resposta.clear();
+    // A request that starts on HTTPS never leaves it: a redirect to plain HTTP would carry the
+    // envelope (and what the server asked for) in clear.
+    FSomenteHttps = FProtocolo.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 
     struct Fechar {
         TMotorWinReqResp *self;
@@ -155,6 +158,13 @@ void TMotorWinReqResp::Execute(QByteArray &resposta)
             novaURL = destino;
         else // relative to the current URL (an absolute path keeps only the scheme and host)
             novaURL = QUrl(FURL).resolved(QUrl(destino)).toString(QUrl::FullyEncoded);
+        if (FSomenteHttps && QUrl(novaURL).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+            const QString mensagem =
+                QStringLiteral("Redirecionamento recusado: o servidor mandou a requisição sair de HTTPS para ") +
+                novaURL;
+            Trace(mensagem);
+            throw EMotorWinReqResp(mensagem, 0, c);
+        }
         Trace(QStringLiteral("Redirecionando (%1) para: %2").arg(c).arg(novaURL));
 
         resposta.clear();

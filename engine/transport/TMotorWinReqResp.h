@@ -88,9 +88,12 @@ public:
     const QString &Method() const { return FMethod; }
     void SetMethod(const QString &valor) { FMethod = valor.toUpper(); }
     int Redirecionamentos() const { return FRedirecionamentos; }
+    // True while a request that started on HTTPS runs: every exchange and redirect must stay on HTTPS.
+    bool SomenteHttps() const { return FSomenteHttps; }
 
     // Runs the request, following up to 10 redirections, and fills resposta with the body. Raises
-    // EMotorWinReqResp with the failing step's text; the handles are closed at the end either way.
+    // EMotorWinReqResp with the failing step's text, or when a redirect would take a request that
+    // started on HTTPS to another scheme; the handles are closed at the end either way.
     void Execute(QByteArray &resposta);
     // Sets the body and the method "POST", then runs the request.
     void Execute(const QByteArray &DataToPost, QByteArray &resposta);
@@ -127,4 +130,5 @@ private:
     QString FPath;
     QString FMethod = QStringLiteral("GET");
     int FRedirecionamentos = 0;
+    bool FSomenteHttps = false;
 };

@@ -94,4 +94,14 @@ int GerarCodigoDFe(int numeroDocumento)
     }
 }
 
+bool ChaveParaArquivo(const QString &chave)
+{
+    if (chave.size() != 44)
+        return false;
+    for (const QChar c : chave)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 } // namespace dfe

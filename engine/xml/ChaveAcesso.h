@@ -20,6 +20,9 @@ int ExtrairDigitoChaveAcesso(const QString &chaveOuId);
 // 44 digits with a right check digit, a state code, a valid YYMM and a valid CNPJ (or a CPF for the
 // series 920 to 969).
 bool ValidarChave(const QString &chave);
+// Exactly 44 ASCII digits and nothing else: the only form of a key that may become part of a file
+// name. Keys read from the host tables or from answers are checked with it before any path is built.
+bool ChaveParaArquivo(const QString &chave);
 // A random numeric code that is none of the excluded values nor the document number.
 int GerarCodigoDFe(int numeroDocumento);
 bool ValidarCodigoDFe(int codigo, int numeroDocumento);

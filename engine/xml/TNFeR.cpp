@@ -2,6 +2,7 @@
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/model/TNFe.h"
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/xml/DataHoraDFe.h"
 
 #include <QDate>
@@ -917,7 +918,9 @@ DocPtr interpretar(const QString &texto)
 {
     if (texto.trimmed().isEmpty())
         throw EMotorNFeException(QStringLiteral("XML da NF-e vazio."));
+    VerificarTamanhoXML(texto.size());
     const QByteArray utf8 = texto.toUtf8();
+    VerificarTamanhoXML(utf8.size());
     // NF-e documents never carry a DOCTYPE; refusing it closes entity tricks before parsing.
     if (utf8.contains("<!DOCTYPE"))
         throw EMotorNFeException(QStringLiteral("XML da NF-e recusado: declaração DOCTYPE não é permitida."));

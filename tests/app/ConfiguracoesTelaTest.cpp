@@ -362,6 +362,44 @@ TEST_F(TelaConfiguracoes, ARefusedSaveKeepsTheScreenOpenOnTheField)
     EXPECT_EQ(iniHost(QStringLiteral("Ravendo.exe"), QStringLiteral("CasasDecimais")), QStringLiteral("4"));
 }
 
+// Records which tab is in front when the box appears.
+class AbaNaHoraDaMensagem : public RespondedorMensagens
+{
+public:
+    explicit AbaNaHoraDaMensagem(QTabWidget *abas) : m_abas(abas) {}
+    int responde(const PedidoMensagem &pedido) override
+    {
+        abas << m_abas->currentIndex();
+        textos << pedido.texto;
+        return IDOK;
+    }
+    QList<int> abas;
+    QStringList textos;
+
+private:
+    QTabWidget *m_abas;
+};
+
+TEST_F(TelaConfiguracoes, TheFieldsTabIsInFrontBeforeTheBoxAppears)
+{
+    TfrmConfiguracoes form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto *pis = form.findChild<QLineEdit *>(QStringLiteral("edtCSTPis"));
+    ASSERT_NE(pis, nullptr);
+    pis->clear();
+    QTest::keyClicks(pis, QStringLiteral("48")); // not a PIS CST
+    form.Abas()->setCurrentIndex(0);
+    AbaNaHoraDaMensagem registro(form.Abas());
+    {
+        RespondedorInstalado instalado(&registro);
+        QTest::mouseClick(form.btSalvar(), Qt::LeftButton);
+    }
+    ASSERT_EQ(registro.textos, QStringList{QStringLiteral("O CST do PIS está com um valor incorreto.")});
+    EXPECT_EQ(registro.abas, QList<int>{3}) << "the box names a field the user can already see";
+    EXPECT_EQ(QApplication::focusWidget(), pis);
+}
+
 TEST_F(TelaConfiguracoes, CtrlShiftWRevealsTheVersionChoice)
 {
     TfrmConfiguracoes form;

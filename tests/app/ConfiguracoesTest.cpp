@@ -410,9 +410,11 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { DadosEmitente.Numero.clear(); },
                      {QStringLiteral("- Número do endereço do emitente inválido")}},
         CasoEmitente{"Bairro", [] { DadosEmitente.Bairro.clear(); }, {QStringLiteral("- Bairro do emitente inválido")}},
+        // The two city checks are independent: an empty city is not found either.
         CasoEmitente{"MunicipioVazio",
                      [] { DadosEmitente.Municipio.clear(); },
-                     {QStringLiteral("- Município do emitente não informado")}},
+                     {QStringLiteral("- Município do emitente não informado"),
+                      QStringLiteral("- Município não localizado na base dados do IBGE")}},
         CasoEmitente{"MunicipioDesconhecido",
                      [] { DadosEmitente.Municipio = QStringLiteral("Atlântida"); },
                      {QStringLiteral("- Município não localizado na base dados do IBGE")}},
@@ -446,6 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("- Logradouro do endereço do emitente inválido"),
              QStringLiteral("- Número do endereço do emitente inválido"),
              QStringLiteral("- Bairro do emitente inválido"), QStringLiteral("- Município do emitente não informado"),
+             QStringLiteral("- Município não localizado na base dados do IBGE"),
              QStringLiteral("- Estado do emitente inválido"), QStringLiteral("- O CEP informado não é válido."),
              QStringLiteral("- Telefone do emitente inválido")}}),
     [](const ::testing::TestParamInfo<CasoEmitente> &info) { return std::string(info.param.nome); });

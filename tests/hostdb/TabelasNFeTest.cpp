@@ -262,6 +262,10 @@ TEST_P(TabelasNFe, LastOpenSaleIsTheNewestWithoutNote)
     EXPECT_EQ(loja1->data, QDate(2024, 3, 1));
     EXPECT_TRUE(sql.contains(QStringLiteral("and (lkloja=1)"))) << sql.toStdString();
     EXPECT_FALSE(UltimaVendaSemNota(3).has_value());
+    // A user of a multi-store database without a store is offered no store's sale.
+    QString semLoja;
+    EXPECT_FALSE(UltimaVendaSemNota(0, &semLoja).has_value());
+    EXPECT_TRUE(semLoja.contains(QStringLiteral("and (lkloja=0)"))) << semLoja.toStdString();
 }
 
 TEST_P(TabelasNFe, OrderHeaderItemsAndPayments)

@@ -192,19 +192,21 @@ QSqlRecord produto(const QString &codigo, const QString &ean, const QString &des
     return r;
 }
 
-TEST(ListaProdutos, TakesValidGTINsOnlyAndPadsEveryColumn)
+TEST(ListaProdutos, TakesProductsWhoseCodeIsAValidGTINAndPadsEveryColumn)
 {
+    // The product code is what must be a GTIN; the EAN column does not decide.
     const QString gtin = QStringLiteral("7891234567895");
+    const QString semEan;
     TItensEtapa2 itens = {
-        produto(QStringLiteral("1001"), gtin, QStringLiteral("CANETA AZUL")),
-        produto(QStringLiteral("2001"), gtin, QStringLiteral("PRODUTO DA LOJA")), // in-store code
-        produto(QStringLiteral("1002"), gtin, QStringLiteral("teste de caneta")), // a test product
-        produto(QStringLiteral("1003"), gtin, QStringLiteral("LAPIS")),           // description too short
-        produto(QStringLiteral("1004"), QStringLiteral("7891234567890"), QStringLiteral("CADERNO GRANDE")),
+        produto(gtin, semEan, QStringLiteral("CANETA AZUL")),
+        produto(QStringLiteral("1001"), gtin, QStringLiteral("CANETA VERMELHA")),            // EAN valid, code is not
+        produto(QStringLiteral("2000000000015"), gtin, QStringLiteral("PRODUTO DA LOJA")),   // in-store code
+        produto(QStringLiteral("7891234567901"), semEan, QStringLiteral("teste de caneta")), // a test product
+        produto(QStringLiteral("7891234567918"), semEan, QStringLiteral("LAPIS")),           // description too short
+        produto(QStringLiteral("7891234567890"), semEan, QStringLiteral("CADERNO GRANDE")),  // wrong check digit
     };
     const QString lista = MontaListaProdutos(itens);
-    const QString esperado = QStringLiteral("1001").leftJustified(20) +
-                             QStringLiteral("CANETA AZUL").leftJustified(120) +
+    const QString esperado = gtin.leftJustified(20) + QStringLiteral("CANETA AZUL").leftJustified(120) +
                              QStringLiteral("ACME").leftJustified(60) + QStringLiteral("UN").leftJustified(6) +
                              QStringLiteral("96081000").leftJustified(10) + QStringLiteral("0.25").leftJustified(10) +
                              QStringLiteral("0").leftJustified(10);

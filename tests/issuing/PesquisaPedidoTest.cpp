@@ -290,6 +290,58 @@ TEST_F(Pedidos, HojeSearchesTodaysOrdersAndABadDateIsCleared)
     EXPECT_TRUE(data->text().remove(QLatin1Char('/')).trimmed().isEmpty());
 }
 
+TEST_F(Pedidos, AFailedSearchSaysSoInsteadOfFindingNothing)
+{
+    TfrmPesquisaPedido form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.cbPesquisarPorChange(int(ModoPesquisaPedido::NomeCliente));
+    maquina->executa(QStringLiteral("ALTER TABLE TabCli RENAME TO TabCliAusente"));
+    form.Entrada(ModoPesquisaPedido::NomeCliente)->setText(QStringLiteral("silva"));
+    form.btPesquisarClick();
+    maquina->executa(QStringLiteral("ALTER TABLE TabCliAusente RENAME TO TabCli"));
+    ASSERT_EQ(respostas().registros().size(), 1) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(respostas().registros().first().tipo, 1);
+    EXPECT_TRUE(respostas().registros().first().texto.startsWith(
+        QStringLiteral("Não foi possível pesquisar os pedidos. Mensagem de erro: \r\r")))
+        << respostas().registros().first().texto.toStdString();
+    EXPECT_FALSE(textos().contains(QStringLiteral("Não foi encontrado nenhum resultado.")));
+    EXPECT_TRUE(log().contains(QStringLiteral(" na pesquisa de pedidos com a mensagem: ")));
+    EXPECT_FALSE(form.btSelecionar()->isEnabled());
+    EXPECT_TRUE(form.btPesquisar()->isEnabled());
+}
+
+TEST_F(Pedidos, TheDateInputTakesTheDayAndMonthAsTypedAndNeedsTheWholeYear)
+{
+    TfrmPesquisaPedido form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.cbPesquisarPorChange(int(ModoPesquisaPedido::Data));
+    QLineEdit *data = form.Entrada(ModoPesquisaPedido::Data);
+    const QDate hoje = QDate::currentDate();
+
+    // Typed as an operator types it, digits only: the separators are the mask's.
+    data->setFocus();
+    QTest::keyClicks(data, hoje.toString(QStringLiteral("ddMMyyyy")));
+    EXPECT_EQ(data->text(), DateToStr(hoje));
+    EXPECT_TRUE(data->hasAcceptableInput());
+    QTest::keyClick(data, Qt::Key_Return);
+    EXPECT_EQ(form.Modelo()->rowCount(), 2) << textos().join(QLatin1Char('\n')).toStdString();
+
+    // Day and month may be left short; the year may not.
+    form.cbPesquisarPorChange(int(ModoPesquisaPedido::Data));
+    data->setFocus();
+    QTest::keyClicks(data, QStringLiteral("0102202"));
+    EXPECT_FALSE(data->hasAcceptableInput()) << data->text().toStdString();
+    data->clear();
+    data->setText(QStringLiteral("1/2/2024"));
+    EXPECT_TRUE(data->hasAcceptableInput()) << data->displayText().toStdString();
+    respostas().limpa();
+    form.btPesquisarClick();
+    EXPECT_EQ(textos(), QStringList{QStringLiteral("Não foi encontrado nenhum resultado.")})
+        << "a short day and month is a date, searched (1 February 2024 has no order)";
+}
+
 TEST_F(Pedidos, CancelReturnsNoOrder)
 {
     TfrmPesquisaPedido form;
@@ -370,6 +422,27 @@ TEST_F(Pedidos, TheLastSaleWithoutANoteIsConfirmedFirst)
     EXPECT_EQ(textos(), QStringList{QStringLiteral("Não foram encontradas vendas sem emissão de nota.")});
 }
 
+TEST_F(Pedidos, InAMultiStoreDatabaseTheLastSaleIsTheUsersStores)
+{
+    MultiLoja = true;
+    const int lojaAnterior = UsuarioLogado.LkLoja;
+    // A user without a store is offered no store's sale (every demo sale is store 1's).
+    UsuarioLogado.LkLoja = 0;
+    botao1(2);
+    EXPECT_EQ(textos(), QStringList{QStringLiteral("Não foram encontradas vendas sem emissão de nota.")});
+
+    respostas().limpa();
+    UsuarioLogado.LkLoja = 1;
+    botao1(2);
+    ASSERT_EQ(respostas().registros().size(), 1);
+    EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Número do pedido: 5\rLoja: Matriz\rData/Hora: ") +
+                                                         DateToStr(QDate::currentDate()) +
+                                                         QStringLiteral(" - 11:20\r\rConfirma a emissão da NF-e?"));
+    UsuarioLogado.LkLoja = lojaAnterior;
+    MultiLoja = false;
+    EXPECT_TRUE(m_etapa1.isEmpty());
+}
+
 TEST_F(Pedidos, ANewSaleOpensTheSaleScreenOrAsksToRegisterProducts)
 {
     EXPECT_FALSE(botao1(3));
@@ -385,11 +458,17 @@ TEST_F(Pedidos, ANewSaleOpensTheSaleScreenOrAsksToRegisterProducts)
     EXPECT_TRUE(m_host.isEmpty());
 
     respostas().enfileira(IDYES);
+    qputenv("RAVENDO_DB_PASSWORD", "senha-do-banco");
     EXPECT_TRUE(botao1(3)) << "the main menu closes";
+    qunsetenv("RAVENDO_DB_PASSWORD");
     ASSERT_EQ(m_host.size(), 1);
     // The host program gets the user, never the password on its command line.
     EXPECT_EQ(m_host.first().argumentos, (QStringList{QStringLiteral("ADMIN"), QStringLiteral("CADPRO")}));
     EXPECT_FALSE(m_host.first().ambiente.contains(QStringLiteral("ORVO_SENHA")));
+    // Nor does it inherit this program's database password.
+    EXPECT_FALSE(m_host.first().ambiente.contains(QStringLiteral("RAVENDO_DB_PASSWORD")));
+    EXPECT_FALSE(
+        m_host.first().ambiente.toStringList().join(QLatin1Char('\n')).contains(QStringLiteral("senha-do-banco")));
     EXPECT_TRUE(m_host.first().programa.endsWith(QStringLiteral("/orvo")));
     EXPECT_EQ(m_vendas, 1);
 

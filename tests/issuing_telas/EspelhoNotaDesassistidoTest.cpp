@@ -3,6 +3,7 @@
 // installed emission driver run with the checked items.
 #include "TelasTestSupport.h"
 
+#include "hostdb/ConsultaSQL.h"
 #include "issuing/uEtapasDesassistidas.h"
 #include "issuing/uEtapasEmissao.h"
 #include "issuing/uTiposEmissao.h"
@@ -30,6 +31,12 @@ protected:
 
 TEST_F(EtapasDesassistidas, AnOrderAsReadPassesBothStepsAfterTheNotice)
 {
+    // The pen's own code is its GTIN; the notebook keeps an in-house code, so only the pen is listed
+    // for the companion service.
+    ConsultaSQL codigo;
+    codigo.linha(QStringLiteral("UPDATE TabEst1 SET Codigo=:pCodigo WHERE Controle=1"))
+        .parametro(QStringLiteral("pCodigo"), QStringLiteral("7891234567895"));
+    codigo.executa();
     TItensEtapa2 itens;
     ASSERT_TRUE(ConfirmaEtapasDesassistido(1, itens)) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(itens.size(), 2);
@@ -46,7 +53,10 @@ TEST_F(EtapasDesassistidas, AnOrderAsReadPassesBothStepsAfterTheNotice)
     EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
     for (const QSqlRecord &r : itens)
         EXPECT_EQ(r.value(QStringLiteral("CFOPProd")).toString(), QStringLiteral("5102"));
-    EXPECT_FALSE(ListaProdutosGTIN.isEmpty());
+    EXPECT_TRUE(ListaProdutosGTIN.startsWith(QStringLiteral("7891234567895").leftJustified(20) +
+                                             QStringLiteral("CANETA ESFEROGRAFICA AZUL")))
+        << ListaProdutosGTIN.left(60).toStdString();
+    EXPECT_FALSE(ListaProdutosGTIN.contains(QStringLiteral("CADERNO")));
 }
 
 TEST_F(EtapasDesassistidas, TheIssueRunsTheInstalledDriverAndClearsAfter)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -101,6 +103,80 @@ TEST(Sistema, UserNameVersionAndOptionalLibrary)
     EXPECT_FALSE(CarregaBibliotecaOpcional(pasta.path() + QStringLiteral("/FIX4GBug.so")));
     ASSERT_TRUE(testsupport::writeFile(pasta.path() + QStringLiteral("/FIX4GBug.so"), "não é biblioteca"));
     EXPECT_FALSE(CarregaBibliotecaOpcional(pasta.path() + QStringLiteral("/FIX4GBug.so")));
+}
+
+int vezesCarregada()
+{
+    return qEnvironmentVariableIntValue("FIX4GBUG_TESTE");
+}
+
+// A copy of the test library in its own folder, with the given modes for the folder and the file.
+QString copiaBiblioteca(const QTemporaryDir &base, const QString &nome, mode_t modoPasta, mode_t modoArquivo)
+{
+    const QString pasta = base.path() + QLatin1Char('/') + nome;
+    const QString arquivo = pasta + QStringLiteral("/FIX4GBug.so");
+    if (!QDir().mkpath(pasta) || !QFile::copy(QStringLiteral(FIX4GBUG_TESTE), arquivo))
+        return QString();
+    ::chmod(QFile::encodeName(arquivo).constData(), modoArquivo);
+    ::chmod(QFile::encodeName(pasta).constData(), modoPasta);
+    return arquivo;
+}
+
+TEST(Sistema, OptionalLibraryIsLoadedOnlyWhenNoOtherUserCanChangeIt)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    struct Caso {
+        const char *nome;
+        mode_t pasta;
+        mode_t arquivo;
+        bool carrega;
+    };
+    // Refusals first: a library once loaded stays loaded for the process.
+    const Caso casos[] = {
+        {"arquivoGravavelPeloGrupo", 0755, 0775, false},
+        {"arquivoGravavelPorTodos", 0755, 0757, false},
+        {"pastaGravavelPorTodos", 0777, 0755, false},
+        {"pastaGravavelPeloGrupo", 0775, 0755, false},
+        {"confiavel", 0755, 0755, true},
+    };
+    for (const Caso &c : casos) {
+        const QString arquivo = copiaBiblioteca(base, QLatin1String(c.nome), c.pasta, c.arquivo);
+        ASSERT_FALSE(arquivo.isEmpty()) << c.nome;
+        const int antes = vezesCarregada();
+        EXPECT_EQ(CarregaBibliotecaOpcional(arquivo), c.carrega) << c.nome;
+        EXPECT_EQ(vezesCarregada(), antes + (c.carrega ? 1 : 0)) << c.nome;
+    }
+
+    // A symbolic link is refused even when it points at a trusted copy.
+    const QString alvo = copiaBiblioteca(base, QStringLiteral("alvo"), 0755, 0755);
+    const QString link = base.path() + QStringLiteral("/link/FIX4GBug.so");
+    ASSERT_TRUE(QDir().mkpath(base.path() + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(alvo, link));
+    const int antes = vezesCarregada();
+    QString motivo;
+    EXPECT_FALSE(ArquivoConfiavel(link, &motivo));
+    EXPECT_FALSE(motivo.isEmpty());
+    EXPECT_FALSE(CarregaBibliotecaOpcional(link));
+    EXPECT_EQ(vezesCarregada(), antes);
+}
+
+TEST(Sistema, FIX4GBugIsNeverTakenFromTheCurrentFolder)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const QString arquivo = copiaBiblioteca(base, QStringLiteral("atual"), 0755, 0755);
+    ASSERT_FALSE(arquivo.isEmpty());
+    ASSERT_TRUE(ArquivoConfiavel(arquivo)) << "a file the program would trust, were it beside the executable";
+    const QString anterior = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QFileInfo(arquivo).absolutePath()));
+    qputenv("RAVENDO_HOME", QFileInfo(arquivo).absolutePath().toUtf8());
+    const int antes = vezesCarregada();
+    EXPECT_FALSE(CarregaFIX4GBug());
+    EXPECT_EQ(vezesCarregada(), antes);
+    qunsetenv("RAVENDO_HOME");
+    QDir::setCurrent(anterior);
+    EXPECT_EQ(PastaRealExecutavel(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
 }
 
 TEST(Sistema, SystemVersionFromTheEmulatedRegistryOrTheKernel)

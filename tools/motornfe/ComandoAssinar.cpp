@@ -2,6 +2,7 @@
 // certificate of the user's store.
 #include "Comandos.h"
 #include "SenhaTerminal.h"
+#include "engine/model/TamanhoDocumento.h"
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/security/RepositorioCertificados.h"
@@ -34,6 +35,8 @@ int Assinar(const QStringList &args)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
     const QByteArray bytes = f.readAll();
 
     // The element to sign: the first of infNFe, infEvento and infInut the document holds, and only one.

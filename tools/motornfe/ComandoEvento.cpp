@@ -5,6 +5,7 @@
 // standard output.
 #include "Comandos.h"
 #include "SaidaPDF.h"
+#include "engine/model/TamanhoDocumento.h"
 
 #include "engine/core/TNotasFiscais.h"
 #include "engine/sefaz/TMotorNFe.h"
@@ -35,6 +36,8 @@ int Evento(const QStringList &args)
     QFile f(arquivo);
     if (!QFileInfo(arquivo).isFile() || !f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
 
     TMotorNFe motor;
     TMotorNFeDANFeRL danfe;

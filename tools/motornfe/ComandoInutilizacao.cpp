@@ -3,6 +3,7 @@
 // the file is named by the voiding identifier. The name written goes to standard output.
 #include "Comandos.h"
 #include "SaidaPDF.h"
+#include "engine/model/TamanhoDocumento.h"
 
 #include "engine/core/TNotasFiscais.h"
 #include "engine/sefaz/TMotorNFe.h"
@@ -32,6 +33,8 @@ int Inutilizacao(const QStringList &args)
     QFile f(arquivo);
     if (!QFileInfo(arquivo).isFile() || !f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
 
     TMotorNFe motor;
     TMotorNFeDANFeRL danfe;

@@ -5,6 +5,7 @@
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/model/TNFe.h"
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/xml/TNFeW.h"
 #include "platform/GravacaoArquivo.h"
 
@@ -26,6 +27,8 @@ int Ler(const QStringList &args)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
     const QString texto = QString::fromUtf8(f.readAll());
 
     TNFe nfe;

@@ -1,6 +1,7 @@
 // motornfe validar ARQUIVO: checks a document against the NF-e schema its root element calls for.
 #include "Comandos.h"
 #include "SchemasEmbutidos.h"
+#include "engine/model/TamanhoDocumento.h"
 
 #include "engine/security/XmlLibXml2.h"
 
@@ -55,6 +56,8 @@ int Validar(const QStringList &args)
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
     const QByteArray xml = f.readAll();
 
     xmllib::DocPtr doc = xmllib::Interpretar(xml, &erro);

@@ -1,6 +1,7 @@
 // motornfe verificar ARQUIVO: checks every signature in the file.
 #include "Comandos.h"
 
+#include "engine/model/TamanhoDocumento.h"
 #include "engine/security/TDFeSSLXmlSignLibXml2.h"
 
 #include <QFile>
@@ -15,6 +16,8 @@ int Verificar(const QStringList &args)
     QFile f(args.first());
     if (!f.open(QIODevice::ReadOnly))
         return Falha(QStringLiteral("Arquivo: ") + args.first() + QStringLiteral(" não encontrado"));
+    if (f.size() > kTamanhoMaximoXML)
+        return Falha(TextoXMLGrandeDemais(f.size()));
     const auto resultados = TDFeSSLXmlSignLibXml2::VerificarTodas(QString::fromUtf8(f.readAll()));
     if (resultados.empty())
         return Falha(QStringLiteral("Nenhuma assinatura encontrada no arquivo"));

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 
@@ -78,6 +81,17 @@ TEST_F(Gravar, RefusesANameWithoutFileName)
 {
     EXPECT_EQ(mensagemDe([&] { motor.Gravar(QString(), QStringLiteral("<a/>")); }),
               QStringLiteral("Erro ao salvar.\r\nNome de arquivo não informado"));
+}
+
+TEST_F(Gravar, AFolderThatCannotBeCreatedGivesTheSystemsError)
+{
+    // A file stands where a folder of the path should be.
+    ASSERT_TRUE(motor.Gravar(dir.filePath(QStringLiteral("ocupado")), QStringLiteral("<a/>")));
+    const QString m = mensagemDe([&] {
+        motor.Gravar(QStringLiteral("x.xml"), QStringLiteral("<a/>"), dir.filePath(QStringLiteral("ocupado/sub")));
+    });
+    EXPECT_EQ(m, QStringLiteral("Erro ao salvar.\r\n") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ocupado/sub/x.xml"))));
 }
 
 TEST_F(Gravar, AFailedWriteKeepsTheOldFile)

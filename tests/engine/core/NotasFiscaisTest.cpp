@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -149,6 +151,45 @@ TEST_F(NotasFiscais, LoadsTwoNotesOneAfterTheOther)
     EXPECT_EQ(outras[1].NFe.Ide.nNF, 200);
     EXPECT_EQ(outras[1].NumID(), b->NumID());
     EXPECT_EQ(outras[0].XMLOriginal(), a->XMLOriginal());
+}
+
+// A note padded with copies of its item group to about twice the size limit (a 990-item note stays
+// under 1 MB): refused by size before it is parsed, from a file, a stream or a text.
+TEST_F(NotasFiscais, ADocumentFarAboveAnyNoteIsRefusedBeforeParsing)
+{
+    NotaFiscal *n = nova();
+    const QByteArray xml = n->GerarXML().toUtf8();
+    const qsizetype inicio = xml.indexOf("<det ");
+    const qsizetype fim = xml.indexOf("</det>") + 6;
+    ASSERT_GT(inicio, 0);
+    const QByteArray det = xml.mid(inicio, fim - inicio);
+    QByteArray grande = xml.left(fim);
+    while (grande.size() < 33 * 1024 * 1024)
+        grande += det;
+    grande += xml.mid(fim);
+    const QString arquivo = dir.filePath(QStringLiteral("grande-nfe.xml"));
+    ASSERT_TRUE(testsupport::writeFile(arquivo, grande));
+
+    TNotasFiscais outras(&motor);
+    const auto mensagem = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const EMotorDFeException &e) {
+            return e.mensagem();
+        }
+        return QStringLiteral("(aceito)");
+    };
+    const QString texto = mensagem([&] { outras.LoadFromFile(arquivo); });
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Documento XML recusado: tem %1 bytes").arg(grande.size())))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("16 MiB")));
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mensagem([&] { outras.LoadFromStream(&f); }).startsWith(QStringLiteral("Documento XML recusado")));
+    EXPECT_TRUE(mensagem([&] {
+                    outras.LoadFromString(QString::fromUtf8(grande));
+                }).startsWith(QStringLiteral("Documento XML recusado")));
+    EXPECT_EQ(outras.Count(), 0);
 }
 
 TEST_F(NotasFiscais, LoadedProcessedNoteCarriesItsProtocol)

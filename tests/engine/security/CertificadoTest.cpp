@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,8 +110,12 @@ TEST(Certificado, TextosDeFalha)
     ssl = pki::FacadeEmpresa("expirada.pfx");
     EXPECT_EQ(MensagemDe([&] { ssl->VerificarValidadeCertificado(); }),
               QStringLiteral("Data de Validade do Certificado já expirou: ") +
-                  ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy")));
+                  ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     EXPECT_EQ(ssl->CertDataVenc().date().year(), 2020); // 2021-01-01 00:00 UTC is still 2020 in Brazil
+    // The time is always given, also when it is midnight (where a plain date-time text would drop it).
+    const QString texto = MensagemDe([&] { ssl->VerificarValidadeCertificado(); });
+    EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral(": \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))))
+        << texto.toStdString();
 }
 
 TEST(Certificado, FontesSeExcluemEMudancaDescarrega)

@@ -3,6 +3,7 @@
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/sefaz/TMotorNFe.h"
+#include "platform/Mensagens.h"
 
 #include "PkiTeste.h"
 #include "tests/support/TestSupport.h"
@@ -169,6 +170,101 @@ TEST_F(ServicoTransporte, TransportFailureEndsTheCall)
               QString::fromUtf8(kErroStatus) + QStringLiteral("Erro ao Transmitir"));
     // The request file is written before sending.
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*-ped-sta.xml")}, QDir::Files).size(), 1);
+}
+
+// The failure hook: it sees every failed exchange and may have it repeated or dropped.
+TEST_F(ServicoTransporte, TransmitErrorHookRepeatsDropsOrPassesTheFailureOn)
+{
+    struct Aviso {
+        int http, interno;
+        QString acao, url;
+        QByteArray envelope;
+    };
+    QList<Aviso> avisos;
+    enum { repetir, tratar, passar } decisao = repetir;
+    motor.OnTransmitError = [&](int http, int interno, const QString &acao, const QByteArray &envelope,
+                                const QString &url, bool &tratado, bool &repete) {
+        avisos << Aviso{http, interno, acao, url, envelope};
+        if (decisao == repetir) {
+            transporte.interno = 0; // the next attempt goes through
+            repete = true;
+        }
+        tratado = decisao == tratar;
+    };
+
+    // Repeated: the second exchange answers and the call succeeds.
+    transporte.interno = 12002;
+    transporte.respostas << QByteArray() << respostaSoap(kStatus107);
+    ASSERT_TRUE(motor.WebServices.StatusServico.Executar());
+    EXPECT_EQ(motor.WebServices.StatusServico.cStat, 107);
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_EQ(avisos[0].interno, 12002);
+    EXPECT_EQ(avisos[0].http, 200);
+    EXPECT_EQ(avisos[0].url, transporte.urls[0]);
+    EXPECT_EQ(avisos[0].acao, transporte.acoes[0]);
+    EXPECT_EQ(avisos[0].envelope, transporte.envelopes[0]);
+    EXPECT_EQ(transporte.envelopes.size(), 2);
+    EXPECT_EQ(transporte.envelopes[1], transporte.envelopes[0]);
+
+    // Dropped: the call goes on with no answer and fails for that reason, not the transport's.
+    decisao = tratar;
+    transporte.interno = 12029;
+    EXPECT_EQ(mensagemDe([&] { motor.WebServices.StatusServico.Executar(); }),
+              QString::fromUtf8(kErroStatus) + QStringLiteral("Erro ao obter resposta do webservice."));
+    EXPECT_EQ(avisos.size(), 2);
+
+    // Passed on: the transport's failure ends the call as without the hook.
+    decisao = passar;
+    EXPECT_EQ(mensagemDe([&] { motor.WebServices.StatusServico.Executar(); }),
+              QString::fromUtf8(kErroStatus) + QStringLiteral("Erro ao Transmitir"));
+    EXPECT_EQ(avisos.size(), 3);
+}
+
+// The summary of a call is shown in a box only when WebServices.Visualizar asks for it and no log
+// handler took the line.
+TEST_F(ServicoTransporte, VisualizarShowsTheSummaryInABox)
+{
+    RespondedorRoteirizado respostas;
+    RespondedorInstalado instalado(&respostas);
+    transporte.respostas << respostaSoap(kStatus107) << respostaSoap(kStatus107) << respostaSoap(kStatus107);
+    ASSERT_TRUE(motor.WebServices.StatusServico.Executar());
+    EXPECT_TRUE(respostas.registros().isEmpty()) << "off by default";
+
+    motor.Configuracoes().WebServices.Visualizar = true;
+    ASSERT_TRUE(motor.WebServices.StatusServico.Executar());
+    ASSERT_EQ(respostas.registros().size(), 1);
+    EXPECT_EQ(respostas.registros()[0].texto, log.last());
+    EXPECT_TRUE(respostas.registros()[0].texto.startsWith(QStringLiteral("Versão Layout: 4.00")));
+    EXPECT_EQ(respostas.registros()[0].tipo, 2);
+
+    motor.OnGerarLog = [](const QString &, bool &tratado) { tratado = true; };
+    ASSERT_TRUE(motor.WebServices.StatusServico.Executar());
+    EXPECT_EQ(respostas.registros().size(), 1) << "a line the handler took is not shown";
+}
+
+// Layouts before 4.00 carry the SOAP header nfeCabecMsg; a 4.00 call sends none and leaves the
+// setting as it was.
+TEST_F(ServicoTransporte, HeaderElementIsClearedOnlyDuringA400Call)
+{
+    TNFeStatusServico &s = motor.WebServices.StatusServico;
+    EXPECT_EQ(s.HeaderElement, QStringLiteral("nfeCabecMsg"));
+    transporte.respostas << respostaSoap(kStatus107);
+    ASSERT_TRUE(s.Executar());
+    EXPECT_FALSE(transporte.envelopes[0].contains("Header"));
+    EXPECT_FALSE(transporte.envelopes[0].contains("nfeCabecMsg"));
+    EXPECT_EQ(s.HeaderElement, QStringLiteral("nfeCabecMsg"));
+}
+
+// An answer far larger than any SEFAZ answer is refused before it is read.
+TEST_F(ServicoTransporte, AnOversizedAnswerIsRefusedBeforeReading)
+{
+    QByteArray enorme = kStatus107;
+    enorme.insert(enorme.indexOf("</xMotivo>"), QByteArray(17 * 1024 * 1024, 'x'));
+    transporte.respostas << respostaSoap(enorme);
+    const QString m = mensagemDe([&] { motor.WebServices.StatusServico.Executar(); });
+    EXPECT_TRUE(m.startsWith(QString::fromUtf8(kErroStatus) + QStringLiteral("Documento XML recusado: tem ")))
+        << m.left(300).toStdString();
+    EXPECT_EQ(motor.WebServices.StatusServico.cStat, 0);
 }
 
 TEST_F(ServicoTransporte, VoidingRefusesBadInputBeforeAnyRequest)

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace
 {
@@ -374,6 +376,68 @@ TEST(TMotorWinHTTPReqResp, LocalizacaoAbsolutaSubstituiAURL)
     r->Execute(resposta);
     EXPECT_EQ(resposta, QByteArrayLiteral("b"));
     EXPECT_EQ(r->URL().toStdString(), destino);
+}
+
+// A redirect that would take a request off HTTPS is refused before anything reaches the plain
+// server: neither the envelope of a 307 nor the GET of a 302 goes out in clear.
+TEST(TMotorWinHTTPReqResp, RedirecionamentoParaForaDoHttpsERecusado)
+{
+    httplib::Server claro;
+    std::atomic<int> pedidosClaros{0};
+    claro.Get(".*", [&](const httplib::Request &, httplib::Response &res) {
+        ++pedidosClaros;
+        res.set_content("claro", "text/plain");
+    });
+    claro.Post(".*", [&](const httplib::Request &, httplib::Response &res) {
+        ++pedidosClaros;
+        res.set_content("claro", "text/plain");
+    });
+    const int portaClaro = claro.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(portaClaro, 0);
+    std::thread tClaro([&] { claro.listen_after_bind(); });
+    for (int i = 0; i < 500 && !claro.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(claro.is_running());
+    const std::string alvo = "http://127.0.0.1:" + std::to_string(portaClaro) + "/ws/alvo";
+
+    ServidorTeste s;
+    s.svr().Post(R"(/(\d+))", [&](const httplib::Request &req, httplib::Response &res) {
+        res.status = std::stoi(req.matches[1]);
+        res.set_header("Location", alvo);
+    });
+    ASSERT_TRUE(s.iniciar());
+
+    for (const int status : {301, 302, 303, 307}) {
+        auto r = novaRequisicao(s.url(QStringLiteral("/%1").arg(status)));
+        QByteArray resposta;
+        QString mensagem;
+        EXPECT_THROW(
+            {
+                try {
+                    r->Execute(QByteArrayLiteral("<env>segredo</env>"), resposta);
+                } catch (const EMotorWinReqResp &e) {
+                    mensagem = e.mensagem();
+                    throw;
+                }
+            },
+            EMotorWinReqResp)
+            << status;
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("Redirecionamento recusado"))) << mensagem.toStdString();
+        EXPECT_TRUE(mensagem.contains(QString::fromStdString(alvo))) << mensagem.toStdString();
+        EXPECT_EQ(r->HttpResultCode, status);
+        EXPECT_TRUE(resposta.isEmpty());
+    }
+    EXPECT_EQ(pedidosClaros.load(), 0) << "nothing may reach the plain HTTP server";
+
+    // A plain request may still be redirected to plain HTTP (nothing to protect there).
+    auto direto = std::make_unique<TMotorWinHTTPReqResp>();
+    direto->TimeOut = 5000;
+    direto->SetURL(QString::fromStdString(alvo));
+    QByteArray resposta;
+    direto->Execute(resposta);
+    EXPECT_EQ(resposta, QByteArrayLiteral("claro"));
+    claro.stop();
+    tClaro.join();
 }
 
 TEST(TMotorWinHTTPReqResp, ProxyConfiguradoComCredenciais)

@@ -113,4 +113,24 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoValidacao{"MesTreze", "35241311222333000181550010000001231123456780", false},
                       CasoValidacao{"CNPJInvalido", "35240311222333000182550010000001231123456780", false}));
 
+// Only the plain 44 digits may name a file: a valid key with blanks, or digits padded with a path,
+// must not reach one.
+TEST(ChaveParaArquivo, AcceptsOnlyFortyFourDigits)
+{
+    const QString chave = QStringLiteral("35240311222333000181550010000001231123456788");
+    EXPECT_TRUE(dfe::ChaveParaArquivo(chave));
+    const QString recusadas[] = {
+        QStringLiteral("3524 0311 2223 3300 0181 5500 1000 0001 2311 2345 6788"), // ValidarChave takes it
+        QStringLiteral("../../") + chave,
+        chave + QStringLiteral("/../x"),
+        chave.left(43) + QStringLiteral("/"),
+        chave.left(43),
+        chave + QLatin1Char('1'),
+        QStringLiteral("\u0663") + chave.mid(1), // an Arabic-Indic three is a digit, not an ASCII one
+        QString(),
+    };
+    for (const QString &r : recusadas)
+        EXPECT_FALSE(dfe::ChaveParaArquivo(r)) << r.toStdString();
+}
+
 } // namespace

@@ -91,6 +91,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "declaração DOCTYPE não é permitida"}),
     [](const ::testing::TestParamInfo<CasoFalha> &info) { return std::string(info.param.nome); });
 
+// A file far larger than any NF-e is refused by size, before it is parsed, by every command that reads
+// XML from a file.
+TEST_F(ComandoLer, ArquivoMuitoMaiorQueUmaNotaERecusadoAntesDeSerLido)
+{
+    QByteArray nota = testsupport::readFile(kNotaCompleta);
+    const qsizetype inicio = nota.indexOf("<det ");
+    const qsizetype fim = nota.indexOf("</det>") + 6;
+    ASSERT_GT(inicio, 0);
+    const QByteArray det = nota.mid(inicio, fim - inicio);
+    QByteArray grande = nota.left(fim);
+    while (grande.size() < 17 * 1024 * 1024)
+        grande += det;
+    grande += nota.mid(fim);
+    const QString arquivo = Arquivo("grande.xml", grande);
+    for (const QStringList &comando :
+         {QStringList{QStringLiteral("ler"), arquivo}, QStringList{QStringLiteral("validar"), arquivo},
+          QStringList{QStringLiteral("verificar"), arquivo}}) {
+        QByteArray out;
+        EXPECT_EQ(testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), comando, &out), 1)
+            << comando.first().toStdString();
+        EXPECT_TRUE(out.contains("Documento XML recusado: tem " + QByteArray::number(grande.size()) + " bytes"))
+            << comando.first().toStdString() << ": " << out.left(300).toStdString();
+    }
+}
+
 TEST_F(ComandoLer, UsoEPastaDeSaidaInexistente)
 {
     QByteArray out;
