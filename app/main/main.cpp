@@ -14,6 +14,7 @@
 #include "issuing/uMotorNFe.h"
 #include "issuing/uPerguntaQt.h"
 #include "issuing/uPesquisaPedido.h"
+#include "operations/uInstalaGerenciamento.h"
 
 #include <QApplication>
 
@@ -40,6 +41,7 @@ void InstalaTelas()
     acoes.VerificaServico = [] { return VerificaServico(); };
     acoes.DefinePastaXML = [] { DefinePastaXML(); };
     DefineAcoesMenu(std::move(acoes));
+    InstalaTelasGerenciamento();
 
     InstalaTelaConfiguracoes();
     InstalaSeletorCertificado();
