@@ -22,8 +22,7 @@ struct TGanchosGerenciamento {
     // The choice dialog (caption, group title, items): the chosen index, or -1 for "&Voltar".
     std::function<int(const QString &titulo, const QString &grupo, const QStringList &itens)> EscolheOpcao;
     // The DANFE and XML of one note e-mailed to its client; true when sent.
-    std::function<bool(const QString &xml, const QString &email, const QDateTime &dataHoraEmissao)>
-        EnviaEmailCliente;
+    std::function<bool(const QString &xml, const QString &email, const QDateTime &dataHoraEmissao)> EnviaEmailCliente;
     // The print dialog shown when no DANFE printer is configured: the printer chosen, nothing for
     // Cancel.
     std::function<std::optional<QString>()> EscolheImpressora;

@@ -167,13 +167,10 @@ TfrmGerenciaEventos::TfrmGerenciaEventos(QWidget *parent) : QDialog(parent)
     connect(m_cce, &QPushButton::clicked, this, &TfrmGerenciaEventos::btEnviarCCeClick);
     connect(m_imprimirCCe, &QPushButton::clicked, this, &TfrmGerenciaEventos::btImprimirCCeClick);
     connect(m_pdfCCe, &QPushButton::clicked, this, &TfrmGerenciaEventos::btPDFCCeClick);
-    connect(m_imprimirCancelamento, &QPushButton::clicked, this,
-            &TfrmGerenciaEventos::btImprimirCancelamentoClick);
+    connect(m_imprimirCancelamento, &QPushButton::clicked, this, &TfrmGerenciaEventos::btImprimirCancelamentoClick);
     connect(m_sair, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_gradeNotas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { notaMudou(); });
-    connect(m_gradeCartas->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { cartaMudou(); });
+    connect(m_gradeNotas->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { notaMudou(); });
+    connect(m_gradeCartas->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { cartaMudou(); });
 }
 
 TfrmGerenciaEventos::~TfrmGerenciaEventos() = default;
@@ -322,17 +319,17 @@ void TfrmGerenciaEventos::btDANFeClick()
     const auto &escolhe = GanchosGerenciamento().EscolheOpcao;
     int opcao = 0;
     if (escolhe) {
-        opcao = escolhe(QStringLiteral("NF-e ") + numero, QStringLiteral(" O que deseja fazer ? "),
-                        {QStringLiteral("&Imprimir Danfe"), QStringLiteral("&Enviar o Danfe e arquivo XML por e-mail")});
+        opcao =
+            escolhe(QStringLiteral("NF-e ") + numero, QStringLiteral(" O que deseja fazer ? "),
+                    {QStringLiteral("&Imprimir Danfe"), QStringLiteral("&Enviar o Danfe e arquivo XML por e-mail")});
     } else {
         // Without the choice dialog the button prints, the one choice that needs nothing else.
         RegistraLog(QStringLiteral("Diálogo de escolha indisponível: DANFe vai direto à impressão."));
     }
     if (opcao == 1) {
         EnviarDanfe();
-    } else if (opcao == 0 &&
-               pergunta(QStringLiteral("Deseja imprimir o DANFe da Nota Fiscal Eletrônica nº ") + numero +
-                        QStringLiteral(" ?"))) {
+    } else if (opcao == 0 && pergunta(QStringLiteral("Deseja imprimir o DANFe da Nota Fiscal Eletrônica nº ") + numero +
+                                      QStringLiteral(" ?"))) {
         const int controle = CampoInteiro(nota.value(QStringLiteral("Controle")));
         ControleNotaEscolhida = controle;
         MostraImprimeDanfe(controle);

@@ -34,8 +34,8 @@ QString textoErro(const Excecao &e)
 void erroBanco(const Excecao &e)
 {
     RegistraLog(textoErro(e));
-    ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") +
-                                    e.mensagem());
+    ExibeMensagem(1, QString(),
+                  QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
 }
 
 // The emission form written in the key (digit 35): a note issued at SVC is consulted there.
@@ -146,7 +146,8 @@ TReparoNota ReparaRegistrosNota(const QString &chave, int cStat, const QString &
         const std::optional<QSqlRecord> linha = nota.primeira();
         RegistraLog(nota.textoLog());
         if (!linha) {
-            ExibeMensagem(1, QString(), QStringLiteral("ERRO!!! Esta NF-e não consta no banco de dados deste software!"));
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("ERRO!!! Esta NF-e não consta no banco de dados deste software!"));
             return TReparoNota::NotaNaoConsta;
         }
         const int controle = CampoInteiro(linha->value(QStringLiteral("controle")));
@@ -304,8 +305,7 @@ TResultadoLote EnviaXMLLote(const TProgressoLote &progresso)
                     marcaEnviada(controle);
                 } catch (const Excecao &e) {
                     // The mail went; the note stays unmarked and goes again in the next batch.
-                    RegistraLog(QStringLiteral("Ocorreu um erro na rotina de envio dos arquivos XML: ") +
-                                e.mensagem());
+                    RegistraLog(QStringLiteral("Ocorreu um erro na rotina de envio dos arquivos XML: ") + e.mensagem());
                 }
             }
         } else {
@@ -317,7 +317,8 @@ TResultadoLote EnviaXMLLote(const TProgressoLote &progresso)
     }
     if (progresso.conclui)
         progresso.conclui();
-    QString texto = QStringLiteral("Processamento concluído.\r\rNº de e-mails enviados: ") + QString::number(r.enviados);
+    QString texto =
+        QStringLiteral("Processamento concluído.\r\rNº de e-mails enviados: ") + QString::number(r.enviados);
     if (r.semEmail > 0)
         texto += QStringLiteral("\r\rNº de notas não enviadas por falta do endereço de e-mail válido: ") +
                  QString::number(r.semEmail);

@@ -124,7 +124,8 @@ QString SalvaDANFePDFNota(const QString &xmlNota)
             return QString();
     }
     if (gerado && QFile::exists(arquivo)) {
-        ExibeMensagem(2, QString(), QStringLiteral("O arquivo \"") + arquivo + QStringLiteral("\" foi salvo com sucesso!"));
+        ExibeMensagem(2, QString(),
+                      QStringLiteral("O arquivo \"") + arquivo + QStringLiteral("\" foi salvo com sucesso!"));
         return arquivo;
     }
     ExibeMensagem(1, QString(), QStringLiteral("ERRO! O arquivo \"") + arquivo + QStringLiteral("\" NÃO foi salvo."));

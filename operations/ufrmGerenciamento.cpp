@@ -71,8 +71,8 @@ TfrmGerenciamento::TfrmGerenciamento(QWidget *parent) : QDialog(parent)
                         QStringLiteral("Enviar arquivos XML das notas emitidas por e-mail para os clientes"));
     m_status = botao(QStringLiteral("&Status do serviço"), "btStatus",
                      QStringLiteral("Consultar o status do serviço de emissão de NF-e neste momento"));
-    m_consultar = botao(QStringLiteral("&Consultar NF-e"), "btConsultar",
-                        QStringLiteral("Consulta NF-e pela chave de acesso"));
+    m_consultar =
+        botao(QStringLiteral("&Consultar NF-e"), "btConsultar", QStringLiteral("Consulta NF-e pela chave de acesso"));
     m_voltar = botao(QStringLiteral("&Voltar"), "btVoltar", QString());
     m_rotulo = new QLabel(QStringLiteral("Aguarde..."), this);
     m_rotulo->setObjectName(QStringLiteral("lbProgresso"));
