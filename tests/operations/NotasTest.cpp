@@ -6,6 +6,7 @@
 #include "ApoioOperacoes.h"
 
 #include "app/uInicial.h"
+#include "app/uOperador.h"
 #include "app/uTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "hostdb/ConsultaSQL.h"
@@ -13,6 +14,7 @@
 #include "operations/uGerenciaEventos.h"
 #include "operations/uGerenciaEventosDados.h"
 #include "operations/uImprimeDanfe.h"
+#include "operations/uInstalaGerenciamento.h"
 #include "operations/uPesquisaNota.h"
 #include "operations/ufrmGerenciamento.h"
 #include "platform/Formatos.h"
@@ -369,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Notas, SearchSelectionKeepsCancelledNotesOutAndRemembersTheMode)
 {
-    insereNota(1, 31, QStringLiteral("2024-01-10 09:00:00"));
+    ASSERT_TRUE(maquina->demo().sql({QStringLiteral("UPDATE TabEst3a SET Nota=Pedido+30")}));
+    insereNota(1, 31, QStringLiteral("2024-01-10 09:00:00"), 0, ChaveDeTeste(31));
     const int cancelada = insereNota(5, 35, QStringLiteral("2024-01-12 10:00:00"));
     maquina->executa(QStringLiteral("INSERT INTO TabNotaCan(LkNotaEm, DataHora, NFeStatus) "
                                     "VALUES (%1, '2024-01-12 11:00:00', 101)")
@@ -468,4 +471,31 @@ TEST_F(Notas, ManagementScreenshot)
     TfrmGerenciamento form;
     form.show();
     EXPECT_TRUE(salvaImagem(form, QStringLiteral("gerenciamento")));
+}
+
+TEST_F(Notas, MenuButtonsLeadToTheseScreensAndKeepTheOtherActions)
+{
+    TAcoesMenu acoes;
+    int emissoes = 0;
+    acoes.EmitirNFe = [&](QWidget *) {
+        ++emissoes;
+        return false;
+    };
+    DefineAcoesMenu(acoes);
+    InstalaTelasGerenciamento();
+    ASSERT_TRUE(AcoesMenu().EmitirNFe && AcoesMenu().PesquisaNota && AcoesMenu().ImprimeDANFe &&
+                AcoesMenu().Gerenciamento);
+    AcoesMenu().EmitirNFe(nullptr);
+    EXPECT_EQ(emissoes, 1);
+
+    // With nobody at the screens the search and the management screen count as cancelled.
+    DefineExecucaoAssistida(false);
+    EXPECT_EQ(AcoesMenu().PesquisaNota(), -1);
+    AcoesMenu().Gerenciamento();
+    AcoesMenu().ImprimeDANFe(7);
+    DefineExecucaoAssistida(true);
+    EXPECT_EQ(ControleNotaEscolhida, 7);
+    for (const char *tela : {"Pesquisa de NF-e emitida", "Gerenciamento", "Impressão do DANFe"})
+        EXPECT_TRUE(log().contains(QStringLiteral("a tela \"") + QString::fromUtf8(tela))) << tela;
+    EXPECT_TRUE(textos().isEmpty());
 }
