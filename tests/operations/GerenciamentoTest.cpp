@@ -304,3 +304,26 @@ TEST_F(Gerenciamento, BatchCountsNotesWithoutAddressAndKeepsUnsentNotesForTheNex
     ASSERT_EQ(caixas().size(), 2);
     EXPECT_TRUE(caixas()[1].startsWith(QStringLiteral("Erro na estrutura do banco de dados | ")));
 }
+
+TEST_F(Gerenciamento, CancellationRepairLandsWholeOrNotAtAll)
+{
+    const TResultadoEmissao emitida = emite(1);
+    ASSERT_TRUE(emitida.Processada());
+    ASSERT_FALSE(cancelaNoSimulador(emitida.chave).isEmpty());
+    // The order's update fails: the cancellation row must not stay behind without it.
+    ASSERT_TRUE(maquina->demo().sql({QStringLiteral("CREATE TRIGGER falha_venda BEFORE UPDATE ON TabEst3a "
+                                                    "BEGIN SELECT RAISE(ABORT, 'falha de teste'); END")}));
+    respostas().limpa();
+    TConsultaGerencia r = ConsultaNFeGerenciamento(emitida.chave);
+    EXPECT_EQ(r.reparo, TReparoNota::Falhou);
+    EXPECT_EQ(cancelamentos(emitida.controleNotaEM), 0);
+    EXPECT_TRUE(textos().last().contains(QStringLiteral("falha de teste")));
+    EXPECT_FALSE(venda(1).value(QStringLiteral("Nota")).isNull());
+
+    // Once the database takes it, the next consultation records it.
+    ASSERT_TRUE(maquina->demo().sql({QStringLiteral("DROP TRIGGER falha_venda")}));
+    r = ConsultaNFeGerenciamento(emitida.chave);
+    EXPECT_EQ(r.reparo, TReparoNota::CancelamentoGravado);
+    EXPECT_EQ(cancelamentos(emitida.controleNotaEM), 1);
+    EXPECT_TRUE(venda(1).value(QStringLiteral("Nota")).isNull());
+}
