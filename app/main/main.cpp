@@ -16,6 +16,7 @@
 #include "issuing/uPesquisaPedido.h"
 #include "operations/uArquivosXML.h"
 #include "operations/uEnviaEmail.h"
+#include "operations/uInstalaGerenciamento.h"
 
 #include <QApplication>
 
@@ -44,6 +45,7 @@ void InstalaTelas()
     acoes.ArquivosXML = [] { MenuArquivosXML(); };
     acoes.EnviaSuporte = [](const QString &email) { return EnviaSuporte(email); };
     DefineAcoesMenu(std::move(acoes));
+    InstalaTelasGerenciamento();
 
     InstalaTelaConfiguracoes();
     InstalaSeletorCertificado();

@@ -1,0 +1,48 @@
+#include "operations/uInstalaGerenciamento.h"
+
+#include "app/uInicial.h"
+#include "app/uOperador.h"
+#include "issuing/uPesquisaPedido.h"
+#include "operations/uEnviaEmail.h"
+#include "operations/uEnvioLoteEmail.h"
+#include "operations/uGanchosGerenciamento.h"
+#include "operations/uImprimeDanfe.h"
+#include "operations/uPesquisaNota.h"
+#include "operations/uSelecao.h"
+#include "operations/ufrmGerenciamento.h"
+
+#include <QApplication>
+#include <QPrintDialog>
+#include <QPrinter>
+
+void InstalaTelasGerenciamento()
+{
+    TAcoesMenu acoes = AcoesMenu();
+    acoes.PesquisaNota = [] { return TfrmPesquisaNota::Execute(); };
+    acoes.ImprimeDANFe = [](int nota) { MostraImprimeDanfe(nota); };
+    acoes.Gerenciamento = [] { AbreGerenciamento(false); };
+    DefineAcoesMenu(std::move(acoes));
+    DefineImpressaoDANFe([](int nota) { MostraImprimeDanfe(nota); });
+
+    DefineGerenciamentoComEnvioXML([] { AbreGerenciamento(true); });
+
+    TGanchosGerenciamento &ganchos = GanchosGerenciamento();
+    if (!ganchos.EscolheOpcao)
+        ganchos.EscolheOpcao = [](const QString &titulo, const QString &grupo, const QStringList &itens) {
+            return EscolheOpcao(titulo, grupo, itens);
+        };
+    if (!ganchos.EnviaEmailCliente)
+        ganchos.EnviaEmailCliente = [](const QString &xml, const QString &email, const QDateTime &dataHoraEmissao) {
+            return EnviaEmailCliente(xml, email, dataHoraEmissao);
+        };
+    if (!ganchos.EscolheImpressora)
+        ganchos.EscolheImpressora = []() -> std::optional<QString> {
+            if (!PodeExibirTela(QStringLiteral("Imprimir")))
+                return std::nullopt;
+            QPrinter impressora;
+            QPrintDialog dialogo(&impressora, QApplication::activeWindow());
+            if (dialogo.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return impressora.printerName();
+        };
+}
