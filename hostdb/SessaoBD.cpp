@@ -1,5 +1,6 @@
 #include "hostdb/SessaoBD.h"
 
+#include "platform/Excecao.h"
 #include "platform/Mensagens.h"
 #include "platform/Pastas.h"
 #include "platform/RunLog.h"
@@ -251,6 +252,33 @@ QSqlDatabase BancoHost()
 bool BancoHostEhPostgres()
 {
     return BancoHost().driverName() == QLatin1String("QPSQL");
+}
+
+TransacaoBD::TransacaoBD() : m_db(BancoHost())
+{
+    if (!m_db.isOpen())
+        throw EDatabaseError(QStringLiteral("A sessão do banco de dados não está aberta."));
+    if (!m_db.transaction())
+        throw EDatabaseError(m_db.lastError().text());
+    m_aberta = true;
+}
+
+TransacaoBD::~TransacaoBD()
+{
+    if (m_aberta && !m_db.rollback())
+        RegistraLog(QStringLiteral("Não foi possível desfazer a transação do banco de dados: ") +
+                    m_db.lastError().text());
+}
+
+void TransacaoBD::confirma()
+{
+    if (!m_db.commit()) {
+        const QString erro = m_db.lastError().text();
+        m_db.rollback();
+        m_aberta = false;
+        throw EDatabaseError(erro);
+    }
+    m_aberta = false;
 }
 
 bool TabelaExiste(const QString &tabela, const QSqlDatabase &db)

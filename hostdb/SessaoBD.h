@@ -58,6 +58,25 @@ QSqlDatabase BancoHost();
 // True when the session runs on PostgreSQL.
 bool BancoHostEhPostgres();
 
+// One transaction on the session's connection, for statements that must land together or not at
+// all. Every query object of hostdb/ made while it lives takes part in it. confirma() commits;
+// leaving the scope without it (an exception, an early return) rolls back. Begin and commit
+// failures throw EDatabaseError with the database's text.
+class TransacaoBD
+{
+public:
+    TransacaoBD();
+    ~TransacaoBD();
+    TransacaoBD(const TransacaoBD &) = delete;
+    TransacaoBD &operator=(const TransacaoBD &) = delete;
+
+    void confirma();
+
+private:
+    QSqlDatabase m_db;
+    bool m_aberta = false;
+};
+
 // Whether a table exists (name compared without regard to case); "TabLoja.db" is accepted too.
 bool TabelaExiste(const QString &tabela, const QSqlDatabase &db = BancoHost());
 

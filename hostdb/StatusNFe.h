@@ -18,13 +18,28 @@ inline constexpr int DenegadaEmitente = 301;          // irregular emitter
 inline constexpr int DenegadaDestinatario = 302;      // irregular recipient
 inline constexpr int DenegadaDestNaoHabilitado = 303; // recipient not enabled in the UF
 
-// SEFAZ code for an authorised note.
+// SEFAZ codes of an authorised note: in time, and out of time (the note is as valid as a 100).
 inline constexpr int SefazAutorizada = 100;
+inline constexpr int SefazAutorizadaForaDePrazo = 150;
+constexpr bool EhAutorizada(int cStat)
+{
+    return cStat == SefazAutorizada || cStat == SefazAutorizadaForaDePrazo;
+}
 
-// The status kept for a SEFAZ answer: 100 becomes 0, the rest is kept.
+// SEFAZ answer of a consultation: the note is not in its database. The only answer that tells that
+// an attempt never reached SEFAZ.
+inline constexpr int SefazNaoConsta = 217;
+
+// SEFAZ codes of a cancelled note (cancellation homologated or registered, in time or not).
+constexpr bool EhCanceladaSefaz(int cStat)
+{
+    return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155;
+}
+
+// The status kept for a SEFAZ answer: an authorised note (100 or 150) becomes 0, the rest is kept.
 constexpr int ParaTabela(int cStat)
 {
-    return cStat == SefazAutorizada ? Autorizada : cStat;
+    return EhAutorizada(cStat) ? Autorizada : cStat;
 }
 
 // A note of use denied (stored as returned).
@@ -32,6 +47,11 @@ constexpr bool EhDenegada(int status)
 {
     return status == Denegada || status == DenegadaEmitente || status == DenegadaDestinatario ||
            status == DenegadaDestNaoHabilitado;
+}
+// SEFAZ decided the note: authorised or denied, so it holds a protocol.
+constexpr bool EhProcessada(int cStat)
+{
+    return EhAutorizada(cStat) || EhDenegada(cStat);
 }
 // A row still waiting for SEFAZ: batch received or in processing, or service stopped.
 constexpr bool EhPendente(int status)

@@ -7,6 +7,7 @@
 #include "app/uTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "hostdb/ConsultaSQL.h"
+#include "hostdb/SessaoBD.h"
 #include "hostdb/StatusNFe.h"
 #include "hostdb/TabelasNFe.h"
 #include "issuing/uConstroiNFe.h"
@@ -118,9 +119,13 @@ void informaRecuperacao(const TRecuperacaoTentativas &r)
         RegistraLog(texto);
         ExibeMensagem(2, QString(), texto);
     } else {
-        CaixaMensagem(QStringLiteral("Já foi emitida uma nota para esta venda, porém não foi possível determinar neste "
-                                     "momento se a mesma foi autorizada."),
-                      QStringLiteral("ERRO"), MB_OK | MB_ICONERROR, false);
+        // The reasons follow, so that the user knows what to wait for or to look at.
+        QString texto = QStringLiteral("Já foi emitida uma nota para esta venda, porém não foi possível determinar "
+                                       "neste momento se a mesma foi autorizada.");
+        if (!r.motivos.isEmpty())
+            texto += QStringLiteral("\r\r") + r.motivos.join(QStringLiteral("\r"));
+        RegistraLog(texto);
+        CaixaMensagem(texto, QStringLiteral("ERRO"), MB_OK | MB_ICONERROR, false);
     }
 }
 
@@ -193,44 +198,33 @@ TRetornoEnvio envia(TMotorNFe &motor, NotaFiscal &nota, int controleEst3a, const
     return r;
 }
 
-bool autorizadaOuDenegada(int status)
-{
-    return status == StatusNFe::SefazAutorizada || StatusNFe::EhDenegada(status);
-}
-
 // Step 13.5: the user's corrections of the items (and of the customer, when asked) go back to the host
-// tables.
+// tables. Throws on a database failure.
 void gravaCorrecoes(const TItensEtapa2 &itens)
 {
-    try {
-        for (const QSqlRecord &item : itens) {
-            std::optional<qint64> anp;
-            if (DadosEtapa1.Combustivel)
-                anp = CampoInteiro64(item.value(QStringLiteral("cProdANP")));
-            AtualizaProdutoEmitido(CampoInteiro(item.value(QStringLiteral("LkProduto"))),
-                                   CampoTexto(item.value(QStringLiteral("NCM"))).trimmed(), anp);
-            AtualizaItemEmitido(CampoInteiro(item.value(QStringLiteral("LkEst3b"))),
-                                CampoReal(item.value(QStringLiteral("ICMS"))),
-                                CampoTexto(item.value(QStringLiteral("CFOPProd"))).trimmed());
-        }
-        const TDadosDestinatario &d = DadosDestinatario;
-        if (DadosEtapa1.AtualizarCliente && d.LkCli > 0) {
-            const QString digitos = QStringLiteral("%1").arg(d.CEP, 8, 10, QLatin1Char('0'));
-            EnderecoCliente e;
-            e.endereco = d.Logradouro;
-            e.numero = d.Numero;
-            e.complemento = d.Complemento;
-            e.cep = digitos.left(5) + QLatin1Char('-') + digitos.mid(5, 3);
-            e.cidade = d.Municipio;
-            e.bairro = d.Bairro;
-            e.telefone = d.Telefone;
-            e.insc = d.IE;
-            AtualizaEnderecoCliente(d.LkCli, e);
-        }
-    } catch (const Excecao &e) {
-        const QString texto = QStringLiteral("Erro ao atualizar os dados digitados no banco de dados: ") + e.mensagem();
-        RegistraLog(texto);
-        ExibeMensagem(1, QString(), texto);
+    for (const QSqlRecord &item : itens) {
+        std::optional<qint64> anp;
+        if (DadosEtapa1.Combustivel)
+            anp = CampoInteiro64(item.value(QStringLiteral("cProdANP")));
+        AtualizaProdutoEmitido(CampoInteiro(item.value(QStringLiteral("LkProduto"))),
+                               CampoTexto(item.value(QStringLiteral("NCM"))).trimmed(), anp);
+        AtualizaItemEmitido(CampoInteiro(item.value(QStringLiteral("LkEst3b"))),
+                            CampoReal(item.value(QStringLiteral("ICMS"))),
+                            CampoTexto(item.value(QStringLiteral("CFOPProd"))).trimmed());
+    }
+    const TDadosDestinatario &d = DadosDestinatario;
+    if (DadosEtapa1.AtualizarCliente && d.LkCli > 0) {
+        const QString digitos = QStringLiteral("%1").arg(d.CEP, 8, 10, QLatin1Char('0'));
+        EnderecoCliente e;
+        e.endereco = d.Logradouro;
+        e.numero = d.Numero;
+        e.complemento = d.Complemento;
+        e.cep = digitos.left(5) + QLatin1Char('-') + digitos.mid(5, 3);
+        e.cidade = d.Municipio;
+        e.bairro = d.Bairro;
+        e.telefone = d.Telefone;
+        e.insc = d.IE;
+        AtualizaEnderecoCliente(d.LkCli, e);
     }
 }
 
@@ -259,6 +253,7 @@ private:
     bool registraTentativa(const QString &xmlGerado);
     void falhaEnvio(const TRetornoEnvio &envio);
     void processada(const TRetornoEnvio &envio);
+    bool gravaRegistros(const TRetornoEnvio &envio);
     AlvoTentativa alvo() const;
 
     TItensEtapa2 &m_itens;
@@ -400,7 +395,7 @@ TResultadoEmissao TEmissao::executa()
 
     m_r.fim = TResultadoEmissao::FechaEtapas;
     marca("gravacao");
-    if (!envio.enviado || !autorizadaOuDenegada(envio.status))
+    if (!envio.enviado || !StatusNFe::EhProcessada(envio.status))
         falhaEnvio(envio);
     else
         processada(envio);
@@ -482,6 +477,71 @@ void TEmissao::falhaEnvio(const TRetornoEnvio &envio)
     ExibeMensagem(1, QString(), texto);
 }
 
+// Steps 13.2 to 13.5 in one transaction: the note number, the attempt row, the sale and the user's
+// corrections are written together or not at all. A sale that shows a note the records lack, or a
+// number left unused for the next order (which SEFAZ would refuse as a duplicate), cannot come out of
+// a failure halfway. On failure nothing stays written and the attempt row keeps its -1 and the key:
+// the next attempt for the order consults the note and records it without sending it again.
+bool TEmissao::gravaRegistros(const TRetornoEnvio &envio)
+{
+    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const int status = envio.status;
+    const QString &chave = m_r.chave;
+    QString texto;
+    QString sql;
+    try {
+        TCursorTemporario espera(Qt::BusyCursor);
+        TransacaoBD transacao;
+
+        // 2. The note number.
+        texto = QStringLiteral("Erro ao atualizar o número da NF-e em TabConfig2.db: ");
+        if (!TNFE::AtualizaNumeroNota(id.NumeroNF, DadosEtapa1.Contingencia))
+            throw EDatabaseError(QStringLiteral("o número ") + QString::number(id.NumeroNF) +
+                                 QStringLiteral(" não foi gravado."));
+
+        // 3. The attempt row.
+        texto = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ");
+        const int linhas =
+            AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), Agora(), chave, envio.recibo, alvo(), &sql);
+        RegistraLog(QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: ") + QString::number(linhas));
+        sql.clear();
+
+        // 4. The sale.
+        texto = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabEst3a.db: ");
+        AtualizaVendaEmitida(m_controleEst3a, Configuracoes.AmbienteEmissao == taProducao, chave, Agora().date(),
+                             id.NumeroNF, QString::number(id.SerieNF));
+
+        // 5. The user's corrections.
+        texto = QStringLiteral("Erro ao atualizar os dados digitados no banco de dados: ");
+        gravaCorrecoes(m_itens);
+
+        texto = QStringLiteral("Erro ao gravar os dados da nota emitida no banco de dados: ");
+        transacao.confirma();
+        return true;
+    } catch (const Excecao &e) {
+        texto += e.mensagem();
+    }
+    RegistraLog(texto + (sql.isEmpty() ? QString()
+                                       : QStringLiteral("\r") + QStringLiteral("SQL: ") + QStringLiteral("\r") + sql));
+    const QString situacao =
+        StatusNFe::EhAutorizada(status)
+            ? QStringLiteral(" foi AUTORIZADA pelo servidor do governo")
+            : QStringLiteral(" foi transmitida para o servidor do governo e teve seu uso DENEGADO");
+    const QString aviso =
+        QStringLiteral("A NF-e número ") + QString::number(id.NumeroNF) + situacao +
+        QStringLiteral(" (chave de acesso ") + chave +
+        QStringLiteral("), porém não foi possível gravá-la no banco de dados e nenhum dos seus registros foi "
+                       "alterado.\r\rMensagem de erro: ") +
+        texto +
+        QStringLiteral("\r\rNÃO EMITA OUTRA NF-e PARA ESTA VENDA. Na próxima vez que a emissão desta venda for "
+                       "iniciada, esta NF-e será consultada no servidor do governo e registrada, sem ser transmitida "
+                       "novamente.");
+    RegistraLog(aviso);
+    ExibeMensagem(1, QString(), aviso);
+    m_r.registrosGravados = false;
+    return false;
+}
+
 void TEmissao::processada(const TRetornoEnvio &envio)
 {
     const TIdentificacaoNFE &id = IdentificacaoNFE;
@@ -491,41 +551,11 @@ void TEmissao::processada(const TRetornoEnvio &envio)
         // 1. The month folder's copy.
         m_r.arquivoXMLMes = CopiaXMLParaPastaDoMes(chave);
 
-        // 2. The note number.
-        TNFE::AtualizaNumeroNota(id.NumeroNF, DadosEtapa1.Contingencia);
+        // 2. to 5.
+        if (!gravaRegistros(envio))
+            return;
 
-        {
-            TCursorTemporario espera(Qt::BusyCursor);
-            // 3. The attempt row.
-            QString sql;
-            try {
-                const int linhas = AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), Agora(), chave,
-                                                       envio.recibo, alvo(), &sql);
-                RegistraLog(QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: ") +
-                            QString::number(linhas));
-            } catch (const Excecao &e) {
-                const QString texto =
-                    QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") + e.mensagem();
-                ExibeMensagem(1, QString(), texto);
-                RegistraLog(texto + QStringLiteral("\r") + QStringLiteral("SQL: ") + QStringLiteral("\r") + sql);
-            }
-
-            // 4. The sale.
-            try {
-                AtualizaVendaEmitida(m_controleEst3a, Configuracoes.AmbienteEmissao == taProducao, chave,
-                                     Agora().date(), id.NumeroNF, QString::number(id.SerieNF));
-            } catch (const Excecao &e) {
-                const QString texto =
-                    QStringLiteral("Erro ao atualizar os dados da nota emitida em TabEst3a.db: ") + e.mensagem();
-                RegistraLog(texto);
-                ExibeMensagem(1, QString(), texto);
-            }
-
-            // 5. The user's corrections.
-            gravaCorrecoes(m_itens);
-        }
-
-        if (status == StatusNFe::SefazAutorizada) {
+        if (StatusNFe::EhAutorizada(status)) {
             // 6. Authorised.
             RegistraLog(QStringLiteral("NFe número ") + QString::number(id.NumeroNF) + QStringLiteral(" série ") +
                         QString::number(id.SerieNF) + QStringLiteral(" ref. ao pedido ") +
@@ -575,7 +605,7 @@ void TEmissao::processada(const TRetornoEnvio &envio)
 
 bool TResultadoEmissao::Processada() const
 {
-    return status == StatusNFe::SefazAutorizada || StatusNFe::EhDenegada(status);
+    return StatusNFe::EhProcessada(status);
 }
 
 bool EmitenteSimplesNacional()

@@ -30,15 +30,16 @@ struct TResultadoEmissao {
     int notasRecuperadas = 0;
     bool recuperacaoIndeterminada = false;
 
-    bool enviada = false;       // the batch was handed to the transport
-    bool tempoEsgotado = false; // the send timed out (the attempt is kept as 105)
-    int status = 0;             // SEFAZ status of the send (100, a denial, a pending code or a rejection)
-    int controleNotaEM = 0;     // TabNotaEM key of the attempt (0 when none was recorded)
-    QString chave;              // access key of the note built (empty when none was built)
-    QString arquivoXMLMes;      // the copy in the month folder (authorised or denied notes)
-    QString arquivoPDF;         // the DANFE PDF (authorised notes)
+    bool enviada = false;          // the batch was handed to the transport
+    bool tempoEsgotado = false;    // the send timed out (the attempt is kept as 105)
+    int status = 0;                // SEFAZ status of the send (100/150, a denial, a pending code or a rejection)
+    bool registrosGravados = true; // false: processed by SEFAZ, but its records could not be written (rolled back)
+    int controleNotaEM = 0;        // TabNotaEM key of the attempt (0 when none was recorded)
+    QString chave;                 // access key of the note built (empty when none was built)
+    QString arquivoXMLMes;         // the copy in the month folder (authorised or denied notes)
+    QString arquivoPDF;            // the DANFE PDF (authorised notes)
 
-    // An authorised (100) or denied (110, 301, 302, 303) note.
+    // An authorised (100, 150) or denied (110, 301, 302, 303) note.
     bool Processada() const;
 };
 

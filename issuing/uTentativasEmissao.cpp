@@ -5,6 +5,7 @@
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
+#include "hostdb/SessaoBD.h"
 #include "hostdb/StatusNFe.h"
 #include "hostdb/TabelasNFe.h"
 #include "issuing/uMotorNFe.h"
@@ -62,31 +63,51 @@ bool carregaNotaArmazenada(TMotorNFe &motor, const QString &xml)
     }
 }
 
-// Records an attempt found authorised or denied: the attempt row, the sale, the issued XML in the
-// month folder and the note number (so that the next order does not get the same number again).
-void registraProcessada(const QSqlRecord &linha, const TConsultaTentativa &c, int controleEst3a)
+// Records an attempt found authorised or denied: the attempt row, the sale and the note number (so
+// that the next order does not get the same number again) in one transaction, then the issued XML in
+// the month folder. False (nothing written, logged) when the transaction failed: the row stays as it
+// was and is consulted again at the next attempt.
+bool registraProcessada(const QSqlRecord &linha, const TConsultaTentativa &c, int controleEst3a, QString *erro)
 {
     const int controle = CampoInteiro(linha.value(QStringLiteral("Controle")));
     const QString chave = CampoTexto(linha.value(QStringLiteral("NFE_CHAVE"))).trimmed();
     const int numero = CampoInteiro(linha.value(QStringLiteral("NumNota")));
     const QString serie = CampoTexto(linha.value(QStringLiteral("Serie")));
     const bool producao = CampoInteiro(linha.value(QStringLiteral("NFE_AMBIENTE"))) == StatusNFe::AmbienteProducao;
+    // The number series of the note's own emission form (normal or SVC contingency).
+    const bool contingencia = c.tpEmis == teSVCAN || c.tpEmis == teSVCRS;
     try {
+        TransacaoBD transacao;
         RegistraLog(QStringLiteral("NF-e emitida, atualizando TabNotaEm.db"));
         AtualizaTentativaConsultada(controle, StatusNFe::ParaTabela(c.cStat), c.dataHora, c.protocolo, c.xml);
         RegistraLog(QStringLiteral("Atualizando TabEst3a.db"));
         AtualizaVendaEmitida(controleEst3a, producao, chave, c.dataHora.date(), numero, serie);
+        const bool producaoAtual = Configuracoes.AmbienteEmissao == taProducao;
+        if (producao == producaoAtual && numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, contingencia) &&
+            !TNFE::AtualizaNumeroNota(numero, contingencia))
+            throw EDatabaseError(QStringLiteral("Não foi possível atualizar o número da NF-e (") +
+                                 QString::number(numero) + QStringLiteral(") em TabConfig2."));
+        transacao.confirma();
     } catch (const Excecao &e) {
         RegistraLog(textoErro(e));
-        ExibeMensagem(1, QString(),
-                      QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") + e.mensagem());
+        *erro = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") + e.mensagem();
+        RegistraLog(*erro);
+        return false;
     }
     Sessao.ControleNotaEM = controle;
     CopiaXMLParaPastaDoMes(chave);
-    const bool producaoAtual = Configuracoes.AmbienteEmissao == taProducao;
-    if (producao == producaoAtual &&
-        numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia))
-        TNFE::AtualizaNumeroNota(numero, DadosEtapa1.Contingencia);
+    return true;
+}
+
+// The emission form of a stored note: its tpEmis, else the key's (its 35th digit).
+TTipoEmissao formaEmissao(TMotorNFe &motor, const QString &chave)
+{
+    if (motor.NotasFiscais.Count() > 0)
+        return motor.NotasFiscais[0].NFe.Ide.tpEmis;
+    const QString digitos = SomenteNumeros(chave);
+    bool ok = false;
+    const TTipoEmissao t = digitos.size() == 44 ? StrToTpEmis(ok, digitos.mid(34, 1)) : teNormal;
+    return ok ? t : teNormal;
 }
 
 } // namespace
@@ -118,22 +139,33 @@ TConsultaTentativa ConsultaTentativa(const QSqlRecord &tentativa)
     TConsultaTentativa r;
     const QString xml = CampoTexto(tentativa.value(QStringLiteral("NFeXml")));
     const QString chave = CampoTexto(tentativa.value(QStringLiteral("NFE_CHAVE"))).trimmed();
+    const QString semResposta = QStringLiteral("A consulta da NF-e no servidor do governo não foi efetuada.");
 
     TMotorNFe motor;
     if (!ConfiguraMotorNFe(motor, true) || Sessao.Certificado.NumeroSerie.isEmpty()) {
         RegistraLog(QStringLiteral("ERRO! Consulta não foi efetuada."));
+        r.motivo = semResposta;
         return r;
     }
-    RegistraLog(QStringLiteral("Consultando..."));
     TNFeConsulta &consulta = motor.WebServices.Consulta;
     try {
-        if (!xml.trimmed().isEmpty() && carregaNotaArmazenada(motor, xml))
+        const bool porXml = !xml.trimmed().isEmpty() && carregaNotaArmazenada(motor, xml);
+        // A note built for the SVC contingency is only known there (and at the state later, when the
+        // SVC hands it over): it is consulted where it was sent.
+        r.tpEmis = formaEmissao(motor, chave);
+        motor.Configuracoes().Geral.FormaEmissao = r.tpEmis;
+        if (r.tpEmis == teSVCAN || r.tpEmis == teSVCRS)
+            RegistraLog(QStringLiteral("NF-e emitida em contingência (tpEmis=") + TpEmisToStr(r.tpEmis) +
+                        QStringLiteral("), consultando no serviço SVC"));
+        RegistraLog(QStringLiteral("Consultando..."));
+        if (porXml)
             motor.Consultar();
         else
             motor.Consultar(chave);
     } catch (const Excecao &e) {
         RegistraLog(textoErro(e));
         RegistraLog(QStringLiteral("ERRO! Consulta não foi efetuada."));
+        r.motivo = semResposta + QStringLiteral(" Mensagem de erro: ") + e.mensagem();
         return r;
     }
     r.cStat = consulta.cStat;
@@ -142,19 +174,33 @@ TConsultaTentativa ConsultaTentativa(const QSqlRecord &tentativa)
     r.dataHora = consulta.DhRecbto > 0 ? dfe::ParaQDateTime(consulta.DhRecbto) : Agora();
 
     const int c = r.cStat;
-    if (StatusNFe::EhPendente(c) || c == StatusNFe::BloqueioUsoIndevido) {
-        // Still in processing, or the service stopped (108, 109) or blocked the query: SEFAZ has not
-        // said whether the note exists, so the attempt is not forgotten.
-        r.situacao = TConsultaTentativa::EmProcessamento;
-    } else if (c == StatusNFe::SefazAutorizada || StatusNFe::EhDenegada(c)) {
+    const QString retorno =
+        QStringLiteral("Retorno da consulta: ") + QString::number(c) +
+        (consulta.XMotivo.trimmed().isEmpty() ? QString() : QStringLiteral(" - ") + consulta.XMotivo.trimmed());
+    if (StatusNFe::EhProcessada(c)) {
         r.situacao = TConsultaTentativa::Processada;
         r.xml = xmlDaNota(motor);
         if (r.xml.isEmpty())
             r.xml = xml;
         if (r.xml.isEmpty())
             r.xml = consulta.RetWS;
+    } else if (c == StatusNFe::SefazNaoConsta) {
+        r.situacao = TConsultaTentativa::NaoConsta;
+    } else if (c <= 0) {
+        // An answer without a status (empty, or not the consultation's answer) says nothing about
+        // the note.
+        r.motivo = QStringLiteral("O servidor do governo não devolveu uma resposta legível à consulta da NF-e.");
+    } else if (StatusNFe::EhCanceladaSefaz(c)) {
+        r.motivo = QStringLiteral("A NF-e consta como cancelada no servidor do governo (") + retorno +
+                   QStringLiteral("); os registros desta venda precisam ser conferidos.");
+    } else if (StatusNFe::EhPendente(c) || c == StatusNFe::BloqueioUsoIndevido) {
+        r.motivo = QStringLiteral("O servidor do governo ainda não concluiu o processamento ou está paralisado (") +
+                   retorno + QStringLiteral(").");
     } else {
-        r.situacao = TConsultaTentativa::Desconhecida;
+        // A refusal of the consultation itself (wrong environment or state, an uncatalogued error...)
+        // does not mean that SEFAZ lacks the note.
+        r.motivo =
+            QStringLiteral("A consulta foi recusada pelo servidor do governo (") + retorno + QStringLiteral(").");
     }
     return r;
 }
@@ -178,12 +224,13 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         const int status = CampoInteiro(linha.value(QStringLiteral("NFeStatus")));
         const QString chave = CampoTexto(linha.value(QStringLiteral("NFE_CHAVE"))).trimmed();
         const bool criada = status == StatusNFe::Criada;
-        if (!criada && !StatusNFe::EhPendente(status))
+        if (!criada && !StatusNFe::EhPendente(status) && status != StatusNFe::BloqueioUsoIndevido)
             continue;
         // A row left at -1 may belong to a send whose answer never came back (the program ended during
-        // the send, or the answer was lost): SEFAZ may hold that note already. It is consulted first, so
-        // that an authorised note is recorded instead of being sent again, which SEFAZ would refuse
-        // as a duplicate at every later attempt.
+        // the send, the answer was lost, or the records of an authorised note could not be written):
+        // SEFAZ may hold that note already. It is consulted first, so that an authorised note is
+        // recorded instead of being sent again, which SEFAZ would refuse as a duplicate at every later
+        // attempt.
         if (criada && SomenteNumeros(chave).size() != 44) {
             r.controleReuso = controle;
             continue;
@@ -191,16 +238,21 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         RegistraLog(QStringLiteral("Chave ") + chave + QStringLiteral(" está com status ") + QString::number(status) +
                     QStringLiteral(", será necessário consultar se o lote já foi processado..."));
         const TConsultaTentativa c = ConsultaTentativa(linha);
+        QString motivo = c.motivo;
         switch (c.situacao) {
-        case TConsultaTentativa::Falhou:
-        case TConsultaTentativa::EmProcessamento:
-            ++r.indeterminadas;
-            break;
         case TConsultaTentativa::Processada:
-            registraProcessada(linha, c, controleEst3a);
-            ++r.processadas;
+            if (registraProcessada(linha, c, controleEst3a, &motivo)) {
+                ++r.processadas;
+                break;
+            }
+            [[fallthrough]];
+        case TConsultaTentativa::Indeterminada:
+            RegistraLog(QStringLiteral("NF-e chave ") + chave + QStringLiteral(" mantida com status ") +
+                        QString::number(status) + QStringLiteral(": ") + motivo);
+            ++r.indeterminadas;
+            r.motivos << motivo;
             break;
-        case TConsultaTentativa::Desconhecida:
+        case TConsultaTentativa::NaoConsta:
             if (criada) {
                 r.controleReuso = controle;
                 break;

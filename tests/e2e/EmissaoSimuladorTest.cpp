@@ -422,7 +422,16 @@ TEST_F(EmissaoE2E, UndeterminedAttemptBlocksTheIssueUntilSefazAnswers)
         EXPECT_TRUE(bloqueada.recuperacaoIndeterminada) << falha;
         EXPECT_FALSE(bloqueada.enviada);
         EXPECT_EQ(bloqueada.fim, TResultadoEmissao::FechaEtapas);
-        EXPECT_EQ(caixas(), QStringList{indeterminada}) << falha;
+        // The box says why: no answer at all, or the service stopped.
+        const QStringList c = caixas();
+        ASSERT_EQ(c.size(), 1) << falha;
+        EXPECT_TRUE(c[0].startsWith(indeterminada + QStringLiteral("\r\r") +
+                                    (falha == 503 ? QStringLiteral("A consulta da NF-e no servidor do governo não foi "
+                                                                   "efetuada. Mensagem de erro: ")
+                                                  : QStringLiteral("O servidor do governo ainda não concluiu o "
+                                                                   "processamento ou está paralisado (Retorno da "
+                                                                   "consulta: 108"))))
+            << c[0].toStdString();
         const QList<QSqlRecord> linhas = tentativas(1);
         ASSERT_EQ(linhas.size(), 1);
         EXPECT_EQ(CampoInteiro(linhas[0].value(QStringLiteral("NFeStatus"))), 105) << falha;

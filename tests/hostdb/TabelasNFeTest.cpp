@@ -1,6 +1,7 @@
 // The workflow queries on a small host database, on both engines.
 #include "BancoTeste.h"
 
+#include "hostdb/SessaoBD.h"
 #include "hostdb/TabelasNFe.h"
 #include "platform/Mensagens.h"
 
@@ -387,6 +388,69 @@ TEST_P(TabelasNFe, PendingAttemptsSkipCancelledOnesAndSurviveNullLinks)
     EXPECT_EQ(CampoInteiro(linhas[0].value(1)), 16);
     EXPECT_EQ(CampoInteiro(linhas[2].value(2)), 0);
     EXPECT_EQ(CampoTexto(linhas[2].value(3)), QStringLiteral("135"));
+}
+
+// --- The records of a processed note in one transaction ------------------------------------------------
+
+// The attempt row, the sale and the note number, as the driver writes them after an authorisation.
+static void GravaRegistrosDaNota(int controleNotaEM)
+{
+    const QString chave = QStringLiteral("35240311222333000181550010000000151000000150");
+    AtualizaStatusFinal(QStringLiteral("<nfeProc/>"), 0, QDateTime(QDate(2024, 3, 10), QTime(14, 2)), chave,
+                        QStringLiteral("135240000012345"), AlvoTentativa::porControle(controleNotaEM));
+    GravaValorConfig2(QStringLiteral("NFe.CRT"), QStringLiteral("15"));
+    AtualizaVendaEmitida(10, false, chave, QDate(2024, 3, 10), 15, QStringLiteral("1"));
+}
+
+TEST_P(TabelasNFe, RecordsOfANoteLandTogetherOrNotAtAll)
+{
+    Nota(300, 10, -1);
+    const auto estado = [] {
+        ConsultaSQL q;
+        q.linha(QStringLiteral("SELECT (SELECT NFeStatus FROM TabNotaEM WHERE Controle=300), (SELECT Value FROM "
+                               "TabConfig2 WHERE Key='NFe.CRT'), (SELECT Nota FROM TabEst3a WHERE Controle=10)"));
+        const QSqlRecord r = *q.primeira();
+        return QStringLiteral("%1 %2 %3")
+            .arg(CampoInteiro(r.value(0)))
+            .arg(CampoTexto(r.value(1)))
+            .arg(CampoInteiro(r.value(2)));
+    };
+
+    // The sale's update fails, after the row and the number were written: both are undone.
+    if (GetParam() == Motor::SQLite) {
+        Executa(QStringLiteral("CREATE TRIGGER falha BEFORE UPDATE ON TabEst3a BEGIN SELECT RAISE(ABORT, 'falha "
+                               "simulada'); END"));
+    } else {
+        Executa(QStringLiteral("CREATE FUNCTION falha() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'falha simulada'; "
+                               "END $$ LANGUAGE plpgsql"));
+        Executa(QStringLiteral("CREATE TRIGGER falha BEFORE UPDATE ON TabEst3a FOR EACH ROW EXECUTE FUNCTION falha()"));
+    }
+    try {
+        TransacaoBD t;
+        GravaRegistrosDaNota(300);
+        t.confirma();
+        ADD_FAILURE() << "the sale's update should have failed";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("falha simulada"))) << e.what();
+    }
+    EXPECT_EQ(estado(), QStringLiteral("-1 1 0"));
+    // The session goes on after the rollback.
+    Executa(QStringLiteral("DROP TRIGGER falha") +
+            (GetParam() == Motor::SQLite ? QString() : QStringLiteral(" ON TabEst3a")));
+
+    // Left without confirming (an early return): undone too.
+    {
+        TransacaoBD t;
+        GravaRegistrosDaNota(300);
+    }
+    EXPECT_EQ(estado(), QStringLiteral("-1 1 0"));
+
+    {
+        TransacaoBD t;
+        GravaRegistrosDaNota(300);
+        t.confirma();
+    }
+    EXPECT_EQ(estado(), QStringLiteral("0 15 15"));
 }
 
 // --- Write-back -----------------------------------------------------------------------------------------

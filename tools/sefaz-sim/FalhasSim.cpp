@@ -8,12 +8,15 @@ namespace sefazsim
 
 QString TFalhasSim::Texto() const
 {
-    return QStringLiteral("atraso=%1 descartar=%2 http=%3 malformado=%4 status=%5")
+    return QStringLiteral("atraso=%1 descartar=%2 http=%3 malformado=%4 status=%5 vazio=%6 consulta=%7 foraprazo=%8")
         .arg(atrasoMs)
         .arg(descartar ? 1 : 0)
         .arg(http)
         .arg(malformado ? 1 : 0)
-        .arg(status);
+        .arg(status)
+        .arg(vazio ? 1 : 0)
+        .arg(consulta)
+        .arg(foraPrazo ? 1 : 0);
 }
 
 namespace
@@ -67,6 +70,12 @@ bool InterpretarFalhas(const QString &texto, const TFalhasSim &atuais, TPedidoFa
         else if (chave == QLatin1String("status"))
             ok = Inteiro(valor, 0, 999, &p.falhas.status) &&
                  (p.falhas.status == 0 || p.falhas.status == 108 || p.falhas.status == 109);
+        else if (chave == QLatin1String("vazio"))
+            ok = Logico(valor, &p.falhas.vazio);
+        else if (chave == QLatin1String("consulta"))
+            ok = Inteiro(valor, 0, 999, &p.falhas.consulta) && (p.falhas.consulta == 0 || p.falhas.consulta >= 100);
+        else if (chave == QLatin1String("foraprazo"))
+            ok = Logico(valor, &p.falhas.foraPrazo);
         else if (chave == QLatin1String("vezes"))
             ok = Inteiro(valor, 0, 1000000, &p.vezes);
         else if (chave == QLatin1String("limpar"))

@@ -1,9 +1,9 @@
 #pragma once
 // Fault modes of the simulator: what goes wrong with the answer of a service call. They are set on
 // the command line, through the in-process API or by POST /controle with a body such as
-// "atraso=3000", "descartar=1", "http=503", "malformado=1", "status=108" (several joined by '&',
-// ';', blanks or line breaks). "vezes=N" makes the faults of that body apply to the next N service
-// calls only; "limpar=1" goes back to no faults.
+// "atraso=3000", "descartar=1", "http=503", "malformado=1", "status=108", "vazio=1", "consulta=999",
+// "foraprazo=1" (several joined by '&', ';', blanks or line breaks). "vezes=N" makes the faults of that body apply to
+// the next N service calls only; "limpar=1" goes back to no faults.
 
 #include <QString>
 
@@ -16,10 +16,16 @@ struct TFalhasSim {
     int http = 0;            // 500 or 503: answered with that HTTP status, nothing processed
     bool malformado = false; // processed, then answered with a cut, unreadable envelope
     int status = 0;          // 108 or 109: every service answers that cStat, nothing processed
+    bool vazio = false;      // processed, then answered with an envelope whose nfeResultMsg is empty
+    int consulta = 0;        // 100..999: the protocol query answers that cStat without looking the note up
+    bool foraPrazo = false;  // notes authorised now get 150 (authorised out of time) instead of 100
 
-    bool Nenhuma() const { return !atrasoMs && !descartar && !http && !malformado && !status; }
+    bool Nenhuma() const
+    {
+        return !atrasoMs && !descartar && !http && !malformado && !status && !vazio && !consulta && !foraPrazo;
+    }
     bool operator==(const TFalhasSim &) const = default;
-    // "atraso=0 descartar=0 http=0 malformado=0 status=0"
+    // "atraso=0 descartar=0 http=0 malformado=0 status=0 vazio=0 consulta=0 foraprazo=0"
     QString Texto() const;
 };
 
@@ -31,7 +37,8 @@ struct TPedidoFalhas {
 };
 
 // Reads a control body over the current faults. False with erro for an unknown key or a value out
-// of range (http only 0, 500 or 503; status only 0, 108 or 109; atraso 0..600000 ms).
+// of range (http only 0, 500 or 503; status only 0, 108 or 109; consulta 0 or 100..999; atraso
+// 0..600000 ms).
 bool InterpretarFalhas(const QString &texto, const TFalhasSim &atuais, TPedidoFalhas *pedido, QString *erro);
 
 } // namespace sefazsim

@@ -76,6 +76,8 @@ QString Motivo(int cStat)
         return QStringLiteral("Uso Denegado");
     case 128:
         return QStringLiteral("Lote de Evento Processado");
+    case 150:
+        return QStringLiteral("Autorizado o uso da NF-e, autorização fora de prazo");
     case 135:
         return QStringLiteral("Evento registrado e vinculado a NF-e");
     case 204:
@@ -90,6 +92,8 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeição: Falha no schema XML");
     case 217:
         return QStringLiteral("Rejeição: NF-e não consta na base de dados da SEFAZ");
+    case 226:
+        return QStringLiteral("Rejeição: Código da UF do Emitente diverge da UF autorizadora");
     case 222:
         return QStringLiteral("Rejeição: Protocolo de Autorização de Uso difere do cadastrado");
     case 223:
@@ -284,6 +288,13 @@ TFalhasSim SimuladorSefaz::ConsumirFalhas()
     return m_config.falhas;
 }
 
+int SimuladorSefaz::Chamadas(TServicoSim servico) const
+{
+    std::lock_guard<std::mutex> g(m_trava);
+    const auto it = m_chamadas.find(servico);
+    return it == m_chamadas.end() ? 0 : it->second;
+}
+
 TEstadoSefaz SimuladorSefaz::Estado() const
 {
     std::lock_guard<std::mutex> g(m_trava);
@@ -367,6 +378,7 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
         return r;
     }
     std::lock_guard<std::mutex> g(m_trava);
+    ++m_chamadas[*servico];
     const TFalhasSim falhas = ConsumirFalhas();
     r.atrasoMs = falhas.atrasoMs;
     if (falhas.http == 503) {
@@ -450,6 +462,8 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
 
     if (falhas.status) {
         RespostaSimples(c, falhas.status, Motivo(falhas.status));
+    } else if (falhas.consulta && c.servico == TServicoSim::ConsultaProtocolo) {
+        RespostaSimples(c, falhas.consulta, Motivo(falhas.consulta));
     } else {
         TResultadoSchema v;
         if (c.mensagem)
@@ -466,7 +480,7 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
                 Status(c);
                 break;
             case TServicoSim::Autorizacao:
-                Autorizacao(c);
+                Autorizacao(c, falhas.foraPrazo);
                 break;
             case TServicoSim::RetAutorizacao:
                 RetAutorizacao(c);
@@ -488,6 +502,13 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
 
     r.cStat = c.cStat;
     r.corpo = c.b.Xml();
+    if (falhas.vazio) {
+        // The envelope and its result element, with nothing inside.
+        ConstrutorXml vazio;
+        xmlNode *env = vazio.Raiz("Envelope", kNsSoap12, "soap");
+        vazio.ElementoNs(vazio.Elemento(env, "Body"), "nfeResultMsg", nsServico.toUtf8().constData());
+        r.corpo = vazio.Xml();
+    }
     if (falhas.malformado)
         r.corpo = r.corpo.left(r.corpo.size() / 2); // cut inside an element: no parser can read it
     r.descartar = falhas.descartar;
@@ -495,7 +516,9 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
                   .arg(NomeServico(c.servico))
                   .arg(c.cStat)
                   .arg(falhas.descartar ? QStringLiteral(" (resposta descartada)") : QString())
-                  .arg(falhas.malformado ? QStringLiteral(" (resposta malformada)") : QString()));
+                  .arg(falhas.malformado ? QStringLiteral(" (resposta malformada)")
+                       : falhas.vazio    ? QStringLiteral(" (resposta vazia)")
+                                         : QString()));
     return r;
 }
 
@@ -592,7 +615,8 @@ void SimuladorSefaz::Status(Contexto &c)
 }
 
 QByteArray SimuladorSefaz::ProcessarNFe(xmlNode *nfe, const std::map<QString, bool> &assinaturas,
-                                        const QString &cnpjCliente, const QString &nRec, int *cStatSaida)
+                                        const QString &cnpjCliente, const QString &nRec, bool foraPrazo,
+                                        int *cStatSaida)
 {
     xmlNode *inf = Filho(nfe, "infNFe");
     xmlNode *ide = Filho(inf, "ide");
@@ -634,11 +658,11 @@ QByteArray SimuladorSefaz::ProcessarNFe(xmlNode *nfe, const std::map<QString, bo
         cStat = 206;
     else if (const auto it = m_estado.notas.find(chave); it != m_estado.notas.end()) {
         existente = &it->second;
-        cStat = existente->cStat == 100 ? 204 : 205;
+        cStat = existente->cStat == 100 || existente->cStat == 150 ? 204 : 205;
     } else if ((existente = m_estado.NotaPorNumero(docEmit, modelo, serie, numero)))
         cStat = 539;
     else {
-        cStat = 100;
+        cStat = foraPrazo ? 150 : 100;
         for (const auto &[doc, codigo] : m_config.denegar) {
             if (doc == docDest) {
                 cStat = codigo ? codigo : 302;
@@ -657,7 +681,7 @@ QByteArray SimuladorSefaz::ProcessarNFe(xmlNode *nfe, const std::map<QString, bo
         xMotivo = QStringLiteral("Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso [chNFe: %1][nRec:%2]")
                       .arg(existente->chave, nRec);
 
-    const bool registra = cStat == 100 || cStat == 110 || cStat == 301 || cStat == 302;
+    const bool registra = cStat == 100 || cStat == 150 || cStat == 110 || cStat == 301 || cStat == 302;
     const QString dhRecbto = Agora();
     const QString nProt = registra ? NovoProtocolo(cUF) : QString();
 
@@ -699,7 +723,7 @@ QByteArray SimuladorSefaz::ProcessarNFe(xmlNode *nfe, const std::map<QString, bo
     return protNFe;
 }
 
-void SimuladorSefaz::Autorizacao(Contexto &c)
+void SimuladorSefaz::Autorizacao(Contexto &c, bool foraPrazo)
 {
     const std::vector<xmlNode *> notas = Filhos(c.mensagem, "NFe");
     const bool sincrono = Texto(c.mensagem, {"indSinc"}) == QLatin1String("1");
@@ -712,7 +736,7 @@ void SimuladorSefaz::Autorizacao(Contexto &c)
     int primeiro = 0;
     for (xmlNode *nfe : notas) {
         int cStat = 0;
-        protocolos.push_back(ProcessarNFe(nfe, assinaturas, c.cnpjCliente, nRec, &cStat));
+        protocolos.push_back(ProcessarNFe(nfe, assinaturas, c.cnpjCliente, nRec, foraPrazo, &cStat));
         if (!primeiro)
             primeiro = cStat;
     }
@@ -874,7 +898,7 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
         cStat = 494;
     else if (autor != nota->cnpjEmitente)
         cStat = 574;
-    else if (nota->cStat != 100)
+    else if (nota->cStat != 100 && nota->cStat != 150)
         cStat = 580;
     else if (cancelamento) {
         if (nota->UltimaSequencia(tpEvento) == nSeq)

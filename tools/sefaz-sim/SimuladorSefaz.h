@@ -78,6 +78,9 @@ public:
     // The faults the next service call will meet.
     TFalhasSim Falhas() const;
 
+    // Service calls received so far (whatever was answered), by service.
+    int Chamadas(TServicoSim servico) const;
+
     // A copy of the state, for tests and inspection.
     TEstadoSefaz Estado() const;
     // The last failure to write the state file (empty when none).
@@ -91,7 +94,7 @@ private:
     void Registrar(const QString &linha) const;
 
     void Status(Contexto &c);
-    void Autorizacao(Contexto &c);
+    void Autorizacao(Contexto &c, bool foraPrazo);
     void RetAutorizacao(Contexto &c);
     void ConsultaProtocolo(Contexto &c);
     void Inutilizacao(Contexto &c);
@@ -100,7 +103,7 @@ private:
     void RespostaSimples(Contexto &c, int cStat, const QString &xMotivo);
 
     QByteArray ProcessarNFe(xmlNode *nfe, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
-                            const QString &nRec, int *cStat);
+                            const QString &nRec, bool foraPrazo, int *cStat);
     QByteArray ProcessarEvento(xmlNode *evento, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
                                int *cStat);
 
@@ -114,6 +117,7 @@ private:
     TEstadoSefaz m_estado;
     TFalhasSim m_falhasTemporarias;
     int m_vezes = 0;
+    std::map<TServicoSim, int> m_chamadas;
     QString m_erroPersistencia;
 };
 

@@ -447,6 +447,44 @@ TEST_F(Simulador, DroppedDelayedAndMalformedAnswersStillProcessTheNote)
     EXPECT_TRUE(sim->Falhas().Nenhuma());
 }
 
+TEST_F(Simulador, OutOfTimeEmptyAndForcedConsultationAnswers)
+{
+    // Authorised out of time: 150 in the protocol, kept as the note's status, duplicates refused.
+    TFalhasSim prazo;
+    prazo.foraPrazo = true;
+    sim->DefinirFalhas(prazo, 1);
+    const QByteArray a = Nota(1030);
+    EXPECT_EQ(Enviar(TServicoSim::Autorizacao, EnviNFe({a}, true)).CampoEm("protNFe", 0, "cStat"),
+              QStringLiteral("150"));
+    EXPECT_EQ(Enviar(TServicoSim::ConsultaProtocolo, ConsSitNFe(Chave(a))).Stat(), QStringLiteral("150"));
+    EXPECT_EQ(Enviar(TServicoSim::Autorizacao, EnviNFe({a}, true)).CampoEm("protNFe", 0, "cStat"),
+              QStringLiteral("204"));
+
+    // A forced consultation answer does not look the note up; other services are not touched.
+    TFalhasSim consulta;
+    consulta.consulta = 999;
+    sim->DefinirFalhas(consulta, 2);
+    const QByteArray b = Nota(1031);
+    EXPECT_EQ(Enviar(TServicoSim::Autorizacao, EnviNFe({b}, true)).CampoEm("protNFe", 0, "cStat"),
+              QStringLiteral("100"));
+    const Retorno forcada = Enviar(TServicoSim::ConsultaProtocolo, ConsSitNFe(Chave(b)));
+    EXPECT_EQ(forcada.Stat(), QStringLiteral("999"));
+    EXPECT_EQ(forcada.Campo("protNFe"), QString());
+
+    // An empty answer: the envelope and nfeResultMsg with nothing inside; the note still processed.
+    TFalhasSim vazio;
+    vazio.vazio = true;
+    sim->DefinirFalhas(vazio, 1);
+    const QByteArray c = Nota(1032);
+    const TRespostaSim r = Chamar(*sim, TServicoSim::Autorizacao, EnviNFe({c}, true));
+    EXPECT_EQ(r.http, 200);
+    EXPECT_TRUE(r.corpo.contains("nfeResultMsg")) << r.corpo.constData();
+    EXPECT_FALSE(r.corpo.contains("cStat")) << r.corpo.constData();
+    EXPECT_EQ(sim->Estado().notas.count(Chave(c)), 1u);
+    EXPECT_EQ(sim->Chamadas(TServicoSim::Autorizacao), 4);
+    EXPECT_EQ(sim->Chamadas(TServicoSim::ConsultaProtocolo), 2);
+}
+
 TEST_F(Simulador, ControlBodySwitchesFaults)
 {
     TRespostaSim r = sim->Controlar("atraso=3000&descartar=1");
@@ -485,6 +523,10 @@ const CasoFalha kCasosFalha[] = {
     {"status_108", "status=108", true, {0, false, 0, false, 108}, 0},
     {"varias_linhas", "atraso=10\nstatus=109\nvezes=3", true, {10, false, 0, false, 109}, 3},
     {"limpar_e_definir", "limpar=1&http=503", true, {0, false, 503, false, 0}, 0},
+    {"vazio", "vazio=1", true, {0, false, 0, false, 0, true, 0, false}, 0},
+    {"consulta_999", "consulta=999", true, {0, false, 0, false, 0, false, 999, false}, 0},
+    {"fora_de_prazo", "foraprazo=1&vezes=1", true, {0, false, 0, false, 0, false, 0, true}, 1},
+    {"consulta_abaixo_de_100", "consulta=50", false, {}, 0},
     {"http_fora_da_lista", "http=404", false, {}, 0},
     {"status_fora_da_lista", "status=107", false, {}, 0},
     {"atraso_negativo", "atraso=-1", false, {}, 0},
