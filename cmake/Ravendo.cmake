@@ -50,6 +50,10 @@ endfunction()
 function(ravendo_test)
   cmake_parse_arguments(A "GUI" "NAME" "DEPS;FIXTURES;LAUNCHER" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  get_property(shared GLOBAL PROPERTY RAVENDO_TEST_SHARED_SOURCES)
+  if(shared)
+    list(REMOVE_ITEM srcs ${shared})
+  endif()
   add_executable(${A_NAME} ${srcs})
   target_include_directories(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(A_GUI)
@@ -62,6 +66,12 @@ function(ravendo_test)
       RAVENDO_BINARY_DIR="${CMAKE_BINARY_DIR}"
       RAVENDO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   ravendo_common(${A_NAME})
+  # The headers every test includes are parsed once per executable.
+  if(A_GUI)
+    target_precompile_headers(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/CabecalhosTesteGui.h)
+  else()
+    target_precompile_headers(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/CabecalhosTeste.h)
+  endif()
   # One CTest case per executable: the process is started once, so what a test binary caches (parsed
   # schemas, the Qt application) is shared by all of its cases. gtest prints each failing case.
   if(A_LAUNCHER)
@@ -74,4 +84,21 @@ function(ravendo_test)
   if(A_FIXTURES)
     set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
   endif()
+endfunction()
+
+# ravendo_test_support(NAME name SOURCES files... [DEPS targets...])
+# A static library of test support files shared by several test executables. The files stay beside
+# the tests that use them most; ravendo_test leaves them out of those folders' executables.
+function(ravendo_test_support)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_library(${A_NAME} STATIC ${A_SOURCES})
+  target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${A_NAME} PUBLIC test_support ${A_DEPS})
+  target_compile_definitions(${A_NAME} PRIVATE
+      RAVENDO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      RAVENDO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  ravendo_common(${A_NAME})
+  foreach(src IN LISTS A_SOURCES)
+    set_property(GLOBAL APPEND PROPERTY RAVENDO_TEST_SHARED_SOURCES ${src})
+  endforeach()
 endfunction()
