@@ -6,6 +6,7 @@
 #include "engine/security/TDFeSSLXmlSignClass.h"
 #include "engine/security/TDFeSSLXmlSignLibXml2.h"
 #include "engine/security/TDFeWinCrypt.h"
+#include "engine/security/TokenPKCS11.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -21,6 +22,8 @@ struct Ganchos {
     TDFeSSL::TFabricaHttp fabricaHttp;
     TDFeSSL::TSeletorCertificado seletor;
     TDFeSSL::TProvedorSenha provedorSenha;
+    TDFeSSL::TProvedorPin provedorPin;
+    QString moduloPKCS11 = pkcs11::ModuloPadrao();
 };
 
 Ganchos &ganchos()
@@ -54,6 +57,18 @@ void TDFeSSL::RegistrarSeletorCertificado(TSeletorCertificado seletor)
 {
     ganchos().seletor = std::move(seletor);
 }
+void TDFeSSL::RegistrarProvedorPin(TProvedorPin provedor)
+{
+    ganchos().provedorPin = std::move(provedor);
+}
+void TDFeSSL::DefinirModuloPKCS11Padrao(const QString &modulo)
+{
+    ganchos().moduloPKCS11 = modulo.isEmpty() ? pkcs11::ModuloPadrao() : modulo;
+}
+QString TDFeSSL::ModuloPKCS11Padrao()
+{
+    return ganchos().moduloPKCS11;
+}
 void TDFeSSL::RegistrarProvedorSenha(TProvedorSenha provedor)
 {
     ganchos().provedorSenha = std::move(provedor);
@@ -63,7 +78,7 @@ const TDFeSSL::TSeletorCertificado &TDFeSSL::SeletorCertificado()
     return ganchos().seletor;
 }
 
-TDFeSSL::TDFeSSL() : FTravaEnvio(std::make_shared<std::mutex>())
+TDFeSSL::TDFeSSL() : ModuloPKCS11(ModuloPKCS11Padrao()), FTravaEnvio(std::make_shared<std::mutex>())
 {
     FSSLCryptClass = std::make_unique<TDFeSSLCryptClass>(*this);
     FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(this);
@@ -95,6 +110,7 @@ void TDFeSSL::Clear()
     FNumeroSerie.clear();
     GuardarSenha({});
     ArquivoSenha.clear();
+    ModuloPKCS11 = ModuloPKCS11Padrao();
     ProxyHost.clear();
     ProxyPort.clear();
     ProxyUser.clear();
@@ -265,7 +281,7 @@ void TDFeSSL::GuardarSenha(const QByteArray &v)
     FSenha = Mascarar(v, FChaveSenha);
 }
 
-void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
+void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie, const QString &token)
 {
     if (!Senha().isEmpty())
         return;
@@ -276,6 +292,8 @@ void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
         if (!lida)
             throw EMotorDFeException(erro);
         senha = *lida;
+    } else if (!token.isEmpty() && ganchos().provedorPin) {
+        senha = ganchos().provedorPin(numeroSerie, token);
     } else if (ganchos().provedorSenha) {
         senha = ganchos().provedorSenha(numeroSerie);
     }
@@ -364,6 +382,11 @@ EVP_PKEY *TDFeSSL::ChavePrivada() const
 STACK_OF(X509) * TDFeSSL::CadeiaCertificados() const
 {
     return FSSLCryptClass->CadeiaCertificados();
+}
+
+std::shared_ptr<const void> TDFeSSL::DonoChavePrivada() const
+{
+    return FSSLCryptClass->DonoChavePrivada();
 }
 
 void TDFeSSL::CarregarCertificado()
