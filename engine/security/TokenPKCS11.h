@@ -59,9 +59,9 @@ enum class Resultado {
     SemPin,        // the PIN was not given
     PinErrado,
     PinBloqueado,
-    SemChave,      // the certificate has no private key beside it on the token
-    SemModulo,     // the module could not be loaded; erro says why
-    Falha          // the token failed; erro says why
+    SemChave,  // the certificate has no private key beside it on the token
+    SemModulo, // the module could not be loaded; erro says why
+    Falha      // the token failed; erro says why
 };
 
 // Gives the PIN for the token with this label; nullopt when none was given. Not called for a reader

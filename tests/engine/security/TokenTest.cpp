@@ -138,8 +138,8 @@ TEST_F(Token, NotaAssinadaNoTokenPassaNoXmlsec)
     const QString assinado = ssl->Assinar(kNFe, QStringLiteral("NFe"), QStringLiteral("infNFe"));
     // A second signature uses the same login: the PIN was asked once, naming the token.
     ssl->Assinar(kNFe, QStringLiteral("NFe"), QStringLiteral("infNFe"));
-    EXPECT_EQ(pedidos, QStringList{QLatin1String(pki::kSerieEmpresa) + QLatin1Char('@') +
-                                   QLatin1String(tokenteste::kRotulo)});
+    EXPECT_EQ(pedidos,
+              QStringList{QLatin1String(pki::kSerieEmpresa) + QLatin1Char('@') + QLatin1String(tokenteste::kRotulo)});
 
     const QString arquivo = dir.filePath(QStringLiteral("assinado.xml"));
     ASSERT_TRUE(testsupport::writeFile(arquivo, assinado.toUtf8()));
