@@ -80,6 +80,7 @@ QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool a
             // The token left its reader: the key is gone with it; the next use looks for it again.
             const QString serie = FpDadosCertificado.NumeroSerie;
             DescarregarCertificado();
+            pkcs11::EncerrarSessoes();
             throw EMotorDFeException(QStringLiteral("Certificado Série: \"") + serie +
                                      QStringLiteral("\", não encontrado!"));
         }

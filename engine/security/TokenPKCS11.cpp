@@ -62,7 +62,25 @@ std::map<QString, std::weak_ptr<Modulo>> &modulos()
     return m;
 }
 
+// The module kept logged in after the last login. Made on first use, after OpenSSL was set up, so that
+// at exit it goes before OpenSSL's own clean-up.
+std::shared_ptr<Modulo> &mantido()
+{
+    static std::shared_ptr<Modulo> m;
+    return m;
+}
+
 } // namespace
+
+void EncerrarSessoes()
+{
+    std::shared_ptr<Modulo> m;
+    {
+        std::lock_guard<std::mutex> lock(g_travaModulos);
+        m.swap(mantido());
+    }
+    // Released outside the lock: unloading may take a while.
+}
 
 std::shared_ptr<Modulo> Modulo::Abrir(const QString &caminho, QString *erro)
 {
@@ -144,6 +162,13 @@ bool TokenRemovido(unsigned long ckr)
 bool Listar(const QString &modulo, TListaCertificados *lista, QString *erro)
 {
     ossl::CarregarProvedores();
+    {
+        // Kept only for its login, with no key open: reloaded, so that the list is that of now.
+        std::shared_ptr<Modulo> livre;
+        std::lock_guard<std::mutex> lock(g_travaModulos);
+        if (mantido() && mantido().use_count() == 1)
+            livre.swap(mantido());
+    }
     std::shared_ptr<Modulo> m = Modulo::Abrir(modulo, erro);
     if (!m)
         return false;
@@ -255,6 +280,10 @@ std::shared_ptr<ChaveToken> Abrir(const QString &modulo, const QString &numeroSe
     }
     X509_up_ref(cert->x509);
     *resultado = Resultado::Ok;
+    {
+        std::lock_guard<std::mutex> lockModulos(g_travaModulos);
+        mantido() = m;
+    }
     return std::make_shared<ChaveToken>(m, cert->x509, pk, rotulo);
 }
 

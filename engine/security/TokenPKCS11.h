@@ -1,11 +1,13 @@
 #pragma once
 // Certificates and keys on PKCS#11 tokens (smart cards and USB tokens: A3 certificates), through
 // libp11. A module is loaded once per process and path and shared by the listing and every key opened
-// on it; it is unloaded when the last of them lets go. The private key never leaves the token: libp11
-// hands out an EVP_PKEY whose operations the token performs.
+// on it. The private key never leaves the token: libp11 hands out an EVP_PKEY whose operations the
+// token performs.
 //
-// While a key is open its module keeps the token list it was opened with, so a token inserted after
-// that is listed once every key of the module is closed.
+// After a login the module stays loaded (and the token logged in) for the rest of the run, so that the
+// PIN is asked once per run and not once per engine; EncerrarSessoes() lets it go. A loaded module keeps
+// the token list it read when loaded; listing reloads it when no key is open, so a token inserted later
+// is seen (and the PIN is asked again at the next use).
 
 #include "engine/security/SSLTipos.h"
 
@@ -73,6 +75,10 @@ using TPedidoPin = std::function<std::optional<QByteArray>(const QString &token)
 // (a token locks itself after a few wrong PINs).
 std::shared_ptr<ChaveToken> Abrir(const QString &modulo, const QString &numeroSerie, const TPedidoPin &pin,
                                   Resultado *resultado, QString *erro);
+
+// Lets go of the module kept logged in after the last login (the module is unloaded once no key of it is
+// open). Called when a token went away, and by tests.
+void EncerrarSessoes();
 
 // The PKCS#11 return code (CKR_...) libp11 left in OpenSSL's error queue, 0 when there is none. Empties
 // the queue.

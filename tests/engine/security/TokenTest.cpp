@@ -8,6 +8,7 @@
 #include "engine/security/OpenSSLUtil.h"
 #include "engine/security/RepositorioCertificados.h"
 #include "engine/security/TDFeSSL.h"
+#include "engine/security/TokenPKCS11.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDirIterator>
@@ -79,6 +80,7 @@ protected:
     void TearDown() override
     {
         TDFeSSL::RegistrarProvedorPin(nullptr);
+        pkcs11::EncerrarSessoes(); // the next test has a token of its own
         token.reset();
         if (antigoXdg.isEmpty())
             qunsetenv("XDG_DATA_HOME");
@@ -169,7 +171,14 @@ TEST_F(Token, PinErradoAusenteETokenRetirado)
     pin = tokenteste::kPin;
     EXPECT_NO_THROW(ssl->CarregarCertificado());
     EXPECT_EQ(pedidos.size(), 2);
-    ssl->DescarregarCertificado();
+
+    // The login lasts for the run: another facade (another engine) needs no PIN.
+    auto segundo = Facade();
+    EXPECT_EQ(segundo->CertTipo(), TSSLTipoCertificado::tpcA3);
+    EXPECT_EQ(pedidos.size(), 2);
+    ssl.reset();
+    segundo.reset();
+    pkcs11::EncerrarSessoes();
 
     // A PIN set on the facade is used as it is; a wrong one is cleared.
     auto outro = Facade();

@@ -4,6 +4,7 @@
 
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
+#include "engine/security/TokenPKCS11.h"
 #include "engine/security/XmlLibXml2.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/transport/TMotorWinReqResp.h"
@@ -331,6 +332,7 @@ protected:
     void TearDown() override
     {
         TDFeSSL::RegistrarProvedorPin(nullptr);
+        pkcs11::EncerrarSessoes(); // the next test has a token of its own
         token.reset();
         if (antigoXdg.isEmpty())
             qunsetenv("XDG_DATA_HOME");
@@ -392,7 +394,11 @@ TEST_F(ServicoSimuladorToken, StatusAuthorisationCancellationAndVoidingWithTheTo
     ASSERT_TRUE(m.Inutilizar(QLatin1String(pki::kCNPJ), QStringLiteral("Numeracao pulada por falha no sistema"), inicio,
                              inicio, 1, QDate::currentDate().year()));
     EXPECT_EQ(m.WebServices.Inutilizacao.cStat, 102);
-    // One login for the whole run.
+
+    // Another engine of the same run (the next issue) uses the same login.
+    TMotorNFe outro;
+    configurarToken(outro);
+    ASSERT_TRUE(outro.WebServices.StatusServico.Executar()) << outro.WebServices.StatusServico.Msg.toStdString();
     EXPECT_EQ(pedidosPin, 1);
 }
 
