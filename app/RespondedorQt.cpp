@@ -93,8 +93,8 @@ int RespondedorQt::responde(const PedidoMensagem &pedido)
 bool RespondedorQt::pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo)
 {
     bool ok = false;
-    QString texto = QInputDialog::getText(QApplication::activeWindow(), pedido.titulo,
-                                          textoParaExibir(pedido.texto), QLineEdit::Password, QString(), &ok);
+    QString texto = QInputDialog::getText(QApplication::activeWindow(), pedido.titulo, textoParaExibir(pedido.texto),
+                                          QLineEdit::Password, QString(), &ok);
     segredo = texto.toUtf8();
     texto.fill(QLatin1Char(' '));
     return ok;

@@ -159,7 +159,8 @@ namespace
 TEST_F(MensagensTest, SecretQuestionGivesTheQueuedSecretAndRecordsOnlyTheQuestion)
 {
     m_respondedor.enfileiraSegredo("4321");
-    const std::optional<QByteArray> pin = PerguntaSegredo(QStringLiteral("Certificado digital A3"), QStringLiteral("PIN:"));
+    const std::optional<QByteArray> pin =
+        PerguntaSegredo(QStringLiteral("Certificado digital A3"), QStringLiteral("PIN:"));
     ASSERT_TRUE(pin.has_value());
     EXPECT_EQ(*pin, QByteArrayLiteral("4321"));
     // Nothing queued: cancelled, like a closed box.
