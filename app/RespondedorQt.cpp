@@ -1,6 +1,8 @@
 #include "app/RespondedorQt.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -86,4 +88,14 @@ int RespondedorQt::responde(const PedidoMensagem &pedido)
     if (botoes.contains(IDNO))
         return IDNO;
     return botoes.first();
+}
+
+bool RespondedorQt::pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo)
+{
+    bool ok = false;
+    QString texto = QInputDialog::getText(QApplication::activeWindow(), pedido.titulo, textoParaExibir(pedido.texto),
+                                          QLineEdit::Password, QString(), &ok);
+    segredo = texto.toUtf8();
+    texto.fill(QLatin1Char(' '));
+    return ok;
 }

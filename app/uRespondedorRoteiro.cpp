@@ -47,10 +47,11 @@ int RespondedorRoteiroArquivo::Resposta(const QString &linha)
     return ok && n >= IDOK && n <= IDNO ? n : 0;
 }
 
-int RespondedorRoteiroArquivo::responde(const PedidoMensagem &pedido)
+namespace
 {
-    const int resposta = m_interno.responde(pedido);
-    const RespondedorRoteirizado::Registro &r = m_interno.registros().constLast();
+
+void escreveLinha(const RespondedorRoteirizado::Registro &r)
+{
     QJsonObject linha;
     linha.insert(QStringLiteral("tipo"), r.tipo);
     linha.insert(QStringLiteral("titulo"), r.titulo);
@@ -61,7 +62,22 @@ int RespondedorRoteiroArquivo::responde(const PedidoMensagem &pedido)
     std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+} // namespace
+
+int RespondedorRoteiroArquivo::responde(const PedidoMensagem &pedido)
+{
+    const int resposta = m_interno.responde(pedido);
+    escreveLinha(m_interno.registros().constLast());
     return resposta;
+}
+
+bool RespondedorRoteiroArquivo::pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo)
+{
+    const bool ok = m_interno.pedeSegredo(pedido, segredo);
+    escreveLinha(m_interno.registros().constLast());
+    return ok;
 }
 
 std::unique_ptr<RespondedorRoteiroArquivo> CriaRespondedorDoAmbiente(QString *erro)

@@ -24,6 +24,8 @@ public:
     explicit RespondedorRoteiroArquivo(const QString &arquivoRespostas = QString());
 
     int responde(const PedidoMensagem &pedido) override;
+    // Secrets are never read from the answer file: the question is printed and cancelled.
+    bool pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo) override;
     // Why the answers could not be read; empty when they could.
     QString erro() const { return m_erro; }
     const RespondedorRoteirizado &interno() const { return m_interno; }

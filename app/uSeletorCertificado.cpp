@@ -232,8 +232,20 @@ void EsqueceSenhasCertificados()
     g_senhas.clear();
 }
 
+QByteArray PinCertificadoToken(const QString &numeroSerie, const QString &token)
+{
+    const std::optional<QByteArray> pin =
+        PerguntaSegredo(QStringLiteral("Certificado digital A3"),
+                        QStringLiteral("PIN do token \"%1\" (certificado %2):").arg(token, numeroSerie));
+    return pin.value_or(QByteArray());
+}
+
 void InstalaSeletorCertificado()
 {
     TDFeSSL::RegistrarSeletorCertificado([](const TListaCertificados &lista) { return SelecionaCertificado(lista); });
     TDFeSSL::RegistrarProvedorSenha([](const QString &serie) { return SenhaCertificado(serie); });
+    TDFeSSL::RegistrarProvedorPin(
+        [](const QString &serie, const QString &token) { return PinCertificadoToken(serie, token); });
+    TDFeSSL::DefinirModuloPKCS11Padrao(
+        ValorConfiguracao(QStringLiteral("Certificado"), QStringLiteral("ModuloPKCS11"), QString()));
 }

@@ -54,5 +54,10 @@ QByteArray SenhaCertificado(const QString &numeroSerie);
 // Forgets every password accepted in this run.
 void EsqueceSenhasCertificados();
 
-// Registers SelecionaCertificado and SenhaCertificado with the security facade.
+// The PIN of a certificate on a token (A3), asked through the message responder with hidden input;
+// empty when cancelled. Not kept here: the token stays logged in for the rest of the run.
+QByteArray PinCertificadoToken(const QString &numeroSerie, const QString &token);
+
+// Registers SelecionaCertificado, SenhaCertificado and PinCertificadoToken with the security facade, and
+// the PKCS#11 module of the run configuration ([Certificado] ModuloPKCS11; OpenSC's by default).
 void InstalaSeletorCertificado();

@@ -91,6 +91,26 @@ int RespondedorRoteirizado::responde(const PedidoMensagem &pedido)
     return resposta;
 }
 
+bool RespondedorRoteirizado::pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo)
+{
+    const bool ok = !m_segredos.empty();
+    if (ok) {
+        segredo = m_segredos.front();
+        m_segredos.pop_front();
+    }
+    m_registros.append({-1, pedido.titulo, pedido.texto, MB_OKCANCEL, ok ? IDOK : IDCANCEL});
+    return ok;
+}
+
+std::optional<QByteArray> PerguntaSegredo(const QString &titulo, const QString &texto)
+{
+    RespondedorMensagens *r = RespondedorAtual();
+    QByteArray segredo;
+    if (!r || !r->pedeSegredo({titulo, texto}, segredo) || segredo.isEmpty())
+        return std::nullopt;
+    return segredo;
+}
+
 QStringList RespondedorRoteirizado::textos() const
 {
     QStringList lista;
@@ -103,6 +123,7 @@ void RespondedorRoteirizado::limpa()
 {
     m_respostas.clear();
     m_registros.clear();
+    m_segredos.clear();
 }
 
 void ExibeMensagem(int tipo, const QString &titulo, const QString &texto)

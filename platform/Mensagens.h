@@ -4,10 +4,12 @@
 // scripted responder in tests and unattended runs. With no responder installed, texts go to stderr
 // and questions get their default button.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 // Message-box styles, as the Windows API numbers them (buttons | icon | default button).
 inline constexpr int MB_OK = 0x0;
@@ -54,12 +56,26 @@ int BotaoPadrao(int estilo);
 // Icon kind of a style: 0 warning, 1 error, 2 information, 3 question, -1 none.
 int TipoDoEstilo(int estilo);
 
+// A question whose answer is a secret (a token's PIN): typed hidden, never shown, logged or recorded.
+struct PedidoSegredo {
+    QString titulo;
+    QString texto;
+};
+
 // Shows boxes and returns the pressed button.
 class RespondedorMensagens
 {
 public:
     virtual ~RespondedorMensagens() = default;
     virtual int responde(const PedidoMensagem &pedido) = 0;
+    // Asks for a secret; false when cancelled. A responder that cannot ask (no window, no script)
+    // answers false.
+    virtual bool pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo)
+    {
+        (void)pedido;
+        (void)segredo;
+        return false;
+    }
 };
 
 // Installs the responder (not owned); nullptr goes back to stderr with default answers.
@@ -80,9 +96,14 @@ public:
     };
 
     int responde(const PedidoMensagem &pedido) override;
+    // Answers with the next queued secret (IDOK recorded), or cancels (IDCANCEL) when none is queued.
+    // The record holds the question, never the secret.
+    bool pedeSegredo(const PedidoSegredo &pedido, QByteArray &segredo) override;
 
     // Queues the answer to the next box (IDYES, IDNO, IDOK...).
     void enfileira(int resposta) { m_respostas.push_back(resposta); }
+    // Queues the answer to the next secret question.
+    void enfileiraSegredo(const QByteArray &segredo) { m_segredos.push_back(segredo); }
     const QList<Registro> &registros() const { return m_registros; }
     // Texts shown, in order.
     QStringList textos() const;
@@ -91,6 +112,7 @@ public:
 
 private:
     std::deque<int> m_respostas;
+    std::deque<QByteArray> m_segredos;
     QList<Registro> m_registros;
 };
 
@@ -110,6 +132,10 @@ private:
 // Box with an OK button. Kind: 0 warning ("ATENÇÃO !"), 1 error ("ERRO !"), 2 information
 // ("Mensagem"), 3 question ("Confirmação"); the caption in brackets is used when none is given.
 void ExibeMensagem(int tipo, const QString &titulo, const QString &texto);
+
+// Asks the installed responder for a secret; nullopt when cancelled, left empty, or when nobody can
+// answer (no responder installed). The secret is never logged.
+std::optional<QByteArray> PerguntaSegredo(const QString &titulo, const QString &texto);
 
 // General box; returns the pressed button (IDOK, IDYES, IDNO...). The style is a message-box style,
 // or -1 (plain OK box), -2 (Yes/No, No the default) or below -2 (Yes/No, Yes the default). An empty

@@ -7,6 +7,7 @@
 #include "engine/security/TDFeSSLXmlSignClass.h"
 #include "engine/security/TDFeSSLXmlSignLibXml2.h"
 #include "engine/security/TDFeWinCrypt.h"
+#include "engine/security/TokenPKCS11.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -22,6 +23,8 @@ struct Ganchos {
     TDFeSSL::TFabricaHttp fabricaHttp;
     TDFeSSL::TSeletorCertificado seletor;
     TDFeSSL::TProvedorSenha provedorSenha;
+    TDFeSSL::TProvedorPin provedorPin;
+    QString moduloPKCS11 = pkcs11::ModuloPadrao();
 };
 
 Ganchos &ganchos()
@@ -55,6 +58,18 @@ void TDFeSSL::RegistrarSeletorCertificado(TSeletorCertificado seletor)
 {
     ganchos().seletor = std::move(seletor);
 }
+void TDFeSSL::RegistrarProvedorPin(TProvedorPin provedor)
+{
+    ganchos().provedorPin = std::move(provedor);
+}
+void TDFeSSL::DefinirModuloPKCS11Padrao(const QString &modulo)
+{
+    ganchos().moduloPKCS11 = modulo.isEmpty() ? pkcs11::ModuloPadrao() : modulo;
+}
+QString TDFeSSL::ModuloPKCS11Padrao()
+{
+    return ganchos().moduloPKCS11;
+}
 void TDFeSSL::RegistrarProvedorSenha(TProvedorSenha provedor)
 {
     ganchos().provedorSenha = std::move(provedor);
@@ -64,7 +79,7 @@ const TDFeSSL::TSeletorCertificado &TDFeSSL::SeletorCertificado()
     return ganchos().seletor;
 }
 
-TDFeSSL::TDFeSSL() : FTravaEnvio(std::make_shared<std::mutex>())
+TDFeSSL::TDFeSSL() : ModuloPKCS11(ModuloPKCS11Padrao()), FTravaEnvio(std::make_shared<std::mutex>())
 {
     FSSLCryptClass = std::make_unique<TDFeSSLCryptClass>(*this);
     FSSLHttpClass = std::make_unique<TDFeSSLHttpClass>(this);
@@ -96,6 +111,7 @@ void TDFeSSL::Clear()
     FNumeroSerie.clear();
     GuardarSenha({});
     ArquivoSenha.clear();
+    ModuloPKCS11 = ModuloPKCS11Padrao();
     ProxyHost.clear();
     ProxyPort.clear();
     ProxyUser.clear();
@@ -266,12 +282,13 @@ void TDFeSSL::GuardarSenha(const QByteArray &v)
     FSenha = Mascarar(v, FChaveSenha);
 }
 
-void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
+void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie, const QString &token)
 {
     if (!Senha().isEmpty())
         return;
-    // In order: the desktop keyring (when the user kept it there), the password file, the question.
-    QByteArray senha = ChaveiroCertificados::Ler(numeroSerie);
+    // In order: the desktop keyring (when the user kept it there; passwords of A1 files only), the
+    // password file, the question (for a certificate on a token, the PIN question naming the token).
+    QByteArray senha = token.isEmpty() ? ChaveiroCertificados::Ler(numeroSerie) : QByteArray();
     FSenhaDoChaveiro = !senha.isEmpty();
     if (!FSenhaDoChaveiro && !ArquivoSenha.isEmpty()) {
         QString erro;
@@ -279,6 +296,8 @@ void TDFeSSL::ObterSenhaSeNecessario(const QString &numeroSerie)
         if (!lida)
             throw EMotorDFeException(erro);
         senha = *lida;
+    } else if (!FSenhaDoChaveiro && !token.isEmpty() && ganchos().provedorPin) {
+        senha = ganchos().provedorPin(numeroSerie, token);
     } else if (!FSenhaDoChaveiro && ganchos().provedorSenha) {
         senha = ganchos().provedorSenha(numeroSerie);
     }
@@ -372,6 +391,11 @@ EVP_PKEY *TDFeSSL::ChavePrivada() const
 STACK_OF(X509) * TDFeSSL::CadeiaCertificados() const
 {
     return FSSLCryptClass->CadeiaCertificados();
+}
+
+std::shared_ptr<const void> TDFeSSL::DonoChavePrivada() const
+{
+    return FSSLCryptClass->DonoChavePrivada();
 }
 
 void TDFeSSL::CarregarCertificado()

@@ -30,6 +30,9 @@ public:
     // Asks the user for the password of the certificate with this serial number; an empty result
     // means none was given.
     using TProvedorSenha = std::function<QByteArray(const QString &numeroSerie)>;
+    // Asks the user for the PIN of a certificate on a token (A3), naming the token; an empty result means
+    // none was given. Without one, the password provider is asked.
+    using TProvedorPin = std::function<QByteArray(const QString &numeroSerie, const QString &token)>;
     // Called before signing with a copy of the text and the element names; a different text returned
     // is taken as the signed result.
     using TAntesDeAssinar =
@@ -38,6 +41,10 @@ public:
     static void RegistrarFabricaHttp(TFabricaHttp fabrica);
     static void RegistrarSeletorCertificado(TSeletorCertificado seletor);
     static void RegistrarProvedorSenha(TProvedorSenha provedor);
+    static void RegistrarProvedorPin(TProvedorPin provedor);
+    // The PKCS#11 module new facades start with (OpenSC's unless the program sets another).
+    static void DefinirModuloPKCS11Padrao(const QString &modulo);
+    static QString ModuloPKCS11Padrao();
     static const TSeletorCertificado &SeletorCertificado();
 
     TDFeSSL();
@@ -88,6 +95,9 @@ public:
     // A file holding the password (first line), used when Senha is empty; refused unless only its owner
     // can read it.
     QString ArquivoSenha;
+    // The PKCS#11 module through which certificates on tokens (A3) are listed and used. A module file
+    // that does not exist adds no certificate to the store.
+    QString ModuloPKCS11;
 
     QString ProxyHost, ProxyPort, ProxyUser, ProxyPass;
     int TimeOut = 5000;
@@ -115,6 +125,9 @@ public:
     X509 *CertificadoX509() const;
     EVP_PKEY *ChavePrivada() const;
     STACK_OF(X509) * CadeiaCertificados() const;
+    // What the private key depends on (the token's module for an A3 key; null for a software key). Whoever
+    // keeps a reference to ChavePrivada() beyond the facade's own keeps this one too.
+    std::shared_ptr<const void> DonoChavePrivada() const;
 
     void CarregarCertificado();
     void CarregarCertificadoSeNecessario();
@@ -163,9 +176,10 @@ public:
     // --- for the crypt back-end ---
     // A GET made with UseCertificateHTTP off, restored afterwards (downloading a PKCS#12 file).
     QByteArray BaixarSemCertificado(const QString &AURL);
-    // When Senha is empty: the password kept in the desktop keyring for this certificate, else
-    // ArquivoSenha, else the registered password provider.
-    void ObterSenhaSeNecessario(const QString &numeroSerie);
+    // When Senha is empty: the password kept in the desktop keyring for this certificate (A1 files
+    // only), else ArquivoSenha, else asks the registered password provider (for a certificate on a
+    // token, named by token, the PIN provider when there is one).
+    void ObterSenhaSeNecessario(const QString &numeroSerie, const QString &token = QString());
     // Forgets a password obtained by ObterSenhaSeNecessario (after it turned out wrong).
     void EsquecerSenhaObtida();
 

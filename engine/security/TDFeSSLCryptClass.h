@@ -10,6 +10,8 @@
 
 #include <openssl/x509.h>
 
+#include <memory>
+
 class TDFeSSL;
 
 class TDFeSSLCryptClass
@@ -53,6 +55,8 @@ public:
     virtual X509 *CertificadoX509() const { return nullptr; }
     virtual EVP_PKEY *ChavePrivada() const { return nullptr; }
     virtual STACK_OF(X509) * CadeiaCertificados() const { return nullptr; }
+    // What the private key depends on and must outlive it (a token's module); null for a software key.
+    virtual std::shared_ptr<const void> DonoChavePrivada() const { return nullptr; }
 
 protected:
     virtual void CarregarCertificadoDeArquivoPFX();

@@ -5,6 +5,7 @@
 #include "engine/security/TDFeSSL.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -60,17 +61,33 @@ QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool a
 
     if (!FpCertificadoLido)
         CarregarCertificado();
-    if (!FChave)
+    if (!ChavePrivada())
         throw EMotorDFeException(QStringLiteral("Certificado não pode ser carregado po MS CryptoAPI"));
     // PKCS#1 v1.5: the signature is the big-endian integer exactly as long as the modulus.
     size_t n = 0;
-    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, FChave.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char *>(dados.constData()),
-                       size_t(dados.size())) != 1)
-        FalhaPasso(QStringLiteral("CryptSignHash"));
-    QByteArray assinatura(int(n), '\0');
-    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(assinatura.data()), &n,
-                       reinterpret_cast<const unsigned char *>(dados.constData()), size_t(dados.size())) != 1)
+    QByteArray assinatura;
+    bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, ChavePrivada()) == 1 &&
+              EVP_DigestSign(ctx.get(), nullptr, &n, reinterpret_cast<const unsigned char *>(dados.constData()),
+                             size_t(dados.size())) == 1;
+    if (ok) {
+        assinatura.resize(int(n));
+        ok = EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(assinatura.data()), &n,
+                            reinterpret_cast<const unsigned char *>(dados.constData()), size_t(dados.size())) == 1;
+    }
+    if (!ok && FToken) {
+        const unsigned long ckr = pkcs11::CodigoCKR();
+        if (pkcs11::TokenRemovido(ckr)) {
+            // The token left its reader: the key is gone with it; the next use looks for it again.
+            const QString serie = FpDadosCertificado.NumeroSerie;
+            DescarregarCertificado();
+            pkcs11::EncerrarSessoes();
+            throw EMotorDFeException(QStringLiteral("Certificado Série: \"") + serie +
+                                     QStringLiteral("\", não encontrado!"));
+        }
+        throw EMotorDFeException(QStringLiteral("CryptSignHash , erro: $") +
+                                 QStringLiteral("%1").arg(ckr & 0xFFFFFFFFul, 8, 16, QLatin1Char('0')).toUpper());
+    }
+    if (!ok)
         FalhaPasso(QStringLiteral("CryptSignHash"));
     assinatura.resize(int(n));
     return assinatura;
@@ -84,7 +101,7 @@ bool TDFeWinCrypt::ValidarHash(const QByteArray &dados, TSSLDgst dgst, const QBy
     const EVP_MD *md = DigestSuportado(dgst);
     if (!FpCertificadoLido)
         CarregarCertificado();
-    EVP_PKEY *publica = FCert ? X509_get0_pubkey(FCert.get()) : nullptr;
+    EVP_PKEY *publica = CertificadoX509() ? X509_get0_pubkey(CertificadoX509()) : nullptr;
     if (!publica)
         FalhaPasso(QStringLiteral("CryptImportPublicKeyInfo"));
     ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
@@ -103,6 +120,7 @@ void TDFeWinCrypt::DescarregarCertificado()
     FChave.reset();
     FCert.reset();
     FCadeia.reset();
+    FToken.reset();
 }
 
 QString TDFeWinCrypt::PastaStore() const
@@ -125,14 +143,55 @@ QString TDFeWinCrypt::SelecionarCertificado()
     return FpDFeSSL.NumeroSerie().isEmpty() ? QString() : serie;
 }
 
+void TDFeWinCrypt::FalhaAbrirStore() const
+{
+    throw EMotorDFeException(QStringLiteral("TDFeWinCrypt. Erro ao abrir StoreName: ") + FpDFeSSL.StoreName() +
+                             QStringLiteral(" Location: ") +
+                             QString::number(static_cast<int>(FpDFeSSL.StoreLocation())));
+}
+
+namespace
+{
+
+// No module configured, or OpenSC's (the default) not installed: the store has no tokens. A module
+// named on purpose that is missing or does not load is an error.
+bool SemModulo(const QString &modulo)
+{
+    return modulo.isEmpty() || (modulo == pkcs11::ModuloPadrao() && !QFileInfo::exists(modulo));
+}
+
+bool ModuloPadrao(const QString &modulo)
+{
+    return modulo == pkcs11::ModuloPadrao();
+}
+
+} // namespace
+
+bool TDFeWinCrypt::LerCertificadosTokens(TListaCertificados *lista) const
+{
+    const QString modulo = FpDFeSSL.ModuloPKCS11;
+    if (SemModulo(modulo))
+        return false;
+    QString erro;
+    if (!pkcs11::Listar(modulo, lista, &erro)) {
+        if (ModuloPadrao(modulo))
+            return false;
+        throw EMotorDFeException(erro);
+    }
+    return true;
+}
+
 void TDFeWinCrypt::LerCertificadosStore()
 {
     RepositorioCertificados store(PastaStore());
-    if (!store.Existe())
-        throw EMotorDFeException(QStringLiteral("TDFeWinCrypt. Erro ao abrir StoreName: ") + FpDFeSSL.StoreName() +
-                                 QStringLiteral(" Location: ") +
-                                 QString::number(static_cast<int>(FpDFeSSL.StoreLocation())));
-    FpListaCertificados = store.Listar();
+    TListaCertificados lista;
+    if (store.Existe())
+        lista = store.Listar();
+    // With a token module the store can be read even without its folder (a token user's case).
+    const bool tokens = LerCertificadosTokens(&lista);
+    if (!store.Existe() && !tokens)
+        FalhaAbrirStore();
+    FpListaCertificados = std::move(lista);
 }
 
 bool TDFeWinCrypt::CarregarCertificadoPublico(const QString &DadosX509Base64)
@@ -172,15 +231,17 @@ void TDFeWinCrypt::CarregarDePFX(const QByteArray &dados)
 void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie()
 {
     RepositorioCertificados store(PastaStore());
-    if (!store.Existe())
-        throw EMotorDFeException(QStringLiteral("TDFeWinCrypt. Erro ao abrir StoreName: ") + FpDFeSSL.StoreName() +
-                                 QStringLiteral(" Location: ") +
-                                 QString::number(static_cast<int>(FpDFeSSL.StoreLocation())));
     const QString serie = FpDFeSSL.NumeroSerie();
-    const std::optional<QString> arquivo = store.ArquivoPFX(serie);
-    if (!arquivo)
+    const std::optional<QString> arquivo = store.Existe() ? store.ArquivoPFX(serie) : std::nullopt;
+    if (!arquivo) {
+        bool comModulo = false;
+        if (CarregarDeToken(serie, &comModulo))
+            return;
+        if (!store.Existe() && !comModulo)
+            FalhaAbrirStore();
         throw EMotorDFeException(QStringLiteral("Certificado Série: \"") + serie +
                                  QStringLiteral("\", não encontrado!"));
+    }
     QFile f(*arquivo);
     if (!f.open(QIODevice::ReadOnly))
         throw EMotorDFeException(QStringLiteral("Arquivo: ") + *arquivo + QStringLiteral(" não encontrado"));
@@ -195,10 +256,61 @@ void TDFeWinCrypt::CarregarCertificadoDeNumeroSerie()
     }
 }
 
+bool TDFeWinCrypt::CarregarDeToken(const QString &serie, bool *comModulo)
+{
+    const QString modulo = FpDFeSSL.ModuloPKCS11;
+    *comModulo = false;
+    if (SemModulo(modulo))
+        return false;
+    // The PIN comes from Senha, the password file or the user, asked only once the certificate is found
+    // on a token that needs it.
+    const auto pedirPin = [this, &serie](const QString &token) -> std::optional<QByteArray> {
+        FpDFeSSL.ObterSenhaSeNecessario(serie, token);
+        QByteArray pin = FpDFeSSL.Senha();
+        if (pin.isEmpty())
+            return std::nullopt;
+        return pin;
+    };
+    pkcs11::Resultado r = pkcs11::Resultado::Falha;
+    QString erro;
+    std::shared_ptr<pkcs11::ChaveToken> chave = pkcs11::Abrir(modulo, serie, pedirPin, &r, &erro);
+    *comModulo = r != pkcs11::Resultado::SemModulo;
+    switch (r) {
+    case pkcs11::Resultado::Ok:
+        FToken = std::move(chave);
+        return true;
+    case pkcs11::Resultado::NaoEncontrado:
+        return false;
+    case pkcs11::Resultado::SemPin:
+        throw EMotorDFeException(QStringLiteral("O PIN do certificado digital A3 não foi informado."));
+    case pkcs11::Resultado::PinErrado:
+        // A refused PIN is not kept, wherever it came from.
+        FpDFeSSL.SetSenha({});
+        throw EMotorDFeException(QStringLiteral("O cartão não pode ser acessado porque o PIN errado foi apresentado."));
+    case pkcs11::Resultado::PinBloqueado:
+        FpDFeSSL.SetSenha({});
+        throw EMotorDFeException(QStringLiteral(
+            "O cartão não pode ser acessado porque o número máximo de tentativas de entrada de PIN foi atingido"));
+    case pkcs11::Resultado::SemChave:
+        throw EMotorDFeException(QStringLiteral("O recipiente da chave não pôde ser aberto"));
+    case pkcs11::Resultado::SemModulo:
+        if (ModuloPadrao(modulo))
+            return false;
+        break;
+    case pkcs11::Resultado::Falha:
+        break;
+    }
+    throw EMotorDFeException(erro);
+}
+
 void TDFeWinCrypt::LerInfoCertificadoCarregado()
 {
-    if (!FCert)
+    X509 *cert = CertificadoX509();
+    if (!cert)
         return;
-    FpDadosCertificado = ossl::LerDados(FCert.get());
-    FpDadosCertificado.Tipo = FChave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
+    FpDadosCertificado = ossl::LerDados(cert);
+    if (FToken)
+        FpDadosCertificado.Tipo = TSSLTipoCertificado::tpcA3;
+    else
+        FpDadosCertificado.Tipo = FChave ? TSSLTipoCertificado::tpcA1 : TSSLTipoCertificado::tpcDesconhecido;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The crypt back-end of the chosen configuration (cryWinCrypt). The Windows certificate store is the
-// folder store of RepositorioCertificados; PKCS#12 files are read and keys used through OpenSSL.
-// Certificates on PKCS#11 tokens (A3) are not handled yet: every loaded certificate is an A1.
+// folder store of RepositorioCertificados (A1: PKCS#12 files read and keys used through OpenSSL) plus
+// the certificates on the PKCS#11 tokens of the facade's module (A3: the key stays on the token, which
+// signs). A serial number is looked up in the folder first, then on the tokens.
 
 #include "engine/security/OpenSSLUtil.h"
 #include "engine/security/TDFeSSLCryptClass.h"
+#include "engine/security/TokenPKCS11.h"
 
 class TDFeWinCrypt : public TDFeSSLCryptClass
 {
@@ -23,9 +25,10 @@ public:
     void LerCertificadosStore() override;
     bool CarregarCertificadoPublico(const QString &DadosX509Base64) override;
 
-    X509 *CertificadoX509() const override { return FCert.get(); }
-    EVP_PKEY *ChavePrivada() const override { return FChave.get(); }
+    X509 *CertificadoX509() const override { return FToken ? FToken->Certificado() : FCert.get(); }
+    EVP_PKEY *ChavePrivada() const override { return FToken ? FToken->Chave() : FChave.get(); }
     STACK_OF(X509) * CadeiaCertificados() const override { return FCadeia.get(); }
+    std::shared_ptr<const void> DonoChavePrivada() const override { return FToken; }
 
 protected:
     void CarregarDePFX(const QByteArray &dados) override;
@@ -35,8 +38,15 @@ protected:
 private:
     const EVP_MD *DigestSuportado(TSSLDgst dgst) const;
     QString PastaStore() const;
+    [[noreturn]] void FalhaAbrirStore() const;
+    // Adds the certificates of the tokens to lista; false when there is no module to read tokens through.
+    bool LerCertificadosTokens(TListaCertificados *lista) const;
+    // Opens the key of the certificate with this serial number on a token; false when no token holds it
+    // (*comModulo false when there is no module to read tokens through).
+    bool CarregarDeToken(const QString &serie, bool *comModulo);
 
     ossl::X509Ptr FCert;
     ossl::PKeyPtr FChave;
     ossl::StackX509Ptr FCadeia;
+    std::shared_ptr<pkcs11::ChaveToken> FToken;
 };

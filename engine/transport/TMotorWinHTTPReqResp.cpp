@@ -169,6 +169,15 @@ CURLcode prepararContexto(CURL *, void *contexto, void *parametro)
         }
         for (const auto &intermediario : t->cert.Cadeia)
             SSL_CTX_add1_chain_cert(ctx, intermediario.get());
+        if (t->cert.Dono) {
+            // A token key signs PKCS#1 v1.5 only: libp11 would turn TLS 1.3's RSA-PSS into raw RSA, which
+            // many tokens do not offer. TLS 1.2 with PKCS#1 signatures works with every token.
+            if (SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION) != 1 ||
+                SSL_CTX_set1_client_sigalgs_list(ctx, "RSA+SHA256:RSA+SHA384:RSA+SHA512:RSA+SHA1") != 1) {
+                t->codigoCertificado = 12186;
+                return CURLE_SSL_CERTPROBLEM;
+            }
+        }
     }
     SSL_CTX_set_ex_data(ctx, indiceTroca(), t);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, verificarServidor);
@@ -272,12 +281,14 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     // Step 2: the session.
     const bool https = Protocolo().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     Trace(QStringLiteral("OpenSession, URL: ") + URL());
+    // Declared before the handle so that it outlives it: the handle's TLS context holds references to
+    // the client key, and a token key must go before the module it depends on (t.cert.Dono).
+    Troca t;
     std::unique_ptr<CURL, void (*)(CURL *)> h(curl_easy_init(), curl_easy_cleanup);
     if (!h)
         Falhar(QStringLiteral("Falha abrindo Sessão HTTP. %s"), kErroInterno);
     CURL *c = h.get();
 
-    Troca t;
     t.resposta = &resposta;
     t.abortado = &FAbortado;
     t.host = Host();

@@ -7,9 +7,10 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-TCertContext TCertContext::De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) * cadeia)
+TCertContext TCertContext::De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) * cadeia, std::shared_ptr<const void> dono)
 {
     TCertContext c;
+    c.Dono = std::move(dono);
     if (cert) {
         X509_up_ref(cert);
         c.Certificado.reset(cert, X509_free);

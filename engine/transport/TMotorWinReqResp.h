@@ -21,12 +21,16 @@
 // The client certificate presented to the server, with its private key and the intermediate certificates
 // sent with it. Holds its own references.
 struct TCertContext {
+    // What the key depends on, kept alive as long as the key (a token's module: the key is on a token).
+    // Declared first so that it goes last.
+    std::shared_ptr<const void> Dono;
     std::shared_ptr<X509> Certificado;
     std::shared_ptr<EVP_PKEY> Chave;
     std::vector<std::shared_ptr<X509>> Cadeia;
 
-    // Takes new references to cert, key and the chain's certificates (any may be null).
-    static TCertContext De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) *cadeia = nullptr);
+    // Takes new references to cert, key and the chain's certificates (any may be null), and the key's owner.
+    static TCertContext De(X509 *cert, EVP_PKEY *chave, STACK_OF(X509) *cadeia = nullptr,
+                           std::shared_ptr<const void> dono = nullptr);
     bool Vazio() const { return !Certificado; }
 };
 

@@ -20,9 +20,10 @@ void TDFeHttpWinHttp::LerFacade()
     Configuracao.ProxyUser = ssl.ProxyUser;
     Configuracao.ProxyPass = ssl.ProxyPass;
     Configuracao.UseCertificateHTTP = ssl.UseCertificateHTTP;
-    Configuracao.Certificado =
-        ssl.UseCertificateHTTP ? TCertContext::De(ssl.CertificadoX509(), ssl.ChavePrivada(), ssl.CadeiaCertificados())
-                               : TCertContext();
+    Configuracao.Certificado = ssl.UseCertificateHTTP
+                                   ? TCertContext::De(ssl.CertificadoX509(), ssl.ChavePrivada(),
+                                                      ssl.CadeiaCertificados(), ssl.DonoChavePrivada())
+                                   : TCertContext();
     Configuracao.SSLType = ssl.SSLType;
     Configuracao.TimeOut = ssl.TimeOut;
     Configuracao.OpcoesTLS = TOpcoesTLS::Padrao();

@@ -1,6 +1,8 @@
 #include "app/RespondedorQt.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +105,44 @@ TEST_F(RespondedorQtTest, AttentionRestoresTheNormalCursor)
     EXPECT_FALSE(cursorNoMomento);
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+TEST_F(RespondedorQtTest, SecretIsTypedHiddenAndEscapeCancels)
+{
+    QString texto;
+    QLineEdit::EchoMode eco = QLineEdit::Normal;
+    auto digitar = std::make_shared<std::function<void()>>();
+    *digitar = [&, digitar] {
+        auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) {
+            QTimer::singleShot(10, *digitar);
+            return;
+        }
+        texto = d->labelText();
+        eco = d->textEchoMode();
+        d->setTextValue(QStringLiteral("4321"));
+        d->accept();
+    };
+    QTimer::singleShot(0, *digitar);
+    const std::optional<QByteArray> pin =
+        PerguntaSegredo(QStringLiteral("Certificado digital A3"), QStringLiteral("PIN do token \"T\":"));
+    ASSERT_TRUE(pin.has_value());
+    EXPECT_EQ(*pin, QByteArrayLiteral("4321"));
+    EXPECT_EQ(texto, QStringLiteral("PIN do token \"T\":"));
+    EXPECT_EQ(eco, QLineEdit::Password);
+
+    auto cancelar = std::make_shared<std::function<void()>>();
+    *cancelar = [cancelar] {
+        auto *d = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) {
+            QTimer::singleShot(10, *cancelar);
+            return;
+        }
+        d->setTextValue(QStringLiteral("1234"));
+        QTest::keyClick(d, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, *cancelar);
+    EXPECT_FALSE(PerguntaSegredo(QString(), QStringLiteral("PIN:")).has_value());
 }
 
 } // namespace

@@ -152,3 +152,31 @@ TEST(MensagensSemRespondedor, QuestionsGetTheirDefaultButton)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(MensagensTest, SecretQuestionGivesTheQueuedSecretAndRecordsOnlyTheQuestion)
+{
+    m_respondedor.enfileiraSegredo("4321");
+    const std::optional<QByteArray> pin =
+        PerguntaSegredo(QStringLiteral("Certificado digital A3"), QStringLiteral("PIN:"));
+    ASSERT_TRUE(pin.has_value());
+    EXPECT_EQ(*pin, QByteArrayLiteral("4321"));
+    // Nothing queued: cancelled, like a closed box.
+    EXPECT_FALSE(PerguntaSegredo(QStringLiteral("Certificado digital A3"), QStringLiteral("PIN:")).has_value());
+    ASSERT_EQ(m_respondedor.registros().size(), 2);
+    EXPECT_EQ(m_respondedor.registros()[0].texto, QStringLiteral("PIN:"));
+    EXPECT_EQ(m_respondedor.registros()[0].resposta, IDOK);
+    EXPECT_EQ(m_respondedor.registros()[1].resposta, IDCANCEL);
+    for (const auto &r : m_respondedor.registros())
+        EXPECT_FALSE(r.texto.contains(QStringLiteral("4321")) || r.titulo.contains(QStringLiteral("4321")));
+
+    // An empty answer is no answer; without a responder nobody can be asked.
+    m_respondedor.enfileiraSegredo(QByteArray());
+    EXPECT_FALSE(PerguntaSegredo(QString(), QStringLiteral("PIN:")).has_value());
+    DefineRespondedor(nullptr);
+    EXPECT_FALSE(PerguntaSegredo(QString(), QStringLiteral("PIN:")).has_value());
+}
+
+} // namespace

@@ -24,13 +24,15 @@ const TipoDocumento kTipos[] = {{"infNFe", "NFe"}, {"infEvento", "evento"}, {"in
 int Assinar(const QStringList &args)
 {
     QString erro;
-    const auto a = Argumentos::Ler(
-        args, {QStringLiteral("--certificado"), QStringLiteral("--senha-arquivo"), QStringLiteral("--saida")}, &erro);
+    const auto a = Argumentos::Ler(args,
+                                   {QStringLiteral("--certificado"), QStringLiteral("--senha-arquivo"),
+                                    QStringLiteral("--saida"), QStringLiteral("--modulo-pkcs11")},
+                                   &erro);
     if (!a)
         return Falha(erro);
     if (a->Posicionais().size() != 1 || a->Opcao(QStringLiteral("--certificado")).isEmpty())
-        return Falha(
-            QStringLiteral("Uso: motornfe assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F]"));
+        return Falha(QStringLiteral("Uso: motornfe assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F] "
+                                    "[--modulo-pkcs11 MODULO.so]"));
     const QString arquivo = a->Posicionais().first();
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
@@ -66,15 +68,10 @@ int Assinar(const QStringList &args)
     ssl.SetSSLLib(TSSLLib::libWinCrypt);
     ssl.SetNumeroSerie(a->Opcao(QStringLiteral("--certificado")));
     ssl.ArquivoSenha = a->Opcao(QStringLiteral("--senha-arquivo"));
-    if (ssl.ArquivoSenha.isEmpty()) {
-        TDFeSSL::RegistrarProvedorSenha([](const QString &serie) {
-            const auto senha = PerguntarSenha(QStringLiteral("Senha do certificado %1: ").arg(serie));
-            if (!senha)
-                throw EMotorDFeException(
-                    QStringLiteral("Sem terminal para perguntar a senha: informe-a com --senha-arquivo"));
-            return *senha;
-        });
-    }
+    if (a->Tem(QStringLiteral("--modulo-pkcs11")))
+        ssl.ModuloPKCS11 = a->Opcao(QStringLiteral("--modulo-pkcs11"));
+    if (ssl.ArquivoSenha.isEmpty())
+        RegistrarPerguntasTerminal();
     ssl.CarregarCertificado();
     ssl.VerificarValidadeCertificado();
     if (!cnpjEmitente.isEmpty())
@@ -93,7 +90,7 @@ int Assinar(const QStringList &args)
 }
 
 const RegistroComando registro{
-    "assinar", "assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F]",
+    "assinar", "assinar ARQUIVO --certificado SERIE [--senha-arquivo F] [--saida F] [--modulo-pkcs11 MODULO.so]",
     "Assina uma NF-e (infNFe), um evento (infEvento) ou uma inutilização (infInut) com um certificado do "
     "repositório; sem --saida o documento assinado vai para a saída padrão.",
     Assinar};

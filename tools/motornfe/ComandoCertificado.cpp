@@ -1,10 +1,13 @@
-// motornfe certificado importar | listar: the user's certificate store ($XDG_DATA_HOME/Quintara/certs/My).
-// With --chaveiro the import also keeps the password in the desktop keyring, where the engine looks first.
+// motornfe certificado importar | listar: the user's certificate store ($XDG_DATA_HOME/Quintara/certs/My)
+// and, when listing, the certificates on the PKCS#11 tokens present. With --chaveiro the import also
+// keeps the password in the desktop keyring, where the engine looks first.
 #include "Comandos.h"
 #include "SenhaTerminal.h"
 
 #include "engine/security/ChaveiroCertificados.h"
 #include "engine/security/RepositorioCertificados.h"
+#include "engine/security/TDFeSSL.h"
+#include "engine/security/TokenPKCS11.h"
 
 #include <QFile>
 
@@ -48,15 +51,25 @@ int Importar(const QStringList &args)
 
 int Listar(const QStringList &args)
 {
-    if (!args.isEmpty())
-        return Falha(QStringLiteral("Uso: motornfe certificado listar"));
+    QString erro;
+    const auto a = Argumentos::Ler(args, {QStringLiteral("--modulo-pkcs11")}, &erro);
+    if (!a)
+        return Falha(erro);
+    if (!a->Posicionais().isEmpty())
+        return Falha(QStringLiteral("Uso: motornfe certificado listar [--modulo-pkcs11 MODULO.so]"));
     RepositorioCertificados store(PastaStoreUsuario());
+    TListaCertificados lista = store.Listar(); // every entry of the folder store is a PKCS#12 file (A1)
+    // The tokens: OpenSC's module unless another is named; OpenSC not installed means no tokens.
+    const QString modulo = a->Tem(QStringLiteral("--modulo-pkcs11")) ? a->Opcao(QStringLiteral("--modulo-pkcs11"))
+                                                                     : TDFeSSL::ModuloPKCS11Padrao();
+    if (!pkcs11::Listar(modulo, &lista, &erro) && a->Tem(QStringLiteral("--modulo-pkcs11")))
+        return Falha(erro);
     QString texto;
-    for (const TDadosCertificado &c : store.Listar()) {
-        // Every entry of the folder store is a PKCS#12 file: a software key (A1).
+    for (const TDadosCertificado &c : lista) {
+        const QString tipo = c.Tipo == TSSLTipoCertificado::tpcA3 ? QStringLiteral("A3") : QStringLiteral("A1");
         texto += QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
                      .arg(c.NumeroSerie, c.CNPJ.isEmpty() ? QStringLiteral("-") : c.CNPJ,
-                          c.DataVenc.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("A1"), c.SubjectName());
+                          c.DataVenc.toString(QStringLiteral("dd/MM/yyyy")), tipo, c.SubjectName());
     }
     Escrever(texto);
     return 0;
@@ -67,7 +80,9 @@ const RegistroComando importar{"certificado importar",
                                "Importa um certificado A1 (PKCS#12) no repositório do usuário e mostra o número de "
                                "série; com --chaveiro a senha fica guardada no chaveiro da sessão.",
                                Importar};
-const RegistroComando listar{"certificado listar", "certificado listar",
-                             "Lista os certificados do repositório: série, CNPJ, validade, tipo e titular.", Listar};
+const RegistroComando listar{"certificado listar", "certificado listar [--modulo-pkcs11 MODULO.so]",
+                             "Lista os certificados do repositório (A1) e dos tokens presentes (A3): série, CNPJ, "
+                             "validade, tipo e titular.",
+                             Listar};
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "SenhaTerminal.h"
 
+#include "engine/model/EMotorDFeException.h"
+#include "engine/security/TDFeSSL.h"
+
 #include "engine/security/RepositorioCertificados.h"
 
 #include <cstdio>
@@ -47,4 +50,21 @@ std::optional<QByteArray> ObterSenha(const QString &arquivoSenha, const QString 
     if (!senha)
         *erro = QStringLiteral("Sem terminal para perguntar a senha: informe-a com --senha-arquivo");
     return senha;
+}
+
+void RegistrarPerguntasTerminal()
+{
+    const auto perguntar = [](const QString &prompt) {
+        const auto senha = PerguntarSenha(prompt);
+        if (!senha)
+            throw EMotorDFeException(
+                QStringLiteral("Sem terminal para perguntar a senha: informe-a com --senha-arquivo"));
+        return *senha;
+    };
+    TDFeSSL::RegistrarProvedorSenha([perguntar](const QString &serie) {
+        return perguntar(QStringLiteral("Senha do certificado %1: ").arg(serie));
+    });
+    TDFeSSL::RegistrarProvedorPin([perguntar](const QString &serie, const QString &token) {
+        return perguntar(QStringLiteral("PIN do token \"%1\" (certificado %2): ").arg(token, serie));
+    });
 }

@@ -13,3 +13,7 @@ std::optional<QByteArray> PerguntarSenha(const QString &prompt);
 
 // The password from --senha-arquivo when given, else asked on the terminal. Fills erro when neither works.
 std::optional<QByteArray> ObterSenha(const QString &arquivoSenha, const QString &prompt, QString *erro);
+
+// Registers with the security facade the terminal questions for a certificate's password and for a
+// token's PIN (A3); with no terminal they fail, asking for --senha-arquivo.
+void RegistrarPerguntasTerminal();

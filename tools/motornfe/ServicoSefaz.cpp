@@ -92,16 +92,17 @@ QString TextoTerminal(QString texto)
 
 QStringList OpcoesComValorServico()
 {
-    return {QStringLiteral("--uf"),          QStringLiteral("--ambiente"),
-            QStringLiteral("--certificado"), QStringLiteral("--senha-arquivo"),
-            QStringLiteral("--servicos"),    QStringLiteral("--ca"),
-            QStringLiteral("--pasta"),       QStringLiteral("--schemas")};
+    return {QStringLiteral("--uf"),           QStringLiteral("--ambiente"),
+            QStringLiteral("--certificado"),  QStringLiteral("--senha-arquivo"),
+            QStringLiteral("--servicos"),     QStringLiteral("--ca"),
+            QStringLiteral("--pasta"),        QStringLiteral("--schemas"),
+            QStringLiteral("--modulo-pkcs11")};
 }
 
 QString UsoOpcoesServico()
 {
     return QStringLiteral(" --uf UF --certificado SERIE [--ambiente 1|2] [--senha-arquivo F] [--servicos ARQUIVO.ini] "
-                          "[--ca ARQUIVO.pem] [--pasta PASTA] [--schemas PASTA]");
+                          "[--ca ARQUIVO.pem] [--pasta PASTA] [--schemas PASTA] [--modulo-pkcs11 MODULO.so]");
 }
 
 std::optional<OpcoesServico> LerOpcoesServico(const Argumentos &a, QString *erro)
@@ -135,6 +136,7 @@ std::optional<OpcoesServico> LerOpcoesServico(const Argumentos &a, QString *erro
     o.senhaArquivo = a.Opcao(QStringLiteral("--senha-arquivo"));
     o.servicos = a.Opcao(QStringLiteral("--servicos"));
     o.ca = a.Opcao(QStringLiteral("--ca"));
+    o.moduloPKCS11 = a.Opcao(QStringLiteral("--modulo-pkcs11"));
     for (const QString &arquivo : {o.servicos, o.ca, o.senhaArquivo}) {
         if (!arquivo.isEmpty() && !QFileInfo(arquivo).isFile()) {
             *erro = QStringLiteral("Arquivo: ") + arquivo + QStringLiteral(" não encontrado");
@@ -203,15 +205,10 @@ void ServicoSefaz::Preparar()
 
     c.Certificados.SetNumeroSerie(FOpcoes.certificado);
     m.SSL().ArquivoSenha = FOpcoes.senhaArquivo;
-    if (FOpcoes.senhaArquivo.isEmpty()) {
-        TDFeSSL::RegistrarProvedorSenha([](const QString &serie) {
-            const auto senha = PerguntarSenha(QStringLiteral("Senha do certificado %1: ").arg(serie));
-            if (!senha)
-                throw EMotorDFeException(
-                    QStringLiteral("Sem terminal para perguntar a senha: informe-a com --senha-arquivo"));
-            return *senha;
-        });
-    }
+    if (!FOpcoes.moduloPKCS11.isEmpty())
+        m.SSL().ModuloPKCS11 = FOpcoes.moduloPKCS11;
+    if (FOpcoes.senhaArquivo.isEmpty())
+        RegistrarPerguntasTerminal();
     // Loaded before anything is sent, so that a wrong serial, password or an expired certificate is
     // reported on its own.
     m.SSL().CarregarCertificado();

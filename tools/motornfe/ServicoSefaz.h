@@ -32,6 +32,7 @@ struct OpcoesServico {
     QString ca;           // a further CA trusted for the SEFAZ server
     QString pasta;        // where the engine saves its files (default: the current folder)
     QString schemas;      // schema folder (default: the embedded schemas, written to a temporary folder)
+    QString moduloPKCS11; // PKCS#11 module of the tokens (A3); empty: OpenSC's
 };
 
 // The answer of one service call as the command judges it.

@@ -267,6 +267,7 @@ TEST_F(Repositorio, StoreInexistente)
 {
     TDFeSSL ssl;
     ssl.SetSSLLib(TSSLLib::libWinCrypt);
+    ssl.ModuloPKCS11.clear(); // no token reader either (with one, the store is the reader's tokens)
     ssl.SetNumeroSerie(QStringLiteral("1234"));
     EXPECT_EQ(MensagemDe([&] { ssl.CarregarCertificado(); }),
               QStringLiteral("TDFeWinCrypt. Erro ao abrir StoreName: My Location: 2"));

@@ -4,6 +4,7 @@
 
 #include "engine/core/TextoXml.h"
 #include "engine/model/EMotorDFeException.h"
+#include "engine/security/TokenPKCS11.h"
 #include "engine/security/XmlLibXml2.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/transport/TMotorWinReqResp.h"
@@ -12,6 +13,7 @@
 #include "tools/sefaz-sim/SimuladorSefaz.h"
 
 #include "PkiTeste.h"
+#include "TokenTeste.h"
 #include "tests/engine/xml/NotasTeste.h"
 #include "tests/support/TestSupport.h"
 
@@ -348,6 +350,115 @@ TEST_F(ServicoSimulador, MalformedAnswerGivesTheServiceText)
     const QString msg = mensagemDe([&] { m.WebServices.StatusServico.Executar(); });
     EXPECT_TRUE(msg.startsWith(
         QStringLiteral("WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.\r\n")))
+        << msg.toStdString();
+}
+
+// The same services with the emitter's key on a PKCS#11 token (SoftHSM2, made for each test): the
+// notes, events and voidings are signed by the token, and the token's key authenticates the mutual TLS.
+class ServicoSimuladorToken : public ServicoSimulador
+{
+protected:
+    void SetUp() override
+    {
+        antigoXdg = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("dados")).toUtf8()); // no folder store
+        token = std::make_unique<tokenteste::TokenSoftHSM>(dir.path());
+        ASSERT_TRUE(token->Erro().isEmpty()) << token->Erro().toStdString();
+        TDFeSSL::RegistrarProvedorPin([this](const QString &, const QString &) {
+            ++pedidosPin;
+            return QByteArray(tokenteste::kPin);
+        });
+    }
+    void TearDown() override
+    {
+        TDFeSSL::RegistrarProvedorPin(nullptr);
+        pkcs11::EncerrarSessoes(); // the next test has a token of its own
+        token.reset();
+        if (antigoXdg.isEmpty())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", antigoXdg);
+    }
+
+    void configurarToken(TMotorNFe &m)
+    {
+        configurar(m);
+        TConfiguracoesNFe &c = m.Configuracoes();
+        c.Certificados.SetSenha(QByteArray());
+        c.Certificados.SetNumeroSerie(QLatin1String(pki::kSerieEmpresa));
+        m.SSL().ModuloPKCS11 = QLatin1String(tokenteste::kModulo);
+    }
+
+    std::unique_ptr<tokenteste::TokenSoftHSM> token;
+    QByteArray antigoXdg;
+    int pedidosPin = 0;
+};
+
+TEST_F(ServicoSimuladorToken, StatusAuthorisationCancellationAndVoidingWithTheTokensKey)
+{
+    TMotorNFe m;
+    configurarToken(m);
+    ASSERT_TRUE(m.WebServices.StatusServico.Executar()) << m.WebServices.StatusServico.Msg.toStdString();
+    EXPECT_EQ(m.WebServices.StatusServico.cStat, 107);
+    EXPECT_EQ(m.SSL().CertTipo(), TSSLTipoCertificado::tpcA3);
+    EXPECT_EQ(m.SSL().ArquivoPFX(), QString());
+
+    NotaFiscal *n = novaNota(m);
+    ASSERT_TRUE(m.WebServices.Envia(21, true));
+    EXPECT_EQ(m.WebServices.Enviar.cStat, 100);
+    ASSERT_TRUE(n->Confirmada());
+    const QString chave = n->NumID();
+    const QString arquivo = dir.path() + QStringLiteral("/nfe/") + chave + QStringLiteral("-nfe.xml");
+    validarSchema(arquivo, "procNFe_v4.00.xsd");
+    QByteArray saida;
+    EXPECT_EQ(testsupport::runProgram(QStringLiteral("xmlsec1"),
+                                      {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
+                                       pki::Arquivo("ca.crt"), QStringLiteral("--id-attr:Id"),
+                                       QStringLiteral("http://www.portalfiscal.inf.br/nfe:infNFe"), arquivo},
+                                      &saida),
+              0)
+        << saida.toStdString();
+
+    m.NotasFiscais.Clear();
+    ASSERT_TRUE(m.NotasFiscais.LoadFromFile(arquivo, false));
+    TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
+    e->InfEvento.chNFe = chave;
+    e->InfEvento.tpEvento = teCancelamento;
+    e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
+    e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");
+    ASSERT_TRUE(m.EnviarEvento(22));
+    EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135)
+        << m.EventoNFe.Evento[0].RetInfEvento.xMotivo.toStdString();
+
+    const int inicio = ++proximoNumero;
+    ASSERT_TRUE(m.Inutilizar(QLatin1String(pki::kCNPJ), QStringLiteral("Numeracao pulada por falha no sistema"), inicio,
+                             inicio, 1, QDate::currentDate().year()));
+    EXPECT_EQ(m.WebServices.Inutilizacao.cStat, 102);
+
+    // Another engine of the same run (the next issue) uses the same login.
+    TMotorNFe outro;
+    configurarToken(outro);
+    ASSERT_TRUE(outro.WebServices.StatusServico.Executar()) << outro.WebServices.StatusServico.Msg.toStdString();
+    EXPECT_EQ(pedidosPin, 1);
+}
+
+TEST_F(ServicoSimuladorToken, WrongPinAndRemovedTokenStopBeforeAnythingIsSent)
+{
+    TDFeSSL::RegistrarProvedorPin([](const QString &, const QString &) { return QByteArrayLiteral("1111"); });
+    {
+        TMotorNFe m;
+        configurarToken(m);
+        // The service puts its own heading before the token's text.
+        const QString msg = mensagemDe([&] { m.WebServices.StatusServico.Executar(); });
+        EXPECT_TRUE(msg.endsWith(QStringLiteral("O cartão não pode ser acessado porque o PIN errado foi apresentado.")))
+            << msg.toStdString();
+    }
+    ASSERT_TRUE(token->Remover()) << token->Erro().toStdString();
+    TMotorNFe m;
+    configurarToken(m);
+    const QString msg = mensagemDe([&] { m.WebServices.StatusServico.Executar(); });
+    EXPECT_TRUE(msg.endsWith(
+        QStringLiteral("Certificado Série: \"%1\", não encontrado!").arg(QLatin1String(pki::kSerieEmpresa))))
         << msg.toStdString();
 }
 

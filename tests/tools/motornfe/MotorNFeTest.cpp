@@ -1,4 +1,5 @@
 // motornfe run as a program: import into a private store, list, sign, validate and check signatures.
+#include "TokenTeste.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
@@ -130,6 +131,56 @@ TEST_F(MotorNFe, ImportarListarAssinarValidarEVerificar)
                     &out),
               0);
     EXPECT_EQ(out, texto);
+}
+
+TEST_F(MotorNFe, CertificadoA3NoTokenListadoEAssinando)
+{
+    tokenteste::TokenSoftHSM token(dir.path());
+    ASSERT_TRUE(token.Erro().isEmpty()) << token.Erro().toStdString();
+    const QString modulo = QLatin1String(tokenteste::kModulo);
+
+    QByteArray out;
+    ASSERT_EQ(
+        Rodar({QStringLiteral("certificado"), QStringLiteral("listar"), QStringLiteral("--modulo-pkcs11"), modulo},
+              &out),
+        0)
+        << out.toStdString();
+    const QStringList linhas = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 1) << out.toStdString();
+    const QStringList campos = linhas[0].split(QLatin1Char('\t'));
+    ASSERT_EQ(campos.size(), 5);
+    EXPECT_EQ(campos[0], QStringLiteral("008A1B2C3D4E5F6071"));
+    EXPECT_EQ(campos[3], QStringLiteral("A3"));
+
+    // The PIN from an owner-only file, never from the command line.
+    const QString pin = Arquivo("pin.txt", QByteArray(tokenteste::kPin) + '\n');
+    QFile::setPermissions(pin, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString evento = Arquivo("evento.xml", kEvento);
+    const QString assinado = dir.filePath(QStringLiteral("evento-a3.xml"));
+    ASSERT_EQ(Rodar({QStringLiteral("assinar"), evento, QStringLiteral("--certificado"),
+                     QStringLiteral("008A1B2C3D4E5F6071"), QStringLiteral("--modulo-pkcs11"), modulo,
+                     QStringLiteral("--senha-arquivo"), pin, QStringLiteral("--saida"), assinado},
+                    &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(Rodar({QStringLiteral("verificar"), assinado}, &out), 0) << out.toStdString();
+
+    const QString errado = Arquivo("pin-errado.txt", "0000\n");
+    QFile::setPermissions(errado, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(
+        Rodar({QStringLiteral("assinar"), evento, QStringLiteral("--certificado"), QStringLiteral("008A1B2C3D4E5F6071"),
+               QStringLiteral("--modulo-pkcs11"), modulo, QStringLiteral("--senha-arquivo"), errado},
+              &out),
+        1);
+    EXPECT_TRUE(out.contains("O cartão não pode ser acessado porque o PIN errado foi apresentado."))
+        << out.toStdString();
+
+    // A module named on purpose that is not there is an error of its own.
+    EXPECT_EQ(Rodar({QStringLiteral("certificado"), QStringLiteral("listar"), QStringLiteral("--modulo-pkcs11"),
+                     dir.filePath(QStringLiteral("nenhum.so"))},
+                    &out),
+              1);
+    EXPECT_TRUE(out.contains("Módulo PKCS#11 não encontrado")) << out.toStdString();
 }
 
 struct CasoFalha {
