@@ -106,13 +106,16 @@ TResultadoLoteEmail EnviaArquivosXMLClientes(const TTelaLoteEmail &tela)
     if (r.notas > 1)
         chama(tela.MostraProgresso, r.notas,
               QStringLiteral("Aguarde, processando ") + QString::number(r.notas) + QStringLiteral(" registros..."));
+    const auto envia = tela.Envia ? tela.Envia : [](const QString &xml, const QString &email, const QDateTime &dh) {
+        return EnviaEmailCliente(xml, email, dh);
+    };
     int posicao = 0;
     for (const QSqlRecord &nota : std::as_const(*notas)) {
         const int controle = CampoInteiro(nota.value(QStringLiteral("controle")));
         const QString email = CampoTexto(nota.value(QStringLiteral("email"))).trimmed();
         if (ValidaEmail(email)) {
-            if (EnviaEmailCliente(CampoTexto(nota.value(QStringLiteral("nfexml"))), email,
-                                  CampoDataHora(nota.value(QStringLiteral("datahoraemissao"))))) {
+            if (envia(CampoTexto(nota.value(QStringLiteral("nfexml"))), email,
+                      CampoDataHora(nota.value(QStringLiteral("datahoraemissao"))))) {
                 ++r.enviados;
                 QString sql;
                 try {

@@ -4,6 +4,7 @@
 // (TabNotaEM.EnviouEmail) and a failed one stays for the next batch. A plain routine: the screen
 // passes what it shows while the batch runs.
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,8 @@ struct TTelaLoteEmail {
     std::function<void(int posicao)> AvancaProgresso;
     std::function<void(const QString &rotulo)> DefineRotulo;
     std::function<void()> EscondeProgresso;
+    // Sends one note's DANFE and XML to its client; empty: EnviaEmailCliente.
+    std::function<bool(const QString &xml, const QString &email, const QDateTime &dataHoraEmissao)> Envia;
 };
 
 struct TResultadoLoteEmail {

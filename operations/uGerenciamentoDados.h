@@ -43,27 +43,3 @@ struct TConsultaGerencia {
 // engine with the certificate, the protocol query (at the SVC service for a note issued there), the
 // result box, then ReparaRegistrosNota.
 TConsultaGerencia ConsultaNFeGerenciamento(const QString &chaveDigitada);
-
-// --- Batch e-mail ------------------------------------------------------------------------------------
-
-// Above this many pending notes the batch asks from which date to send.
-inline constexpr int kLimiteLoteSemData = 100;
-
-// Where the batch shows its progress (each may be empty).
-struct TProgressoLote {
-    std::function<void(int maximo, const QString &rotulo)> inicia; // more than one note
-    std::function<void()> avanca;
-    std::function<void()> conclui;
-};
-
-struct TResultadoLote {
-    bool executado = false; // the notes were read and gone through
-    int notas = 0;
-    int enviados = 0;
-    int semEmail = 0; // notes whose client has no valid address
-};
-
-// The batch e-mail of the XML files of authorised notes not yet e-mailed (TabNotaEM.EnviouEmail
-// empty) to their clients, each marked once sent. Asks first; above 100 notes asks for the starting
-// date. Without the client e-mail sender installed it stops at once and says so.
-TResultadoLote EnviaXMLLote(const TProgressoLote &progresso = {});

@@ -1,5 +1,7 @@
 #include "operations/ufrmGerenciamento.h"
 
+#include "operations/uEnvioLoteEmail.h"
+
 #include "app/uConfiguracoesSistema.h"
 #include "app/uCursor.h"
 #include "app/uFuncoes.h"
@@ -162,17 +164,23 @@ void TfrmGerenciamento::btStatusClick()
 void TfrmGerenciamento::btEnviarXMLClick()
 {
     HabilitaControles(2, this);
-    TProgressoLote progresso;
-    progresso.inicia = [this](int maximo, const QString &rotulo) {
+    TTelaLoteEmail tela;
+    tela.MostraProgresso = [this](int maximo, const QString &rotulo) {
         m_barra->setRange(0, maximo);
         m_barra->setValue(0);
         m_rotulo->setText(rotulo);
         m_barra->show();
         m_rotulo->show();
     };
-    progresso.avanca = [this] { m_barra->setValue(m_barra->value() + 1); };
-    progresso.conclui = [this] { m_rotulo->setText(QStringLiteral("Concluído!")); };
-    EnviaXMLLote(progresso);
+    tela.AvancaProgresso = [this](int posicao) { m_barra->setValue(posicao); };
+    tela.DefineRotulo = [this](const QString &rotulo) { m_rotulo->setText(rotulo); };
+    const auto &envia = GanchosGerenciamento().EnviaEmailCliente;
+    if (!OpcaoDisponivel(bool(envia), QStringLiteral("envio de e-mail aos clientes"))) {
+        HabilitaControles(1, this);
+        return;
+    }
+    tela.Envia = envia;
+    EnviaArquivosXMLClientes(tela);
     m_barra->hide();
     m_rotulo->hide();
     HabilitaControles(1, this);

@@ -7,6 +7,7 @@
 #include "ApoioOperacoes.h"
 
 #include "hostdb/ConsultaSQL.h"
+#include "operations/uEnvioLoteEmail.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/uGerenciamentoDados.h"
 #include "operations/ufrmGerenciamento.h"
@@ -233,19 +234,17 @@ TEST_P(LoteXML, SendsThePendingNotes)
                         .arg(i < c.notasAntigas ? QStringLiteral("2024-01-10 10:00:00") : hoje);
     ASSERT_TRUE(maquina->demo().sql(comandos));
     QStringList enviados;
-    TGanchosGerenciamento g;
-    g.EnviaEmailCliente = [&](const QString &xml, const QString &email, const QDateTime &) {
-        enviados << email + QLatin1Char(' ') + xml;
-        return true;
-    };
-    DefineGanchosGerenciamento(g);
     respondeTextos(c.datas);
 
     TfrmGerenciamento form;
     int maximo = -1;
-    TProgressoLote p;
-    p.inicia = [&](int m, const QString &) { maximo = m; };
-    const TResultadoLote r = EnviaXMLLote(p);
+    TTelaLoteEmail tela;
+    tela.MostraProgresso = [&](int m, const QString &) { maximo = m; };
+    tela.Envia = [&](const QString &xml, const QString &email, const QDateTime &) {
+        enviados << email + QLatin1Char(' ') + xml;
+        return true;
+    };
+    const TResultadoLoteEmail r = EnviaArquivosXMLClientes(tela);
     EXPECT_EQ(!perguntasTexto().isEmpty(), c.perguntaData);
     EXPECT_EQ(r.enviados, c.enviados);
     EXPECT_EQ(int(enviados.size()), c.enviados);
@@ -277,12 +276,11 @@ TEST_F(Gerenciamento, BatchCountsNotesWithoutAddressAndKeepsUnsentNotesForTheNex
     insereNota(2, 2, QStringLiteral("2024-01-10 10:00:00"));
     insereNota(3, 3, QStringLiteral("2024-01-10 10:00:00"));
     insereNota(50, 4, QStringLiteral("2024-01-10 10:00:00"));
-    TGanchosGerenciamento g;
-    g.EnviaEmailCliente = [](const QString &, const QString &email, const QDateTime &) {
+    TTelaLoteEmail tela;
+    tela.Envia = [](const QString &, const QString &email, const QDateTime &) {
         return email.startsWith(QLatin1String("maria"));
     };
-    DefineGanchosGerenciamento(g);
-    const TResultadoLote r = EnviaXMLLote();
+    const TResultadoLoteEmail r = EnviaArquivosXMLClientes(tela);
     EXPECT_EQ(r.notas, 4);
     EXPECT_EQ(r.enviados, 1);
     EXPECT_EQ(r.semEmail, 2);
@@ -291,16 +289,10 @@ TEST_F(Gerenciamento, BatchCountsNotesWithoutAddressAndKeepsUnsentNotesForTheNex
                              "enviadas por falta do endereço de e-mail válido: 2"));
     EXPECT_EQ(inteiro(QStringLiteral("SELECT count(*) FROM TabNotaEM WHERE EnviouEmail IS NULL")), 3);
 
-    // Without the e-mail sender installed the batch stops and says so; without a column, the host's
-    // update is asked for.
-    DefineGanchosGerenciamento({});
-    respostas().limpa();
-    EXPECT_FALSE(EnviaXMLLote().executado);
-    EXPECT_EQ(textos().last(), QStringLiteral("Esta opção não está disponível nesta versão do programa."));
-    DefineGanchosGerenciamento(g);
+    // Without a column, the host's update is asked for.
     ASSERT_TRUE(maquina->demo().sql({QStringLiteral("ALTER TABLE TabNotaEM DROP COLUMN EnviouEmail")}));
     respostas().limpa();
-    EXPECT_FALSE(EnviaXMLLote().executado);
+    EXPECT_FALSE(EnviaArquivosXMLClientes(tela).executado);
     ASSERT_EQ(caixas().size(), 2);
     EXPECT_TRUE(caixas()[1].startsWith(QStringLiteral("Erro na estrutura do banco de dados | ")));
 }
