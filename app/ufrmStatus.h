@@ -5,8 +5,8 @@
 
 #include "platform/RunLog.h"
 
-#include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QLabel;
 class QStatusBar;
@@ -66,5 +66,5 @@ private:
     QStatusBar *m_barra;
     QLabel *m_painelTempo;
     QTimer *m_timer;
-    QDateTime m_inicio;
+    QElapsedTimer m_inicio; // time shown: a monotonic count, not a reading of the clock
 };

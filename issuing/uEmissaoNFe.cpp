@@ -499,8 +499,8 @@ void TEmissao::processada(const TRetornoEnvio &envio)
             // 3. The attempt row.
             QString sql;
             try {
-                const int linhas = AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), Agora(), chave,
-                                                       envio.recibo, alvo(), &sql);
+                const int linhas = AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), AgoraDoEmitente(),
+                                                       chave, envio.recibo, alvo(), &sql);
                 RegistraLog(QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: ") +
                             QString::number(linhas));
             } catch (const Excecao &e) {
@@ -513,7 +513,7 @@ void TEmissao::processada(const TRetornoEnvio &envio)
             // 4. The sale.
             try {
                 AtualizaVendaEmitida(m_controleEst3a, Configuracoes.AmbienteEmissao == taProducao, chave,
-                                     Agora().date(), id.NumeroNF, QString::number(id.SerieNF));
+                                     AgoraDoEmitente().date(), id.NumeroNF, QString::number(id.SerieNF));
             } catch (const Excecao &e) {
                 const QString texto =
                     QStringLiteral("Erro ao atualizar os dados da nota emitida em TabEst3a.db: ") + e.mensagem();

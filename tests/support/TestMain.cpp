@@ -35,8 +35,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("TZ"))
-        setenv("TZ", "America/Sao_Paulo", 1);
     QTemporaryDir runtimeDir;
     runtimeDir.setAutoRemove(true);
     setenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8().constData(), 1);
