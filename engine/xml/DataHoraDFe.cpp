@@ -131,7 +131,8 @@ void ExpressarNoFuso(const QDateTime &instante, const QTimeZone &fuso, double &d
         offset.clear();
         return;
     }
-    const QDateTime noFuso = instante.toTimeZone(fuso);
+    // Whole seconds, as the documents write them.
+    const QDateTime noFuso = instante.addMSecs(-(instante.time().msec())).toTimeZone(fuso);
     dataHora = DeQDateTime(noFuso);
     offset = FormatarFuso(noFuso.offsetFromUtc());
 }

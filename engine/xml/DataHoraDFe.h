@@ -32,8 +32,8 @@ QTimeZone FusoOficialDaUF(const QString &uf);
 // Offset "±hh:mm" of the wall time `dataHora` in `fuso` (a wall time inside a summer-time gap takes
 // the offset in force just before it).
 QString FusoNaDataHora(const QTimeZone &fuso, double dataHora);
-// An instant expressed in `fuso`: the model's wall time and its offset "±hh:mm" (0 and empty for an
-// invalid instant).
+// An instant expressed in `fuso`, to the whole second: the model's wall time and its offset "±hh:mm"
+// (0 and empty for an invalid instant).
 void ExpressarNoFuso(const QDateTime &instante, const QTimeZone &fuso, double &dataHora, QString &offset);
 // The wall time `dataHora` with its offset text as the instant it names (invalid when dataHora is 0 or
 // the offset is not one).

@@ -1,5 +1,5 @@
 // Test main shared by every test executable: a Qt application object, a private runtime folder,
-// a UTF-8 C library locale and a fixed time zone unless the caller set one.
+// a UTF-8 C library locale; the time zone is the machine's (or TZ), never fixed here.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

@@ -18,7 +18,8 @@ namespace
 
 QString notaArmazenada()
 {
-    return QString::fromUtf8(testsupport::readFile(QStringLiteral(RAVENDO_TEST_DATA_DIR "/leitor/nfeProc-completa.xml")));
+    return QString::fromUtf8(
+        testsupport::readFile(QStringLiteral(RAVENDO_TEST_DATA_DIR "/leitor/nfeProc-completa.xml")));
 }
 
 QString escrever(TNFe &nfe)
@@ -73,20 +74,19 @@ TEST_P(FusoHorarioNotaLida, ReescreveOsMesmosTextos)
     EXPECT_EQ(escrever(outra).toStdString(), escrito.toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offsets, FusoHorarioNotaLida,
-    ::testing::Values(CasoNota{"InvernoDeSaoPaulo", "2018-09-25T15:14:00-03:00", "2018-09-25T16:00:00-03:00",
-                               "2018-09-25T15:15:30-03:00", ""},
-                      CasoNota{"VeraoDeSaoPaulo", "2018-12-10T15:14:00-02:00", "2018-12-10T16:00:00-02:00",
-                               "2018-12-10T15:15:30-02:00", ""},
-                      CasoNota{"SaidaDepoisDoFimDoVerao", "2019-02-16T23:10:00-02:00", "2019-02-17T08:00:00-03:00",
-                               "2019-02-16T23:11:00-02:00", ""},
-                      CasoNota{"Manaus", "2024-03-10T14:03:22-04:00", "2024-03-11T08:00:00-04:00",
-                               "2024-03-10T14:05:00-04:00", ""},
-                      CasoNota{"HoraQueOVeraoPulou", "2018-11-04T00:30:00-03:00", "2018-11-04T08:00:00-02:00",
-                               "2018-11-04T00:31:00-03:00", ""},
-                      CasoNota{"UTCComoZ", "2024-03-10T17:03:22Z", "2024-03-11T08:00:00-03:00",
-                               "2024-03-10T14:05:00-03:00", "2024-03-10T17:03:22+00:00"}));
+INSTANTIATE_TEST_SUITE_P(Offsets, FusoHorarioNotaLida,
+                         ::testing::Values(CasoNota{"InvernoDeSaoPaulo", "2018-09-25T15:14:00-03:00",
+                                                    "2018-09-25T16:00:00-03:00", "2018-09-25T15:15:30-03:00", ""},
+                                           CasoNota{"VeraoDeSaoPaulo", "2018-12-10T15:14:00-02:00",
+                                                    "2018-12-10T16:00:00-02:00", "2018-12-10T15:15:30-02:00", ""},
+                                           CasoNota{"SaidaDepoisDoFimDoVerao", "2019-02-16T23:10:00-02:00",
+                                                    "2019-02-17T08:00:00-03:00", "2019-02-16T23:11:00-02:00", ""},
+                                           CasoNota{"Manaus", "2024-03-10T14:03:22-04:00", "2024-03-11T08:00:00-04:00",
+                                                    "2024-03-10T14:05:00-04:00", ""},
+                                           CasoNota{"HoraQueOVeraoPulou", "2018-11-04T00:30:00-03:00",
+                                                    "2018-11-04T08:00:00-02:00", "2018-11-04T00:31:00-03:00", ""},
+                                           CasoNota{"UTCComoZ", "2024-03-10T17:03:22Z", "2024-03-11T08:00:00-03:00",
+                                                    "2024-03-10T14:05:00-03:00", "2024-03-10T17:03:22+00:00"}));
 
 class FusoHorarioRelogio : public ::testing::Test
 {
