@@ -1,5 +1,6 @@
 // Loading certificates (PKCS#12 files and the folder store), their data and the failure texts.
 #include "PkiTeste.h"
+#include <QTimeZone>
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/security/RepositorioCertificados.h"
@@ -110,7 +111,8 @@ TEST(Certificado, TextosDeFalha)
     EXPECT_EQ(MensagemDe([&] { ssl->VerificarValidadeCertificado(); }),
               QStringLiteral("Data de Validade do Certificado já expirou: ") +
                   ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy")));
-    EXPECT_EQ(ssl->CertDataVenc().date().year(), 2020); // 2021-01-01 00:00 UTC is still 2020 in Brazil
+    // 2021-01-01 00:00 UTC is still 2020 in Brazil.
+    EXPECT_EQ(ssl->CertDataVenc().toTimeZone(QTimeZone("America/Sao_Paulo")).date().year(), 2020);
 }
 
 TEST(Certificado, FontesSeExcluemEMudancaDescarrega)
