@@ -38,8 +38,7 @@ void TfrmStatus::showEvent(QShowEvent *evento)
 {
     QDialog::showEvent(evento);
     if (!m_barra->isHidden()) {
-        // About one second already counted, as the window appears a moment after the step began.
-        m_inicio = QDateTime::currentDateTime().addMSecs(-1000);
+        m_inicio.start();
         tick();
         m_timer->start();
     }
@@ -47,7 +46,8 @@ void TfrmStatus::showEvent(QShowEvent *evento)
 
 void TfrmStatus::tick()
 {
-    const qint64 segundos = m_inicio.msecsTo(QDateTime::currentDateTime()) / 1000;
+    // About one second already counted, as the window appears a moment after the step began.
+    const qint64 segundos = (m_inicio.elapsed() + 1000) / 1000;
     m_painelTempo->setText(QStringLiteral("%1:%2:%3")
                                .arg(segundos / 3600, 2, 10, QLatin1Char('0'))
                                .arg(segundos / 60 % 60, 2, 10, QLatin1Char('0'))

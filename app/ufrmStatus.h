@@ -6,8 +6,8 @@
 #include "app/uCursor.h"
 #include "platform/RunLog.h"
 
-#include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <optional>
 
@@ -73,6 +73,6 @@ private:
     QStatusBar *m_barra;
     QLabel *m_painelTempo;
     QTimer *m_timer;
-    QDateTime m_inicio;
+    QElapsedTimer m_inicio; // time shown: a monotonic count, not a reading of the clock
     std::optional<TCursorTemporario> m_cursor;
 };

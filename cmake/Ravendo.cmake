@@ -42,13 +42,17 @@ function(ravendo_executable)
   ravendo_common(${A_NAME})
 endfunction()
 
-# ravendo_test(NAME name [GUI] [DEPS targets...] [FIXTURES f...] [LAUNCHER command...])
+# The zones the tests of times run under besides the machine's own (TZ of the CTest case).
+set(RAVENDO_FUSOS_TESTE UTC America/Sao_Paulo America/Manaus Asia/Tokyo)
+
+# ravendo_test(NAME name [GUI] [DEPS targets...] [FIXTURES f...] [LAUNCHER command...] [FUSOS filter])
 # One GoogleTest executable made of every .cpp in the calling folder, linked with the shared test
 # main (QCoreApplication, or QApplication on the offscreen platform when GUI is given). LAUNCHER runs
 # the executable through a command that prepares its environment (a test server's address, a
-# session bus).
+# session bus). With FUSOS, the cases the gtest filter selects run once more under each zone of
+# RAVENDO_FUSOS_TESTE, one CTest case per zone (name_tz_Zone).
 function(ravendo_test)
-  cmake_parse_arguments(A "GUI" "NAME" "DEPS;FIXTURES;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(A "GUI" "NAME;FUSOS" "DEPS;FIXTURES;LAUNCHER" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   get_property(shared GLOBAL PROPERTY RAVENDO_TEST_SHARED_SOURCES)
   if(shared)
@@ -83,6 +87,18 @@ function(ravendo_test)
   set_tests_properties(${A_NAME} PROPERTIES TIMEOUT 1200)
   if(A_FIXTURES)
     set_tests_properties(${A_NAME} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+  endif()
+  if(A_FUSOS)
+    foreach(fuso IN LISTS RAVENDO_FUSOS_TESTE)
+      string(REPLACE "/" "_" sufixo ${fuso})
+      add_test(NAME ${A_NAME}_tz_${sufixo}
+               COMMAND ${A_NAME} --gtest_brief=1 --gtest_filter=${A_FUSOS}
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${A_NAME}_tz_${sufixo} PROPERTIES ENVIRONMENT "TZ=${fuso}" TIMEOUT 600)
+      if(A_FIXTURES)
+        set_tests_properties(${A_NAME}_tz_${sufixo} PROPERTIES FIXTURES_REQUIRED "${A_FIXTURES}")
+      endif()
+    endforeach()
   endif()
 endfunction()
 

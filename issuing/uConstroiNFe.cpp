@@ -8,6 +8,7 @@
 #include "hostdb/SessaoBD.h"
 #include "hostdb/TabelasInicializacao.h"
 #include "hostdb/TabelasNFe.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/ConfiguracaoExecucao.h"
@@ -350,7 +351,7 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
     cobr.Dup.Clear();
     if (parcelado) {
         try {
-            const QDate hoje = Agora().date();
+            const QDate hoje = AgoraDoEmitente().date();
             Currency soma;
             int n = 0;
             for (const QSqlRecord &r : ParcelasDoPedido(DadosEtapa1.ControleEst3a)) {
@@ -675,8 +676,10 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
     ide.modelo = 55;
     ide.serie = id.SerieNF;
     ide.nNF = id.NumeroNF;
-    ide.dEmi = dfe::DeQDateTime(id.DataHoraEmissao);
-    ide.dSaiEnt = dfe::DeQDateTime(id.DataHoraSaida);
+    // The instants of step 1 expressed in the zone of the documents, each with its own offset.
+    const QTimeZone fuso = FusoDosDocumentos(ide.cUF, conf.WebServices.TimeZoneConf);
+    dfe::ExpressarNoFuso(id.DataHoraEmissao, fuso, ide.dEmi, ide.fusoEmi);
+    dfe::ExpressarNoFuso(id.DataHoraSaida, fuso, ide.dSaiEnt, ide.fusoSaiEnt);
     ide.tpNF = tnSaida;
     ide.idDest = DadosDestinatario.UF.compare(DadosEmitente.UF, Qt::CaseInsensitive) == 0 ? doInterna : doInterestadual;
     id.IdDest = ide.idDest == doInterna ? 1 : 2;
@@ -689,7 +692,7 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
     ide.verProc = id.VersaoSoftEmitente;
     if (DadosEtapa1.Contingencia) {
         ide.tpEmis = teSVCAN;
-        ide.dhCont = dfe::DeQDateTime(id.DataHoraSaida);
+        dfe::ExpressarNoFuso(id.DataHoraSaida, fuso, ide.dhCont, ide.fusoCont);
         ide.xJust = QStringLiteral("Indisponibilidade do serviço na SEFAZ de origem.");
         conf.Geral.FormaEmissao = teSVCAN;
     } else {

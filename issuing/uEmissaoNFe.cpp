@@ -501,15 +501,15 @@ bool TEmissao::gravaRegistros(const TRetornoEnvio &envio)
 
         // 3. The attempt row.
         texto = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ");
-        const int linhas =
-            AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), Agora(), chave, envio.recibo, alvo(), &sql);
+        const int linhas = AtualizaStatusFinal(envio.xml, StatusNFe::ParaTabela(status), AgoraDoEmitente(), chave,
+                                               envio.recibo, alvo(), &sql);
         RegistraLog(QStringLiteral("Nº de registros alterados em qryTabNotaEM.ExecSQL: ") + QString::number(linhas));
         sql.clear();
 
         // 4. The sale.
         texto = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabEst3a.db: ");
-        AtualizaVendaEmitida(m_controleEst3a, Configuracoes.AmbienteEmissao == taProducao, chave, Agora().date(),
-                             id.NumeroNF, QString::number(id.SerieNF));
+        AtualizaVendaEmitida(m_controleEst3a, Configuracoes.AmbienteEmissao == taProducao, chave,
+                             AgoraDoEmitente().date(), id.NumeroNF, QString::number(id.SerieNF));
 
         // 5. The user's corrections.
         texto = QStringLiteral("Erro ao atualizar os dados digitados no banco de dados: ");

@@ -5,6 +5,7 @@
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/TabelasInicializacao.h"
 #include "hostdb/TabelasNFe.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Conversoes.h"
 #include "platform/Excecao.h"
@@ -107,7 +108,7 @@ bool ExibeEtapa1(int controleEst3a, TCamposEspelhoNota &campos)
 {
     const bool contingencia = campos.Contingencia;
     LimpaDados(Sessao.VersaoSoftware);
-    DadosEtapa1.MomentoExibicao = Agora();
+    DadosEtapa1.MomentoExibicao = AgoraDoEmitente();
     campos = TCamposEspelhoNota();
     campos.Contingencia = contingencia;
     DadosEtapa1.Contingencia = contingencia;
@@ -150,7 +151,7 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos)
         DadosEtapa1.FretePedido = CampoMoeda(r.value(QStringLiteral("ValorFrete")));
         campos.ValorFrete = FormatFloat(QStringLiteral("0.00"), DadosEtapa1.FretePedido.toDouble());
 
-        const QDateTime agora = Agora();
+        const QDateTime agora = AgoraDoEmitente();
         campos.DataEmissao = DateToStr(agora.date());
         campos.DataSaida = DateToStr(agora.date());
         campos.HoraSaida = TimeToStr(agora.time().addSecs(60));
@@ -206,12 +207,13 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         id.NumeroNF = StrToInt(c.NumeroNF);
 
         const QDate emissao = StrToDate(c.DataEmissao);
-        if (emissao == Agora().date())
-            id.DataHoraEmissao =
-                semMilissegundos(DadosEtapa1.MomentoExibicao.isValid() ? DadosEtapa1.MomentoExibicao : Agora());
+        // The dates and times typed are wall times of the emitter's state.
+        if (emissao == AgoraDoEmitente().date())
+            id.DataHoraEmissao = semMilissegundos(DadosEtapa1.MomentoExibicao.isValid() ? DadosEtapa1.MomentoExibicao
+                                                                                        : AgoraDoEmitente());
         else
-            id.DataHoraEmissao = QDateTime(emissao, QTime(0, 0));
-        id.DataHoraSaida = QDateTime(StrToDate(c.DataSaida), leHora(c.HoraSaida));
+            id.DataHoraEmissao = QDateTime(emissao, QTime(0, 0), FusoDoEmitente());
+        id.DataHoraSaida = QDateTime(StrToDate(c.DataSaida), leHora(c.HoraSaida), FusoDoEmitente());
         id.CodMunicipio = ConverteCidadeEmCodigo(DadosEmitente.Municipio, DadosEmitente.UF, CodigosCidadeIBGE);
         id.VersaoSoftEmitente = Sessao.VersaoSoftware;
         id.TipoNF = 1;

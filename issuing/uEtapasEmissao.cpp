@@ -4,6 +4,7 @@
 #include "hostdb/TabelasInicializacao.h"
 #include "hostdb/TabelasNFe.h"
 #include "issuing/uConstroiNFe.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Conversoes.h"
@@ -171,7 +172,7 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
     if (*emissao > *saida)
         return falha(QStringLiteral("A data da saída não pode ser anterior à data de emissão."), "edtDataSaida",
                      campoFoco);
-    const QDate hoje = Agora().date();
+    const QDate hoje = AgoraDoEmitente().date();
     if (*emissao > hoje)
         return falha(QStringLiteral("A data de emissão não pode ser posterior a data de hoje."), "edtDataEmit",
                      campoFoco);
@@ -267,7 +268,7 @@ bool VerificaDataHoraSaida(QString *horaAtual)
                       QStringLiteral(") não pode ser anterior a data/hora de emissão (") +
                       DateTimeToStr(id.DataHoraEmissao) + QStringLiteral(")."));
     if (horaAtual)
-        *horaAtual = TimeToStr(Agora().time());
+        *horaAtual = TimeToStr(AgoraDoEmitente().time());
     return false;
 }
 

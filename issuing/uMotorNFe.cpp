@@ -6,6 +6,7 @@
 #include "app/ufrmStatus.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/transport/TMotorWinReqResp.h"
+#include "engine/xml/DataHoraDFe.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/ConfiguracaoExecucao.h"
 #include "platform/Excecao.h"
@@ -93,10 +94,20 @@ void ConfiguraProtocolosSeguros()
 
 } // namespace
 
+QTimeZone FusoDoEmitente()
+{
+    return dfe::FusoOficialDaUF(DadosEmitente.UF);
+}
+
+QDateTime AgoraDoEmitente()
+{
+    return Agora().toTimeZone(FusoDoEmitente());
+}
+
 QString PastaXMLDoMes()
 {
     return Sessao.PastaDeDados + QStringLiteral("NFe/") + SomenteNumeros(DadosEmitente.CNPJ) + QLatin1Char('/') +
-           Agora().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
+           AgoraDoEmitente().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
 }
 
 void DefinePastaXML()

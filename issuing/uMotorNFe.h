@@ -4,9 +4,17 @@
 // and cancelled XML files, and VerificaServico makes sure the SEFAZ status service answers (offering
 // the SVC contingency when the normal service is unavailable).
 
+#include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 class TMotorNFe;
+
+// The zone the emitter's documents and host rows express their times in (the official zone of the
+// emitter's state), and the program clock's instant in it: the date and time an operator of that
+// state reads on a wall clock, whatever the machine's own zone.
+QTimeZone FusoDoEmitente();
+QDateTime AgoraDoEmitente();
 
 // The month XML folder: data folder + "NFe/" + emitter CNPJ digits + "/" + "YYYY-MM" + "/"; only
 // with a valid configuration. A new folder is remembered in Sessao.PastaNFe, logged and created.

@@ -178,7 +178,13 @@ TConsultaTentativa ConsultaTentativa(const QSqlRecord &tentativa)
     r.cStat = consulta.cStat;
     RegistraLog(QStringLiteral("Retorno da consulta: ") + QString::number(r.cStat));
     r.protocolo = consulta.Protocolo;
-    r.dataHora = consulta.DhRecbto > 0 ? dfe::ParaQDateTime(consulta.DhRecbto) : Agora();
+    // SEFAZ's time as the instant it names, in the emitter's zone (without a known offset, a wall time
+    // of the emitter's state).
+    const QDateTime recebido = dfe::InstanteDe(consulta.DhRecbto, consulta.FusoRecbto);
+    r.dataHora = recebido.isValid()      ? recebido.toTimeZone(FusoDoEmitente())
+                 : consulta.DhRecbto > 0 ? QDateTime(dfe::ParaQDateTime(consulta.DhRecbto).date(),
+                                                     dfe::ParaQDateTime(consulta.DhRecbto).time(), FusoDoEmitente())
+                                         : AgoraDoEmitente();
 
     const int c = r.cStat;
     const QString retorno =

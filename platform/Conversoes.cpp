@@ -2,6 +2,7 @@
 
 #include "platform/Excecao.h"
 #include "platform/Formatos.h"
+#include "platform/Relogio.h"
 
 #include <QRegularExpression>
 
@@ -404,7 +405,7 @@ std::optional<QDate> TryStrToDate(const QString &texto)
     }
     int ano = numeros[2];
     if (partes.size() == 2) {
-        ano = QDate::currentDate().year();
+        ano = Agora().date().year();
     } else if (partes.at(2).size() <= 2) {
         ano += ano < 50 ? 2000 : 1900;
     }

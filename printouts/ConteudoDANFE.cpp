@@ -668,8 +668,7 @@ ConteudoDANFE MontarConteudo(const TNFe &nfe, const TMotorNFeDANFeRL &o)
     c.dadosAdicionais = TextoDadosAdicionais(nfe, o);
     c.reservadoFisco = prot.xMsg;
     if (!o.Usuario.trimmed().isEmpty())
-        c.rodapeUsuario = QStringLiteral("DATA / HORA DA IMPRESSÃO: ") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+        c.rodapeUsuario = QStringLiteral("DATA / HORA DA IMPRESSÃO: ") + FormatarAgora(nfe.Ide.cUF) +
                           QStringLiteral(" - ") + o.Usuario;
     c.rodapeSistema = o.Sistema;
 

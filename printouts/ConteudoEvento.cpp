@@ -178,8 +178,7 @@ ConteudoEvento MontarConteudoEvento(const TInfEventoCollectionItem &item, const 
 
     c.rodapeSistema = o.Sistema;
     if (!o.Usuario.isEmpty())
-        c.rodapeUsuario = QStringLiteral("DATA / HORA DA IMPRESSÃO: ") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+        c.rodapeUsuario = QStringLiteral("DATA / HORA DA IMPRESSÃO: ") + FormatarAgora(chave.left(2).toInt()) +
                           QStringLiteral(" - ") + o.Usuario;
     c.tituloRelatorio = digitos(ev.Id);
     return c;
@@ -204,8 +203,7 @@ ConteudoInutilizacao MontarConteudoInutilizacao(const TinutNFe &inut, const TMot
     c.protocolo = r.nProt + QLatin1Char(' ') + FormatarDataHora(r.dhRecbto);
     c.justificativa = r.xJust;
 
-    c.rodapeData = QStringLiteral("DATA E HORA DA IMPRESSÃO: ") +
-                   QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    c.rodapeData = QStringLiteral("DATA E HORA DA IMPRESSÃO: ") + FormatarAgora(r.cUF);
     QString sistema = o.Sistema.trimmed();
     if (!o.Usuario.isEmpty())
         sistema = sistema.isEmpty() ? o.Usuario : sistema + QStringLiteral(" - ") + o.Usuario;

@@ -1,11 +1,20 @@
 #include "printouts/FormatosDANFE.h"
 
 #include "engine/xml/DataHoraDFe.h"
+#include "engine/xml/ValidacoesDFe.h"
 #include "platform/Conversoes.h"
+#include "platform/Relogio.h"
 #include "platform/Texto.h"
 
 namespace danfe
 {
+
+QString FormatarAgora(int codigoUF)
+{
+    return Agora()
+        .toTimeZone(dfe::FusoOficialDaUF(dfe::UFparaCodigo(codigoUF)))
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
 
 QString FormatarValor(Currency valor)
 {

@@ -24,6 +24,9 @@ QString FormatarPeso(Currency peso);
 QString FormatarData(double dataHora);
 QString FormatarDataHora(double dataHora);
 QString FormatarHora(double dataHora);
+// "dd/mm/yyyy hh:nn:ss" of the program clock's instant in the official zone of the state `codigoUF`
+// (the zone the document's own times are written in).
+QString FormatarAgora(int codigoUF);
 
 // A CNPJ (14 digits) as 99.999.999/9999-99, any other value as a CPF 999.999.999-99, left-padded with
 // zeros to 11 digits. Empty when there are no digits.

@@ -304,7 +304,10 @@ QString TArquivosConfNFe::GetPath(const QString &pasta, const QString &literal, 
             acrescentar(modeloTexto.isEmpty() ? FOwner->NomeModeloDFe() : modeloTexto);
             break;
         case opData: {
-            const QDateTime dt = data == 0 ? Agora() : dfe::ParaQDateTime(data);
+            // "Now" as the documents name it: the month of the emitter state's zone.
+            const QDateTime dt =
+                data == 0 ? AgoraDosDocumentos(CodigoDaUF(FOwner->WebServices.UF()), FOwner->WebServices.TimeZoneConf)
+                          : dfe::ParaQDateTime(data);
             QString sub;
             if (SepararPorAno)
                 sub = dt.toString(QStringLiteral("yyyy"));

@@ -64,6 +64,11 @@ struct TIde : TGrupo<TIde> {
     double dEmi = 0;
     double dSaiEnt = 0;
     double hSaiEnt = 0;
+    // Offsets "±hh:mm" of dEmi, dSaiEnt and dhCont as read or stamped (the date-times are wall times in
+    // that offset); empty: the writer applies the time-zone rule of the configuration.
+    QString fusoEmi;
+    QString fusoSaiEnt;
+    QString fusoCont;
     TTipoNFe tpNF = tnEntrada;
     TDestinoOperacao idDest = doInterna;
     int cMunFG = 0;
@@ -683,6 +688,7 @@ struct TProcNFe : TGrupo<TProcNFe> {
     QString verAplic;
     QString chNFe;
     double dhRecbto = 0;
+    QString fusoRecbto; // offset of dhRecbto as read; empty: the state's zone
     QString nProt;
     QString digVal;
     int cStat = 0;

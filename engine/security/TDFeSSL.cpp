@@ -9,9 +9,11 @@
 #include "engine/security/TDFeWinCrypt.h"
 #include "engine/security/TokenPKCS11.h"
 
+#include "platform/Relogio.h"
+
 #include <QFile>
 #include <QIODevice>
-#include <QTime>
+#include <QRandomGenerator>
 
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>
@@ -278,7 +280,9 @@ void TDFeSSL::SetSenha(const QByteArray &v)
 void TDFeSSL::GuardarSenha(const QByteArray &v)
 {
     OPENSSL_cleanse(FSenha.data(), size_t(FSenha.size()));
-    FChaveSenha = QTime::currentTime().toString(QStringLiteral("hhmmsszzz")).toLatin1();
+    // A fresh random mask for each password kept in memory.
+    FChaveSenha = QByteArray(16, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(FChaveSenha.data()), 4);
     FSenha = Mascarar(v, FChaveSenha);
 }
 
@@ -449,7 +453,7 @@ void TDFeSSL::ValidarCNPJCertificado(const QString &CNPJDocumento)
 void TDFeSSL::VerificarValidadeCertificado()
 {
     const QDateTime venc = CertDataVenc();
-    if (venc < QDateTime::currentDateTime())
+    if (venc < Agora())
         throw EMotorDFeException(QStringLiteral("Data de Validade do Certificado já expirou: ") +
                                  venc.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
 }

@@ -5,6 +5,7 @@
 #include "engine/security/RepositorioCertificados.h"
 #include "engine/security/TDFeSSL.h"
 #include "engine/security/TDFeSSLHttpClass.h"
+#include "platform/Relogio.h"
 
 #include <QDate>
 #include <QFile>
@@ -110,8 +111,8 @@ void TDFeSSLCryptClass::CarregarCertificadoDeURLPFX()
                 CarregarDePFX(dados);
                 LerInfoCertificadoCarregado();
                 cnpjAnterior = FpDadosCertificado.CNPJ;
-                const bool valido = FpDadosCertificado.DataVenc > QDateTime::currentDateTime().addDays(15);
-                const bool deHoje = QFileInfo(arquivo).lastModified().date() == QDate::currentDate();
+                const bool valido = FpDadosCertificado.DataVenc > Agora().addDays(15);
+                const bool deHoje = QFileInfo(arquivo).lastModified().date() == Agora().date();
                 if (valido || deHoje)
                     return;
             } catch (const EMotorDFeException &) {

@@ -14,12 +14,22 @@
 namespace
 {
 
-QString DataHoraComFusoDaUF(double dataHora, int codigoUF)
+// A wall time with its offset in the zone of a state (a code without a UF counts as DF).
+QString DataHoraNaUF(double dataHora, int codigoUF)
 {
-    QString uf = dfe::UFparaCodigo(codigoUF);
+    return DateTimeTodh(dataHora) + dfe::FusoNaDataHora(dfe::FusoOficialDaUF(dfe::UFparaCodigo(codigoUF)), dataHora);
+}
+
+// dhEvento with the offset it was read or stamped with; else the offset of that date-time in the zone
+// of the state whose code is cOrgao (the emitter's state, from the key, for a national organ).
+QString DataHoraDoEvento(const TInfEvento &e)
+{
+    QString uf = dfe::UFparaCodigo(e.cOrgao());
     if (uf.isEmpty())
-        uf = QStringLiteral("DF");
-    return DateTimeTodh(dataHora) + GetUTCdaUF(uf, dataHora);
+        uf = dfe::UFparaCodigo(dfe::SomenteDigitos(e.chNFe).left(2).toInt());
+    if (e.fusoEvento.isEmpty())
+        return DataHoraNaUF(e.dhEvento, dfe::CodigoParaUF(uf));
+    return DateTimeTodh(e.dhEvento) + e.fusoEvento;
 }
 
 QString U(const char *texto)
@@ -81,8 +91,8 @@ void TEventoNFe::gerarEvento(TInfEventoCollectionItem &item)
     if (!dfe::ValidarChave(e.chNFe))
         Gerador.wAlerta(QStringLiteral("HP12"), QStringLiteral("chNFe"), U("Chave de NFe inválida"),
                         U("Chave de Acesso da NF-e vinculada ao evento"));
-    Gerador.wCampo(tcStr, QStringLiteral("HP13"), QStringLiteral("dhEvento"), 25, 25, 1,
-                   DataHoraComFusoDaUF(e.dhEvento, e.cOrgao()), U("Data e hora do evento"));
+    Gerador.wCampo(tcStr, QStringLiteral("HP13"), QStringLiteral("dhEvento"), 25, 25, 1, DataHoraDoEvento(e),
+                   U("Data e hora do evento"));
     Gerador.wCampo(tcStr, QStringLiteral("HP14"), QStringLiteral("tpEvento"), 6, 6, 1, e.TipoEvento(),
                    U("Código do tipo de evento"));
     Gerador.wCampo(tcInt, QStringLiteral("HP15"), QStringLiteral("nSeqEvento"), 1, 2, 1, e.nSeqEvento,
@@ -204,7 +214,7 @@ void TEventoNFe::gerarEPEC(const TInfEvento &e)
     Gerador.wCampo(tcStr, QStringLiteral("P22"), QStringLiteral("verAplic"), 1, 20, 1, d.verAplic,
                    U("Versão do Aplicativo do Autor do Evento"));
     Gerador.wCampo(tcStr, QStringLiteral("P23"), QStringLiteral("dhEmi"), 1, 50, 1,
-                   DataHoraComFusoDaUF(d.dhEmi, d.cOrgaoAutor), U("Data e Hora da Emissão"));
+                   DataHoraNaUF(d.dhEmi, d.cOrgaoAutor), U("Data e Hora da Emissão"));
     Gerador.wCampo(tcStr, QStringLiteral("P24"), QStringLiteral("tpNF"), 1, 1, 1, tpNFToStr(d.tpNF),
                    U("Tipo de Operação"));
     Gerador.wCampo(tcStr, QStringLiteral("P25"), QStringLiteral("IE"), 2, 14, 1, d.IE, U("IE do Emitente"));

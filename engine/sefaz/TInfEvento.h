@@ -97,6 +97,8 @@ public:
     QString CNPJ; // the author's CNPJ or CPF
     QString chNFe;
     double dhEvento = 0;
+    // Offset "±hh:mm" of dhEvento as read or stamped; empty: the offset of the state at that date-time.
+    QString fusoEvento;
     TTpEvento tpEvento = teNaoMapeado;
     int nSeqEvento = 0;
     QString versaoEvento;

@@ -238,6 +238,20 @@ double TLeitor::rCampoDatHor(const QString &tag)
     return LerDataHora(rCampoStr(tag));
 }
 
+QString TLeitor::rCampoFuso(const QString &tag)
+{
+    return LerFusoDataHora(rCampoStr(tag));
+}
+
+QString TLeitor::LerFusoDataHora(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    int segundos = 0;
+    if (t.size() <= 19 || LerDataHora(t) == 0 || !dfe::LerFuso(t.mid(19), segundos))
+        return QString();
+    return dfe::FormatarFuso(segundos);
+}
+
 QStringList TLeitor::rCampos(const QString &tag)
 {
     QStringList lista;
@@ -288,5 +302,5 @@ double TLeitor::LerDataHora(const QString &texto)
         if (!hora.isValid())
             return 0;
     }
-    return dfe::DeQDateTime(QDateTime(data, hora));
+    return dfe::DeQDateTime(QDateTime(data, hora, Qt::UTC));
 }

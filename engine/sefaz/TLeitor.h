@@ -62,6 +62,9 @@ public:
     // time-zone suffix ignored (the time as written), "yyyy-mm-dd", or "dd/mm/yyyy hh:nn:ss"; 0 when
     // absent, empty or unreadable.
     double rCampoDatHor(const QString &tag);
+    // The offset "±hh:mm" written after a "yyyy-mm-ddThh:nn:ss" field ("Z" as "+00:00"); empty when
+    // the field has none.
+    QString rCampoFuso(const QString &tag);
     // Every element of that name in the current group, in order.
     QStringList rCampos(const QString &tag);
     // Attribute of the first element named tag in the current group; with an empty tag, of the first
@@ -70,6 +73,7 @@ public:
 
     // Reads a date-time text by the rules of rCampoDatHor.
     static double LerDataHora(const QString &texto);
+    static QString LerFusoDataHora(const QString &texto);
 
 private:
     bool preparar();

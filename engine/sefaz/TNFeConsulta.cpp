@@ -30,6 +30,7 @@ void TNFeConsulta::Clear()
     TNFeWebService::Clear();
     Protocolo.clear();
     DhRecbto = 0;
+    FusoRecbto.clear();
     XMotivo.clear();
     versao.clear();
     TpAmb = FtpAmb;
@@ -146,6 +147,7 @@ bool TNFeConsulta::TratarResposta()
     if (!cancelada && !protNFe.nProt.isEmpty()) {
         Protocolo = protNFe.nProt;
         DhRecbto = protNFe.dhRecbto;
+        FusoRecbto = protNFe.fusoRecbto;
         Msg = protNFe.xMotivo;
     }
 
@@ -178,6 +180,7 @@ bool TNFeConsulta::TratarResposta()
                 p.verAplic = verAplic;
                 p.chNFe = FNFeChave;
                 p.dhRecbto = DhRecbto;
+                p.fusoRecbto = FusoRecbto;
                 p.nProt = Protocolo;
                 p.digVal = protNFe.digVal;
                 p.cStat = cStat;

@@ -18,6 +18,7 @@ public:
 
     QString Protocolo;
     double DhRecbto = 0;
+    QString FusoRecbto; // offset of DhRecbto as SEFAZ wrote it (empty when the answer's part has none kept)
     QString XMotivo;
     QString versao;
     TTipoAmbiente TpAmb = taHomologacao;

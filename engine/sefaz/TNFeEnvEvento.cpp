@@ -5,6 +5,8 @@
 #include "engine/sefaz/TEventoNFe.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/sefaz/TextoServico.h"
+#include "engine/xml/DataHoraDFe.h"
+#include "platform/Relogio.h"
 
 #include <QFile>
 
@@ -71,6 +73,17 @@ void TNFeEnvEvento::DefinirURL()
 
 void TNFeEnvEvento::DefinirDadosMsg()
 {
+    // An event without a date-time is stamped with the program clock, in the zone of the documents of
+    // the emitter's state (the key's); one with a date-time but no offset takes that zone's offset.
+    const TTimeZoneConf &fusos = FMotor.Configuracoes().WebServices.TimeZoneConf;
+    for (TInfEventoCollectionItem &e : FMotor.EventoNFe.Evento) {
+        TInfEvento &inf = e.InfEvento;
+        const QTimeZone fuso = FusoDosDocumentos(servico::Digitos(inf.chNFe).left(2).toInt(), fusos);
+        if (inf.dhEvento == 0)
+            dfe::ExpressarNoFuso(Agora(), fuso, inf.dhEvento, inf.fusoEvento);
+        else if (inf.fusoEvento.isEmpty())
+            inf.fusoEvento = dfe::FusoNaDataHora(fuso, inf.dhEvento);
+    }
     // A fresh set with this batch number and the service version, written by the event writer.
     TEventoNFe lote;
     PrepararGerador(lote.Gerador);

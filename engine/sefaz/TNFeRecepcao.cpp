@@ -110,6 +110,7 @@ bool TNFeRecepcao::TratarResposta()
         p.verAplic = r.protNFe.verAplic;
         p.chDFe = r.protNFe.chNFe;
         p.dhRecbto = r.protNFe.dhRecbto;
+        p.fusoRecbto = r.protNFe.fusoRecbto;
         p.nProt = r.protNFe.nProt;
         p.digVal = r.protNFe.digVal;
         p.cStat = r.protNFe.cStat;

@@ -28,6 +28,7 @@ NotaFiscal *AnexarProtocolo(TNotasFiscais &notas, const TProtDFeCollectionItem &
     proc.verAplic = p.verAplic;
     proc.chNFe = p.chDFe;
     proc.dhRecbto = p.dhRecbto;
+    proc.fusoRecbto = p.fusoRecbto;
     proc.nProt = p.nProt;
     proc.digVal = p.digVal;
     proc.cStat = p.cStat;

@@ -54,10 +54,13 @@ double CorrigirDhRecbtoSVRS(double dhRecbto, const QString &url, const QString &
 {
     if (dhRecbto == 0 || dominio.isEmpty() || !url.contains(dominio, Qt::CaseInsensitive))
         return dhRecbto;
+    // dhRecbto is a wall time of the state: compared with the state's wall clock at `agora`.
     const QDateTime recebido = dfe::ParaQDateTime(dhRecbto);
-    if (std::abs(recebido.secsTo(agora)) <= 50)
+    const QDateTime agoraNaUF = agora.toTimeZone(dfe::FusoOficialDaUF(uf));
+    const QDateTime parede = dfe::ParaQDateTime(dfe::DeQDateTime(agoraNaUF));
+    if (std::abs(recebido.secsTo(parede)) <= 50)
         return dhRecbto;
-    if (ufComHorarioDeVerao(uf) && dfe::HorarioDeVerao(agora.date()))
+    if (ufComHorarioDeVerao(uf) && dfe::HorarioDeVerao(parede.date()))
         return dhRecbto;
     return dfe::DeQDateTime(recebido.addSecs(-3600));
 }

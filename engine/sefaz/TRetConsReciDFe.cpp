@@ -33,6 +33,7 @@ bool TRetConsReciDFe::LerXML()
             item->verAplic = Leitor.rCampoStr(QStringLiteral("verAplic"));
             item->chDFe = Leitor.rCampoStr(QStringLiteral("ch") + m_tagGrupoMsg);
             item->dhRecbto = Leitor.rCampoDatHor(QStringLiteral("dhRecbto"));
+            item->fusoRecbto = Leitor.rCampoFuso(QStringLiteral("dhRecbto"));
             item->nProt = Leitor.rCampoStr(QStringLiteral("nProt"));
             item->digVal = Leitor.rCampoStr(QStringLiteral("digVal"));
             item->cStat = Leitor.rCampoInt(QStringLiteral("cStat"));

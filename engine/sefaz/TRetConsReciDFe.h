@@ -14,6 +14,7 @@ struct TProtDFeCollectionItem {
     QString verAplic;
     QString chDFe;
     double dhRecbto = 0;
+    QString fusoRecbto; // offset of dhRecbto as SEFAZ wrote it
     QString nProt;
     QString digVal;
     int cStat = 0;

@@ -56,6 +56,7 @@ bool TRetConsSitNFe::LerXml()
                 protNFe.verAplic = Leitor.rCampoStr(QStringLiteral("verAplic"));
                 protNFe.chNFe = Leitor.rCampoStr(QStringLiteral("chNFe"));
                 protNFe.dhRecbto = Leitor.rCampoDatHor(QStringLiteral("dhRecbto"));
+                protNFe.fusoRecbto = Leitor.rCampoFuso(QStringLiteral("dhRecbto"));
                 protNFe.nProt = Leitor.rCampoStr(QStringLiteral("nProt"));
                 protNFe.digVal = Leitor.rCampoStr(QStringLiteral("digVal"));
                 protNFe.cStat = Leitor.rCampoInt(QStringLiteral("cStat"));

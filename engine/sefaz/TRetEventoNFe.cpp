@@ -15,6 +15,7 @@ bool TRetEventoNFe::lerEvento()
         InfEvento.CNPJ = Leitor.rCampoStr(QStringLiteral("CPF"));
     InfEvento.chNFe = Leitor.rCampoStr(QStringLiteral("chNFe"));
     InfEvento.dhEvento = Leitor.rCampoDatHor(QStringLiteral("dhEvento"));
+    InfEvento.fusoEvento = Leitor.rCampoFuso(QStringLiteral("dhEvento"));
     bool ok = false;
     InfEvento.tpEvento = StrToTpEvento(ok, Leitor.rCampoStr(QStringLiteral("tpEvento")));
     InfEvento.nSeqEvento = Leitor.rCampoInt(QStringLiteral("nSeqEvento"));

@@ -1,7 +1,8 @@
 #include "engine/transport/TMotorWinReqResp.h"
 
+#include "platform/Relogio.h"
+
 #include <QFile>
-#include <QTime>
 #include <QUrl>
 
 #include <openssl/evp.h>
@@ -249,7 +250,6 @@ void TMotorWinReqResp::Trace(const QString &linha) const
     QFile f(LogFile);
     if (!f.open(QIODevice::Append | QIODevice::Text))
         return;
-    f.write((QTime::currentTime().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" - ") + linha +
-             QLatin1Char('\n'))
+    f.write((Agora().toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral(" - ") + linha + QLatin1Char('\n'))
                 .toUtf8());
 }

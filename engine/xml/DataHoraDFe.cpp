@@ -37,7 +37,7 @@ QDateTime ParaQDateTime(double dataHora)
         ms -= 86400000;
         data = data.addDays(1);
     }
-    return QDateTime(data, QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(data, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 
 double DeQDateTime(const QDateTime &dt)
@@ -51,7 +51,7 @@ double DeQDateTime(const QDateTime &dt)
 
 double DeDataHora(int ano, int mes, int dia, int hora, int minuto, int segundo)
 {
-    return DeQDateTime(QDateTime(QDate(ano, mes, dia), QTime(hora, minuto, segundo)));
+    return DeQDateTime(QDateTime(QDate(ano, mes, dia), QTime(hora, minuto, segundo), Qt::UTC));
 }
 
 QString FormatarFuso(int segundos)
@@ -62,6 +62,87 @@ QString FormatarFuso(int segundos)
         .arg(sinal)
         .arg(a / 60, 2, 10, QLatin1Char('0'))
         .arg(a % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool LerFuso(const QString &texto, int &segundos)
+{
+    if (texto == QLatin1String("Z")) {
+        segundos = 0;
+        return true;
+    }
+    if (texto.size() != 6 || (texto[0] != QLatin1Char('+') && texto[0] != QLatin1Char('-')) ||
+        texto[3] != QLatin1Char(':') || !texto[1].isDigit() || !texto[2].isDigit() || !texto[4].isDigit() ||
+        !texto[5].isDigit())
+        return false;
+    const int hora = texto.mid(1, 2).toInt(), minuto = texto.mid(4, 2).toInt();
+    if (hora > 14 || minuto > 59)
+        return false;
+    segundos = (hora * 3600 + minuto * 60) * (texto[0] == QLatin1Char('-') ? -1 : 1);
+    return true;
+}
+
+QTimeZone FusoOficialDaUF(const QString &uf)
+{
+    struct Estado {
+        const char *uf;
+        const char *zona;
+        int horas; // standard offset, used only when the database lacks the zone
+    };
+    static const Estado estados[] = {
+        {"AC", "America/Rio_Branco", -5}, {"AL", "America/Maceio", -3},    {"AM", "America/Manaus", -4},
+        {"AP", "America/Belem", -3},      {"BA", "America/Bahia", -3},     {"CE", "America/Fortaleza", -3},
+        {"DF", "America/Sao_Paulo", -3},  {"ES", "America/Sao_Paulo", -3}, {"GO", "America/Sao_Paulo", -3},
+        {"MA", "America/Fortaleza", -3},  {"MG", "America/Sao_Paulo", -3}, {"MS", "America/Campo_Grande", -4},
+        {"MT", "America/Cuiaba", -4},     {"PA", "America/Belem", -3},     {"PB", "America/Fortaleza", -3},
+        {"PE", "America/Recife", -3},     {"PI", "America/Fortaleza", -3}, {"PR", "America/Sao_Paulo", -3},
+        {"RJ", "America/Sao_Paulo", -3},  {"RN", "America/Fortaleza", -3}, {"RO", "America/Porto_Velho", -4},
+        {"RR", "America/Boa_Vista", -4},  {"RS", "America/Sao_Paulo", -3}, {"SC", "America/Sao_Paulo", -3},
+        {"SE", "America/Maceio", -3},     {"SP", "America/Sao_Paulo", -3}, {"TO", "America/Araguaina", -3},
+    };
+    const QString sigla = uf.trimmed().toUpper();
+    const Estado *achado = &estados[6]; // DF
+    for (const Estado &e : estados)
+        if (sigla == QLatin1String(e.uf))
+            achado = &e;
+    QTimeZone zona(QByteArray(achado->zona));
+    if (!zona.isValid())
+        zona = QTimeZone(achado->horas * 3600);
+    return zona;
+}
+
+QString FusoNaDataHora(const QTimeZone &fuso, double dataHora)
+{
+    // The offsets in force half a day before and after; the first under which the wall time names an
+    // instant that has that same offset is the one (a wall time lived twice takes the earlier; one
+    // skipped by a summer-time start takes the offset before it).
+    const QDateTime parede = ParaQDateTime(dataHora);
+    const int antes = fuso.offsetFromUtc(parede.addSecs(-14 * 3600));
+    const int depois = fuso.offsetFromUtc(parede.addSecs(14 * 3600));
+    for (const int candidato : {antes, depois})
+        if (fuso.offsetFromUtc(parede.addSecs(-candidato)) == candidato)
+            return FormatarFuso(candidato);
+    return FormatarFuso(antes);
+}
+
+void ExpressarNoFuso(const QDateTime &instante, const QTimeZone &fuso, double &dataHora, QString &offset)
+{
+    if (!instante.isValid()) {
+        dataHora = 0;
+        offset.clear();
+        return;
+    }
+    // Whole seconds, as the documents write them.
+    const QDateTime noFuso = instante.addMSecs(-(instante.time().msec())).toTimeZone(fuso);
+    dataHora = DeQDateTime(noFuso);
+    offset = FormatarFuso(noFuso.offsetFromUtc());
+}
+
+QDateTime InstanteDe(double dataHora, const QString &offset)
+{
+    int segundos = 0;
+    if (dataHora == 0 || !LerFuso(offset, segundos))
+        return QDateTime();
+    return ParaQDateTime(dataHora).addSecs(-segundos).toTimeZone(QTimeZone(segundos));
 }
 
 QDate DomingoDePascoa(int ano)
@@ -155,23 +236,33 @@ QString GetUTCdaUF(const QString &uf, double dataHora)
     return QStringLiteral("-03:00");
 }
 
+namespace
+{
+QString ufDoCodigo(int codigoUF)
+{
+    const QString uf = dfe::UFparaCodigo(codigoUF);
+    return uf.isEmpty() ? QStringLiteral("DF") : uf;
+}
+} // namespace
+
+QTimeZone FusoDosDocumentos(int codigoUF, const TTimeZoneConf &conf)
+{
+    int segundos = 0;
+    if (conf.ModoDeteccao() == tzManual && dfe::LerFuso(conf.TimeZoneStr(), segundos))
+        return QTimeZone(segundos);
+    return dfe::FusoOficialDaUF(ufDoCodigo(codigoUF));
+}
+
+QDateTime AgoraDosDocumentos(int codigoUF, const TTimeZoneConf &conf)
+{
+    return ::Agora().toTimeZone(FusoDosDocumentos(codigoUF, conf));
+}
+
 QString GetUTC(int codigoUF, double dataHora, const TTimeZoneConf &conf)
 {
-    switch (conf.ModoDeteccao()) {
-    case tzManual:
-        if (!conf.TimeZoneStr().isEmpty())
-            return conf.TimeZoneStr();
-        return dfe::FormatarFuso(::Agora().offsetFromUtc());
-    case tzPCN: {
-        QString uf = dfe::UFparaCodigo(codigoUF);
-        if (uf.isEmpty())
-            uf = QStringLiteral("DF");
-        return GetUTCdaUF(uf, dataHora);
-    }
-    case tzSistema:
-        break;
-    }
-    return dfe::FormatarFuso(::Agora().offsetFromUtc());
+    if (conf.ModoDeteccao() == tzPCN)
+        return GetUTCdaUF(ufDoCodigo(codigoUF), dataHora);
+    return dfe::FusoNaDataHora(FusoDosDocumentos(codigoUF, conf), dataHora);
 }
 
 QString DateTimeTodh(double dataHora)
@@ -179,7 +270,10 @@ QString DateTimeTodh(double dataHora)
     return dfe::ParaQDateTime(dataHora).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-QString DateTimeTodhComFuso(double dataHora, int codigoUF, const TTimeZoneConf &conf)
+QString DateTimeTodhComFuso(double dataHora, int codigoUF, const TTimeZoneConf &conf, const QString &offsetLido)
 {
+    int segundos = 0;
+    if (dfe::LerFuso(offsetLido, segundos))
+        return DateTimeTodh(dataHora) + dfe::FormatarFuso(segundos);
     return DateTimeTodh(dataHora) + GetUTC(codigoUF, dataHora, conf);
 }

@@ -174,6 +174,18 @@ public:
         if (const xmlNode *e = elemento(nome))
             destino = paraDataHora(conteudo(e));
     }
+    // A date-time with offset: the wall time as written and its offset (kept so that writing the
+    // document again gives the same text; "Z" is kept as "+00:00").
+    void dataHora(const char *nome, double &destino, QString &fuso) const
+    {
+        if (const xmlNode *e = elemento(nome)) {
+            const QString t = conteudo(e).trimmed();
+            destino = paraDataHora(t);
+            int segundos = 0;
+            fuso = destino != 0 && t.size() > 19 && dfe::LerFuso(t.mid(19), segundos) ? dfe::FormatarFuso(segundos)
+                                                                                      : QString();
+        }
+    }
     // A coded field, converted back by its table; an unknown code gives the table's first value.
     template <typename E> void codigo(const char *nome, E &destino, E (*deCodigo)(bool &, const QString &)) const
     {
@@ -249,8 +261,8 @@ void lerIde(const Grupo &g, TIde &ide, double versao)
     g.inteiro("serie", ide.serie);
     g.inteiro("nNF", ide.nNF);
     if (versao >= 3.0) {
-        g.dataHora("dhEmi", ide.dEmi);
-        g.dataHora("dhSaiEnt", ide.dSaiEnt);
+        g.dataHora("dhEmi", ide.dEmi, ide.fusoEmi);
+        g.dataHora("dhSaiEnt", ide.dSaiEnt, ide.fusoSaiEnt);
         g.codigo("idDest", ide.idDest, StrToDestinoOperacao);
         g.codigo("indFinal", ide.indFinal, StrToConsumidorFinal);
         g.codigo("indPres", ide.indPres, StrToPresencaComprador);
@@ -273,7 +285,7 @@ void lerIde(const Grupo &g, TIde &ide, double versao)
     g.codigo("finNFe", ide.finNFe, StrToFinNFe);
     g.codigo("procEmi", ide.procEmi, StrToprocEmi);
     g.texto("verProc", ide.verProc);
-    g.dataHora("dhCont", ide.dhCont);
+    g.dataHora("dhCont", ide.dhCont, ide.fusoCont);
     g.texto("xJust", ide.xJust);
 
     for (const xmlNode *n : filhos(g.no(), "NFref")) {
@@ -905,7 +917,7 @@ void lerProtocolo(const xmlNode *prot, TProcNFe &p)
     inf.codigo("tpAmb", p.tpAmb, StrToTpAmb);
     inf.texto("verAplic", p.verAplic);
     inf.texto("chNFe", p.chNFe);
-    inf.dataHora("dhRecbto", p.dhRecbto);
+    inf.dataHora("dhRecbto", p.dhRecbto, p.fusoRecbto);
     inf.texto("nProt", p.nProt);
     inf.texto("digVal", p.digVal);
     inf.inteiro("cStat", p.cStat);

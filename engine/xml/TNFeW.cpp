@@ -187,10 +187,11 @@ void TNFeW::GerarIde()
     campo(tcInt, "B06", "mod", 2, 2, 1, ide.modelo, "Código do Modelo do Documento Fiscal");
     campo(tcInt, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal");
     campo(tcInt, "B08", "nNF", 1, 9, 1, ide.nNF, "Número do Documento Fiscal");
-    campo(tcStr, "B09", "dhEmi", 25, 25, 1, DateTimeTodhComFuso(ide.dEmi, ide.cUF, TimeZoneConf),
+    campo(tcStr, "B09", "dhEmi", 25, 25, 1, DateTimeTodhComFuso(ide.dEmi, ide.cUF, TimeZoneConf, ide.fusoEmi),
           "Data e hora de emissão do Documento Fiscal");
     if (ide.modelo == 55 && ide.dSaiEnt != 0)
-        campo(tcStr, "B10", "dhSaiEnt", 25, 25, 0, DateTimeTodhComFuso(ide.dSaiEnt, ide.cUF, TimeZoneConf),
+        campo(tcStr, "B10", "dhSaiEnt", 25, 25, 0,
+              DateTimeTodhComFuso(ide.dSaiEnt, ide.cUF, TimeZoneConf, ide.fusoSaiEnt),
               "Data e hora de Saída ou da Entrada da Mercadoria/Produto");
     campo(tcStr, "B11", "tpNF", 1, 1, 1, tpNFToStr(ide.tpNF), "Tipo do Documento Fiscal");
     campo(tcStr, "B11a", "idDest", 1, 1, 1, DestinoOperacaoToStr(ide.idDest),
@@ -213,7 +214,7 @@ void TNFeW::GerarIde()
     campo(tcStr, "B26", "procEmi", 1, 1, 1, procEmiToStr(ide.procEmi), "Processo de emissão da NF-e");
     campo(tcStr, "B27", "verProc", 1, 20, 1, ide.verProc, "Versão do Processo de emissão da NF-e");
     if (ide.dhCont != 0 || !ide.xJust.trimmed().isEmpty()) {
-        campo(tcStr, "B28", "dhCont", 25, 25, 1, DateTimeTodhComFuso(ide.dhCont, ide.cUF, TimeZoneConf),
+        campo(tcStr, "B28", "dhCont", 25, 25, 1, DateTimeTodhComFuso(ide.dhCont, ide.cUF, TimeZoneConf, ide.fusoCont),
               "Data e Hora da entrada em contingência");
         campo(tcStr, "B29", "xJust", 1, 256, 1, ide.xJust, "Justificativa da entrada em contingência");
     }
@@ -1174,11 +1175,11 @@ void TNFeW::GerarAssinatura()
 void TNFeW::GerarProtNFe()
 {
     const TProcNFe &p = NFe->procNFe;
-    QString uf = dfe::UFparaCodigo(NFe->Ide.cUF);
-    if (uf.isEmpty())
-        uf = QStringLiteral("DF");
-    const QString dhRecbto =
-        versaoMinima(3.10) ? DateTimeTodh(p.dhRecbto) + GetUTCdaUF(uf, p.dhRecbto) : DateTimeTodh(p.dhRecbto);
+    // The offset SEFAZ wrote (kept by the reader and the answer readers), else the state's zone.
+    const QString fuso = p.fusoRecbto.isEmpty()
+                             ? dfe::FusoNaDataHora(dfe::FusoOficialDaUF(dfe::UFparaCodigo(NFe->Ide.cUF)), p.dhRecbto)
+                             : p.fusoRecbto;
+    const QString dhRecbto = versaoMinima(3.10) ? DateTimeTodh(p.dhRecbto) + fuso : DateTimeTodh(p.dhRecbto);
     const auto e = [](const QString &tag, const QString &valor) {
         return QLatin1Char('<') + tag + QLatin1Char('>') + EscaparXML(valor) + QStringLiteral("</") + tag +
                QLatin1Char('>');

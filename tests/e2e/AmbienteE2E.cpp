@@ -8,6 +8,7 @@
 #include "hostdb/SessaoBD.h"
 #include "issuing/uDANFeEmissao.h"
 #include "issuing/uEmissaoDesassistida.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uServicosCompanhia.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Relogio.h"
@@ -132,7 +133,7 @@ QProcessEnvironment Maquina::ambientePrograma() const
 QString Maquina::pastaMes() const
 {
     return m_demo.dados() + QStringLiteral("/NFe/") + QString::fromLatin1(pki::kCNPJ) + QLatin1Char('/') +
-           Agora().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
+           AgoraDoEmitente().toString(QStringLiteral("yyyy-MM")) + QLatin1Char('/');
 }
 
 QList<QSqlRecord> Maquina::linhas(const QString &sql) const

@@ -7,11 +7,13 @@
 
 #include "app/uTipos.h"
 #include "engine/security/XmlLibXml2.h"
+#include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
 #include "issuing/uEmissaoDesassistida.h"
 #include "issuing/uEtapasDesassistidas.h"
 #include "issuing/uEtapasEmissao.h"
 #include "issuing/uListaProdutos.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Mensagens.h"
 #include "platform/Relogio.h"
@@ -141,7 +143,7 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
     EXPECT_EQ(CampoInteiro(v.value(QStringLiteral("Nota"))), 1);
     EXPECT_EQ(texto(v.value(QStringLiteral("Serie"))), QStringLiteral("1"));
     EXPECT_EQ(texto(v.value(QStringLiteral("TipoDoc"))), QStringLiteral("NF"));
-    EXPECT_EQ(CampoData(v.value(QStringLiteral("DataNota"))), QDate::currentDate());
+    EXPECT_EQ(CampoData(v.value(QStringLiteral("DataNota"))), AgoraDoEmitente().date());
     EXPECT_EQ(ultimoNumero(), 1);
 
     // Write-back of the corrections.
@@ -490,3 +492,75 @@ TEST_F(EmissaoE2E, ItemCheckFailureKeepsStepTwoOpen)
     EXPECT_TRUE(tentativas(1).isEmpty());
     EXPECT_FALSE(log().contains(QStringLiteral("Verificando se é necessário novo registro em TabNotaEM.db")));
 }
+
+namespace
+{
+
+// The times of the road on whatever zone the machine has (the test also runs under several TZ
+// settings): the note, the host rows and the sale name the instant of the program clock, written in
+// the emitter state's zone (São Paulo).
+class FusoHorarioE2E : public EmissaoE2E
+{
+protected:
+    void TearDown() override
+    {
+        DefineRelogio({});
+        EmissaoE2E::TearDown();
+    }
+
+    static QDateTime instanteDoTexto(const QString &xml, const QString &elemento)
+    {
+        const QString abre = QLatin1Char('<') + elemento + QLatin1Char('>');
+        const int i = xml.indexOf(abre);
+        return i < 0 ? QDateTime() : QDateTime::fromString(xml.mid(i + abre.size(), 25), Qt::ISODate);
+    }
+    // A host row's date-time: a wall time of the emitter's state.
+    static QDateTime instanteDaLinha(const QVariant &v)
+    {
+        const QDateTime parede = CampoDataHora(v);
+        return QDateTime(parede.date(), parede.time(), dfe::FusoOficialDaUF(QStringLiteral("SP")));
+    }
+};
+
+TEST_F(FusoHorarioE2E, NotaLinhasEVendaNomeiamOInstanteDoRelogio)
+{
+    // The program clock runs at 01:30:10 UTC of the latest such moment (less than a day ago): still the
+    // day before in São Paulo, already the next day in UTC and in Tokyo.
+    const QDateTime real = QDateTime::currentDateTimeUtc();
+    QDateTime alvo(real.date(), QTime(1, 30, 10), Qt::UTC);
+    if (alvo > real)
+        alvo = alvo.addDays(-1);
+    const qint64 atraso = real.secsTo(alvo);
+    DefineRelogio([atraso] { return QDateTime::currentDateTime().addSecs(atraso); });
+    const QTimeZone sp = dfe::FusoOficialDaUF(QStringLiteral("SP"));
+
+    const QDateTime antes = Agora().addSecs(-1);
+    const TResultadoEmissao r = emite(1);
+    const QDateTime depois = Agora().addSecs(1);
+    ASSERT_EQ(r.status, 100) << caixas().join(QLatin1Char('\n')).toStdString();
+
+    const QList<QSqlRecord> linhas = tentativas(1);
+    ASSERT_EQ(linhas.size(), 1);
+    const QSqlRecord &t = linhas[0];
+    const QString xml = texto(t.value(QStringLiteral("NFeXml")));
+    const QDateTime dhEmi = instanteDoTexto(xml, QStringLiteral("dhEmi"));
+    ASSERT_TRUE(dhEmi.isValid()) << xml.left(600).toStdString();
+    EXPECT_TRUE(dhEmi >= antes.addSecs(-60) && dhEmi <= depois)
+        << dhEmi.toString(Qt::ISODate).toStdString() << " " << antes.toUTC().toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(dhEmi.offsetFromUtc(), sp.offsetFromUtc(dhEmi));
+    const QDateTime dhSaiEnt = instanteDoTexto(xml, QStringLiteral("dhSaiEnt"));
+    EXPECT_EQ(dhSaiEnt.offsetFromUtc(), sp.offsetFromUtc(dhSaiEnt));
+
+    // The attempt row: issue and exit as written in the note, the status time from the clock.
+    EXPECT_EQ(instanteDaLinha(t.value(QStringLiteral("DataHoraEmissao"))), dhEmi);
+    EXPECT_EQ(instanteDaLinha(t.value(QStringLiteral("DataHoraSaida"))), dhSaiEnt);
+    const QDateTime status = instanteDaLinha(t.value(QStringLiteral("NFeDHStatus")));
+    EXPECT_TRUE(status >= antes && status <= depois) << status.toString(Qt::ISODate).toStdString();
+    // The sale's date is the note's date in São Paulo (the day before UTC's).
+    EXPECT_EQ(CampoData(venda(1).value(QStringLiteral("DataNota"))), dhEmi.toTimeZone(sp).date());
+    EXPECT_NE(dhEmi.toTimeZone(sp).date(), dhEmi.toUTC().date());
+    // The month folder is the emitter's month.
+    EXPECT_EQ(r.arquivoXMLMes, maquina->pastaMes() + r.chave + QStringLiteral(".xml"));
+}
+
+} // namespace

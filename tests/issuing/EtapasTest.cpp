@@ -2,6 +2,7 @@
 // records, the item grid prepared for the regime, the item checks and the product list.
 
 #include "AmbienteEmissao.h"
+#include "issuing/uMotorNFe.h"
 
 #include "app/uTipos.h"
 #include "issuing/uEspelhoNotaDados.h"
@@ -80,7 +81,7 @@ TEST_F(Etapa1, AMissingOrderIsShownAndClosesTheScreen)
 
 TEST_F(Etapa1, TodaysEmissionTakesTheMomentTheScreenWasShown)
 {
-    const QDateTime aberta(QDate::currentDate(), QTime(10, 15, 30, 456));
+    const QDateTime aberta(QDate::currentDate(), QTime(10, 15, 30, 456), FusoDoEmitente());
     QDateTime agora = aberta;
     DefineRelogio([&] { return agora; });
     TCamposEspelhoNota c;
@@ -93,8 +94,8 @@ TEST_F(Etapa1, TodaysEmissionTakesTheMomentTheScreenWasShown)
     c.QuantVolumes = 2;
     PreencheNfe(c);
     DefineRelogio({});
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(aberta.date(), QTime(10, 15, 30)));
-    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(aberta.date(), QTime(10, 16, 30)));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(aberta.date(), QTime(10, 15, 30), FusoDoEmitente()));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(aberta.date(), QTime(10, 16, 30), FusoDoEmitente()));
     EXPECT_EQ(IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
     EXPECT_EQ(IdentificacaoNFE.CodigoUF, 35);
     EXPECT_EQ(IdentificacaoNFE.CodMunicipio, 3550308);
@@ -114,7 +115,8 @@ TEST_F(Etapa1, AnEarlierEmissionDateStartsAtMidnightAndABadNumberIsRaised)
     ASSERT_TRUE(ExibeEtapa1(2, c));
     c.DataEmissao = QDate::currentDate().addDays(-3).toString(QStringLiteral("dd/MM/yyyy"));
     PreencheNfe(c);
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0)));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao,
+              QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0), FusoDoEmitente()));
     c.NumeroNF = QStringLiteral("12a");
     try {
         PreencheNfe(c);

@@ -355,7 +355,8 @@ TEST_F(VerificaServico_, ConfiguraMotorNFeStopsOnAnInvalidConfiguration)
 
 TEST_F(VerificaServico_, DefinePastaXMLFollowsTheMonth)
 {
-    DefineRelogio([] { return QDateTime(QDate(2024, 5, 10), QTime(9, 0)); });
+    // The emitter's month (São Paulo), whatever the machine's zone.
+    DefineRelogio([] { return QDateTime(QDate(2024, 5, 10), QTime(9, 0), FusoDoEmitente()); });
     Sessao.PastaNFe.clear();
     DefinePastaXML();
     const QString maio =
@@ -365,13 +366,13 @@ TEST_F(VerificaServico_, DefinePastaXMLFollowsTheMonth)
     DefinePastaXML();
     EXPECT_EQ(log().count(QStringLiteral("armazenados os arquivos XMLs de notas emitidas e canceladas: ") + maio), 1);
 
-    DefineRelogio([] { return QDateTime(QDate(2024, 6, 1), QTime(0, 5)); });
+    DefineRelogio([] { return QDateTime(QDate(2024, 6, 1), QTime(0, 5), FusoDoEmitente()); });
     DefinePastaXML();
     EXPECT_TRUE(Sessao.PastaNFe.endsWith(QStringLiteral("/2024-06/")));
 
     // Not with an invalid configuration.
     Sessao.ConfigsValidas = false;
-    DefineRelogio([] { return QDateTime(QDate(2024, 7, 1), QTime(0, 5)); });
+    DefineRelogio([] { return QDateTime(QDate(2024, 7, 1), QTime(0, 5), FusoDoEmitente()); });
     DefinePastaXML();
     EXPECT_TRUE(Sessao.PastaNFe.endsWith(QStringLiteral("/2024-06/")));
     DefineRelogio({});

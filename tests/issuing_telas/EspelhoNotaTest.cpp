@@ -2,6 +2,7 @@
 // "&Continuar" with its message and focus, the freight rules, the test-environment notice, the
 // emission and exit date-times, and the events of the screen.
 #include "TelasTestSupport.h"
+#include "issuing/uMotorNFe.h"
 
 #include "app/ufrmTermoHomologacao.h"
 #include "issuing/uEspelhoNota.h"
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         Prepara();
-        agora = QDateTime(QDate::currentDate(), QTime(10, 0, 0, 250));
+        agora = QDateTime(QDate::currentDate(), QTime(10, 0, 0, 250), FusoDoEmitente());
         DefineRelogio([this] { return agora; });
         TfrmEspelhoNota::DefineAberturaEtapa2([this](QWidget *) {
             ++aberturasEtapa2;
@@ -362,7 +363,8 @@ TEST_F(EspelhoNota, ThirtyDaysAgoIsAcceptedAsAnEmissionDateAtMidnight)
     texto(tela, "edtDataEmit", dataRelativa(-30));
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0)));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao,
+              QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0), FusoDoEmitente()));
 }
 
 TEST_F(EspelhoNota, TodaysEmissionTakesTheMomentTheScreenWasShown)
@@ -374,8 +376,8 @@ TEST_F(EspelhoNota, TodaysEmissionTakesTheMomentTheScreenWasShown)
     tela.rbFrete(freteEmitente)->setChecked(true);
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1);
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(exibicao.date(), QTime(10, 0, 0)));
-    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(exibicao.date(), QTime(10, 1, 0)));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(exibicao.date(), QTime(10, 0, 0), FusoDoEmitente()));
+    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(exibicao.date(), QTime(10, 1, 0), FusoDoEmitente()));
 }
 
 TEST_F(EspelhoNota, AnExitTimeBeforeTheEmissionIsRefusedAndGetsTheCurrentTime)

@@ -3,6 +3,7 @@
 #include "ApoioDANFE.h"
 
 #include "engine/xml/DataHoraDFe.h"
+#include "platform/Relogio.h"
 #include "printouts/ConteudoDANFE.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
@@ -441,6 +442,45 @@ TEST(Blocos, TributosAproximadosEFrete)
     EXPECT_EQ(conteudo({}).transpModFrete, QStringLiteral("9 - Sem Frete"));
     EXPECT_EQ(conteudo([](TNFe &n) { n.Transp.modFrete = mfContaDestinatario; }).transpModFrete,
               QStringLiteral("1 - Destinatário (FOB)"));
+}
+
+} // namespace
+
+namespace
+{
+
+// ------------------------------------------------------------------ times of the document
+
+class FusoHorarioDANFE : public ::testing::Test
+{
+protected:
+    void TearDown() override { DefineRelogio({}); }
+};
+
+// The DANFE shows the document's times as written (date and wall time in the document's own offset),
+// never converted to the machine's zone; the printing time is the clock's instant in the state's zone.
+TEST_F(FusoHorarioDANFE, MostraOsTemposComoEscritos)
+{
+    const ConteudoDANFE r = conteudo(
+        [](TNFe &n) {
+            n.Ide.dEmi = dfe::DeDataHora(2018, 12, 10, 23, 30, 0);
+            n.Ide.fusoEmi = QStringLiteral("-02:00");
+            n.Ide.dSaiEnt = dfe::DeDataHora(2018, 12, 10, 23, 45, 0);
+            n.Ide.fusoSaiEnt = QStringLiteral("-02:00");
+            n.procNFe.dhRecbto = dfe::DeDataHora(2018, 12, 10, 23, 31, 0);
+            n.procNFe.fusoRecbto = QStringLiteral("-02:00");
+        },
+        [](TMotorNFeDANFeRL &d) {
+            d.Usuario = QStringLiteral("OPERADOR");
+            // 01:30 UTC on 16 June: the 15th in São Paulo, the 16th in UTC and in Tokyo.
+            DefineRelogio([] { return QDateTime(QDate(2026, 6, 16), QTime(1, 30), Qt::UTC).toLocalTime(); });
+        });
+    EXPECT_EQ(r.dataEmissao, QStringLiteral("10/12/2018"));
+    EXPECT_EQ(r.dataSaida, QStringLiteral("10/12/2018"));
+    EXPECT_EQ(r.horaSaida, QStringLiteral("23:45:00"));
+    EXPECT_TRUE(r.protocoloValor.endsWith(QStringLiteral(" 10/12/2018 23:31:00"))) << r.protocoloValor.toStdString();
+    EXPECT_TRUE(r.rodapeUsuario.startsWith(QStringLiteral("DATA / HORA DA IMPRESSÃO: 15/06/2026 22:30:00")))
+        << r.rodapeUsuario.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Test main shared by every test executable: a Qt application object, a private runtime folder,
-// a UTF-8 C library locale and a fixed time zone unless the caller set one.
+// a UTF-8 C library locale; the time zone is the machine's (or TZ), never fixed here.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -35,8 +35,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("TZ"))
-        setenv("TZ", "America/Sao_Paulo", 1);
     QTemporaryDir runtimeDir;
     runtimeDir.setAutoRemove(true);
     setenv("XDG_RUNTIME_DIR", runtimeDir.path().toUtf8().constData(), 1);

@@ -5,6 +5,8 @@
 #include "ServicoSefaz.h"
 
 #include "engine/sefaz/TMotorNFe.h"
+#include "engine/xml/DataHoraDFe.h"
+#include "platform/Relogio.h"
 
 #include <QDate>
 
@@ -50,7 +52,7 @@ int Inutilizar(const QStringList &args)
         return Falha(erro);
     if (*fim < *inicio)
         return Falha(QStringLiteral("O número final (%1) é menor que o inicial (%2)").arg(*fim).arg(*inicio));
-    int ano = QDate::currentDate().year();
+    int ano = 0;
     if (a->Tem(QStringLiteral("--ano"))) {
         const auto aa = Numero(*a, "--ano", 0, 99, &erro);
         if (!aa)
@@ -60,6 +62,8 @@ int Inutilizar(const QStringList &args)
     const auto opcoes = LerOpcoesServico(*a, &erro);
     if (!opcoes)
         return Falha(erro);
+    if (ano == 0) // the current year of the state's calendar
+        ano = Agora().toTimeZone(dfe::FusoOficialDaUF(opcoes->uf)).date().year();
 
     ServicoSefaz servico(*opcoes);
     return servico.Executar([&](TMotorNFe &m) { m.Inutilizar(cnpj, justificativa, *fim, *inicio, *serie, ano); },

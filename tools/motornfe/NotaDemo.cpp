@@ -1,6 +1,7 @@
 #include "NotaDemo.h"
 
 #include "engine/xml/DataHoraDFe.h"
+#include "platform/Relogio.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ Currency Centavos(qint64 centavos)
 void PreencherNotaDemo(TNFe &nfe, const TDadosNotaDemo &dados)
 {
     nfe.infNFe.SetVersao(4.00);
-    const QDateTime emissao = dados.emissao.isValid() ? dados.emissao : QDateTime::currentDateTime().addSecs(-60);
+    const QDateTime emissao = dados.emissao.isValid() ? dados.emissao : Agora().addSecs(-60);
 
     TIde &ide = nfe.Ide;
     ide.cUF = 35;
@@ -38,7 +39,7 @@ void PreencherNotaDemo(TNFe &nfe, const TDadosNotaDemo &dados)
     ide.modelo = 55;
     ide.serie = dados.serie;
     ide.nNF = dados.numero;
-    ide.dEmi = dfe::DeQDateTime(emissao);
+    dfe::ExpressarNoFuso(emissao, dfe::FusoOficialDaUF(QStringLiteral("SP")), ide.dEmi, ide.fusoEmi);
     ide.dSaiEnt = 0;
     ide.tpNF = tnSaida;
     ide.idDest = doInterna;

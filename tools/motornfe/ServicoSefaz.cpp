@@ -10,6 +10,7 @@
 #include "engine/xml/DataHoraDFe.h"
 #include "engine/xml/ValidacoesDFe.h"
 #include "platform/Excecao.h"
+#include "platform/Relogio.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -154,7 +155,7 @@ std::optional<OpcoesServico> LerOpcoesServico(const Argumentos &a, QString *erro
 
 int LotePadrao()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("MMddHHmmss")).toInt();
+    return Agora().toString(QStringLiteral("MMddHHmmss")).toInt();
 }
 
 struct ServicoSefaz::Privado {
@@ -264,7 +265,7 @@ int ExecutarEvento(ServicoSefaz &servico, const QString &chave, const std::funct
             e.chNFe = chave;
             // The emitter is the author of its cancellation and correction letters: the key's CNPJ.
             e.CNPJ = chave.mid(6, 14);
-            e.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime());
+            // dhEvento is left to the engine: the clock's instant in the zone of the emitter's state.
             preencher(e);
             m.EnviarEvento(LotePadrao());
         },

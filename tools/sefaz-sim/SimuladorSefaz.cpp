@@ -136,6 +136,8 @@ QString Motivo(int cStat)
         return QStringLiteral("Rejeição: Duplicidade de Evento");
     case 574:
         return QStringLiteral("Rejeição: O autor do evento diverge do emissor da NF-e");
+    case 578:
+        return QStringLiteral("Rejeição: A data do evento não pode ser maior que a data do processamento");
     case 580:
         return QStringLiteral("Rejeição: O evento exige uma NF-e autorizada");
     case 999:
@@ -143,6 +145,17 @@ QString Motivo(int cStat)
     default:
         return QStringLiteral("Rejeição");
     }
+}
+
+// True when a date-time with offset names an instant more than five minutes after the authority's
+// clock (the instant is compared, whatever offset the sender wrote); a text without an offset is not
+// judged here (the schema requires one).
+bool NoFuturo(const QString &dataHora)
+{
+    const QDateTime t = QDateTime::fromString(dataHora, Qt::ISODate);
+    if (!t.isValid() || t.timeSpec() == Qt::LocalTime)
+        return false;
+    return t.toUTC() > QDateTime::currentDateTimeUtc().addSecs(300);
 }
 
 QString Digitos(const QString &s)
@@ -901,6 +914,8 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
         cStat = 491;
     else if (id != QStringLiteral("ID") + tpEvento + chave + Zeros(nSeq, 2))
         cStat = 572;
+    else if (NoFuturo(Texto(inf, {"dhEvento"})))
+        cStat = 578;
     else if (!MesmoContribuinte(autor, cnpjCliente))
         cStat = 213;
     else if (!nota)

@@ -1,5 +1,6 @@
 // Loading certificates (PKCS#12 files and the folder store), their data and the failure texts.
 #include "PkiTeste.h"
+#include <QTimeZone>
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/security/RepositorioCertificados.h"
@@ -111,7 +112,8 @@ TEST(Certificado, TextosDeFalha)
     EXPECT_EQ(MensagemDe([&] { ssl->VerificarValidadeCertificado(); }),
               QStringLiteral("Data de Validade do Certificado já expirou: ") +
                   ssl->CertDataVenc().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
-    EXPECT_EQ(ssl->CertDataVenc().date().year(), 2020); // 2021-01-01 00:00 UTC is still 2020 in Brazil
+    // 2021-01-01 00:00 UTC is still 2020 in Brazil.
+    EXPECT_EQ(ssl->CertDataVenc().toTimeZone(QTimeZone("America/Sao_Paulo")).date().year(), 2020);
     // The time is always given, also when it is midnight (where a plain date-time text would drop it).
     const QString texto = MensagemDe([&] { ssl->VerificarValidadeCertificado(); });
     EXPECT_TRUE(texto.contains(QRegularExpression(QStringLiteral(": \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"))))

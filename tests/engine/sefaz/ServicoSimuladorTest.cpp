@@ -9,6 +9,7 @@
 #include "engine/sefaz/TMotorNFe.h"
 #include "engine/transport/TMotorWinReqResp.h"
 #include "engine/xml/DataHoraDFe.h"
+#include "platform/Relogio.h"
 #include "tools/sefaz-sim/ServidorSefaz.h"
 #include "tools/sefaz-sim/SimuladorSefaz.h"
 
@@ -99,7 +100,8 @@ protected:
         notasteste::PreencherNotaBase(n->NFe);
         n->NFe.Ide.nNF = ++proximoNumero;
         n->NFe.Ide.cNF = 0;
-        n->NFe.Ide.dEmi = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-120));
+        dfe::ExpressarNoFuso(Agora().addSecs(-120), dfe::FusoOficialDaUF(QStringLiteral("SP")), n->NFe.Ide.dEmi,
+                             n->NFe.Ide.fusoEmi);
         n->NFe.Ide.dSaiEnt = 0;
         n->Assinar();
         n->Validar();
@@ -225,7 +227,6 @@ TEST_F(ServicoSimulador, QueryThenCancellationThenQueryAgain)
         TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
         e->InfEvento.chNFe = chave;
         e->InfEvento.tpEvento = teCancelamento;
-        e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
         e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");
         ASSERT_TRUE(m.EnviarEvento(1));
         EXPECT_EQ(m.WebServices.EnvEvento.cStat, 128);
@@ -257,7 +258,6 @@ TEST_F(ServicoSimulador, CorrectionLettersWithIncreasingSequence)
         e->InfEvento.CNPJ = QLatin1String(pki::kCNPJ);
         e->InfEvento.tpEvento = teCCe;
         e->InfEvento.nSeqEvento = seq;
-        e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
         e->InfEvento.detEvento.xCorrecao = QStringLiteral("Correcao numero %1 do endereco de entrega").arg(seq);
         ASSERT_TRUE(m.EnviarEvento(seq));
         EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135)
@@ -273,7 +273,7 @@ TEST_F(ServicoSimulador, VoidingGrantedIsStoredAsProcInutNFe)
     const int inicio = ++proximoNumero;
     const int fim = (proximoNumero += 3);
     ASSERT_TRUE(m.Inutilizar(QLatin1String(pki::kCNPJ), QStringLiteral("Numeracao pulada por falha no sistema"), fim,
-                             inicio, 1, QDate::currentDate().year()));
+                             inicio, 1, AgoraDosDocumentos(35, TTimeZoneConf()).date().year()));
     const TNFeInutilizacao &i = m.WebServices.Inutilizacao;
     EXPECT_EQ(i.cStat, 102);
     EXPECT_EQ(i.Protocolo.size(), 15);
@@ -460,6 +460,78 @@ TEST_F(ServicoSimuladorToken, WrongPinAndRemovedTokenStopBeforeAnythingIsSent)
     EXPECT_TRUE(msg.endsWith(
         QStringLiteral("Certificado Série: \"%1\", não encontrado!").arg(QLatin1String(pki::kSerieEmpresa))))
         << msg.toStdString();
+}
+
+// Times against the simulator, on whatever zone the machine has: an event the engine stamps from the
+// clock is accepted, and the simulator judges an event's time by the instant it names.
+class FusoHorarioSimulador : public ServicoSimulador
+{
+protected:
+    static QDateTime instanteDoTexto(const QByteArray &xml, const char *elemento)
+    {
+        const QString texto = QString::fromUtf8(xml);
+        const QString abre = QStringLiteral("<%1>").arg(QLatin1String(elemento));
+        const int i = texto.indexOf(abre);
+        return i < 0 ? QDateTime() : QDateTime::fromString(texto.mid(i + abre.size(), 25), Qt::ISODate);
+    }
+
+    int enviarCCe(const QString &chave, int seq, const QDateTime &quando)
+    {
+        TMotorNFe m;
+        configurar(m);
+        TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
+        e->InfEvento.chNFe = chave;
+        e->InfEvento.CNPJ = QLatin1String(pki::kCNPJ);
+        e->InfEvento.tpEvento = teCCe;
+        e->InfEvento.nSeqEvento = seq;
+        dfe::ExpressarNoFuso(quando, quando.timeZone(), e->InfEvento.dhEvento, e->InfEvento.fusoEvento);
+        e->InfEvento.detEvento.xCorrecao = QStringLiteral("Correcao do endereco de entrega da mercadoria");
+        EXPECT_TRUE(m.EnviarEvento(seq));
+        return m.EventoNFe.Evento[0].RetInfEvento.cStat;
+    }
+};
+
+TEST_F(FusoHorarioSimulador, CancelamentoCarimbadoPeloMotorEAceitoEOsTempoNomeiamOInstanteDoRelogio)
+{
+    const QString chave = autorizar();
+    const QByteArray nota =
+        testsupport::readFile(dir.path() + QStringLiteral("/nfe/") + chave + QStringLiteral("-nfe.xml"));
+    const QDateTime dhEmi = instanteDoTexto(nota, "dhEmi");
+    ASSERT_TRUE(dhEmi.isValid()) << nota.left(600).toStdString();
+    EXPECT_LE(std::abs(dhEmi.secsTo(Agora().addSecs(-120))), 5);
+    EXPECT_EQ(dhEmi.offsetFromUtc(), dfe::FusoOficialDaUF(QStringLiteral("SP")).offsetFromUtc(dhEmi));
+
+    TMotorNFe m;
+    configurar(m);
+    ASSERT_TRUE(
+        m.NotasFiscais.LoadFromFile(dir.path() + QStringLiteral("/nfe/") + chave + QStringLiteral("-nfe.xml"), false));
+    TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
+    e->InfEvento.chNFe = chave;
+    e->InfEvento.tpEvento = teCancelamento;
+    e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");
+    ASSERT_TRUE(m.EnviarEvento(1));
+    const TRetInfEvento &r = m.EventoNFe.Evento[0].RetInfEvento;
+    ASSERT_EQ(r.cStat, 135) << r.xMotivo.toStdString();
+    const QDateTime dhEvento = instanteDoTexto(testsupport::readFile(r.NomeArquivo), "dhEvento");
+    ASSERT_TRUE(dhEvento.isValid());
+    EXPECT_LE(std::abs(dhEvento.secsTo(Agora())), 30);
+    EXPECT_EQ(dhEvento.offsetFromUtc(), dfe::FusoOficialDaUF(QStringLiteral("SP")).offsetFromUtc(dhEvento));
+    // The event kept in the engine names the same instant as the text sent.
+    EXPECT_EQ(dfe::InstanteDe(m.EventoNFe.Evento[0].InfEvento.dhEvento, m.EventoNFe.Evento[0].InfEvento.fusoEvento),
+              dhEvento);
+}
+
+TEST_F(FusoHorarioSimulador, OSimuladorJulgaOInstanteENaoARelogioDeParede)
+{
+    const QString chave = autorizar();
+    // Three hours ahead of the clock, written in Brasília's offset (the fault of a UTC wall clock
+    // labelled -03:00): refused.
+    EXPECT_EQ(enviarCCe(chave, 1, Agora().addSecs(3 * 3600).toTimeZone(dfe::FusoOficialDaUF(QStringLiteral("SP")))),
+              578);
+    // Now, written in Tokyo's offset (its wall clock is twelve hours ahead of Brasília's): accepted.
+    EXPECT_EQ(enviarCCe(chave, 1, Agora().addSecs(-30).toTimeZone(QTimeZone("Asia/Tokyo"))), 135);
+    // Now, written in Manaus's offset: accepted.
+    EXPECT_EQ(enviarCCe(chave, 2, Agora().addSecs(-30).toTimeZone(dfe::FusoOficialDaUF(QStringLiteral("AM")))), 135);
 }
 
 } // namespace

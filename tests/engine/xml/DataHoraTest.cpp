@@ -1,6 +1,7 @@
 // Date-time with offset: the three time-zone modes, Brazilian summer time, the manual-offset checks.
 #include "engine/model/EMotorDFeException.h"
 #include "engine/xml/DataHoraDFe.h"
+#include "engine/xml/ValidacoesDFe.h"
 #include "platform/Relogio.h"
 
 #include "ImpressaoQt.h"
@@ -22,15 +23,91 @@ protected:
     void TearDown() override { DefineRelogio({}); }
 };
 
-TEST_F(RelogioFixo, SistemaUsaFusoAtualDaEstacao)
+TEST_F(RelogioFixo, SistemaUsaFusoDoEstadoENaoODaEstacao)
 {
     TTimeZoneConf conf;
     const double d = dfe::DeDataHora(2024, 3, 5, 14, 7, 9);
-    fixar(-3 * 3600);
-    EXPECT_EQ(DateTimeTodhComFuso(d, 35, conf), QStringLiteral("2024-03-05T14:07:09-03:00"));
     fixar(5 * 3600 + 1800);
-    EXPECT_EQ(DateTimeTodhComFuso(d, 35, conf), QStringLiteral("2024-03-05T14:07:09+05:30"));
+    EXPECT_EQ(DateTimeTodhComFuso(d, 35, conf), QStringLiteral("2024-03-05T14:07:09-03:00"));
+    EXPECT_EQ(DateTimeTodhComFuso(d, 13, conf), QStringLiteral("2024-03-05T14:07:09-04:00"));
+    // The offset a date-time was read or stamped with wins over the rule.
+    EXPECT_EQ(DateTimeTodhComFuso(d, 35, conf, QStringLiteral("-02:00")), QStringLiteral("2024-03-05T14:07:09-02:00"));
     EXPECT_EQ(DateTimeTodhComFuso(d, 35, conf).size(), 25);
+}
+
+// The official zone of each state, from the time-zone database: its own history of summer time and
+// offsets (Acre at -04:00 from 2008 to 2013), a wall time skipped by a summer-time start, one lived twice.
+struct CasoZona {
+    const char *nome;
+    const char *uf;
+    int ano, mes, dia, hora, minuto;
+    const char *fuso;
+};
+void PrintTo(const CasoZona &c, std::ostream *os)
+{
+    *os << c.nome;
+}
+
+class FusoOficial : public ::testing::TestWithParam<CasoZona>
+{
+};
+
+TEST_P(FusoOficial, OffsetNaDataHora)
+{
+    const CasoZona &c = GetParam();
+    const double d = dfe::DeDataHora(c.ano, c.mes, c.dia, c.hora, c.minuto, 0);
+    EXPECT_EQ(dfe::FusoNaDataHora(dfe::FusoOficialDaUF(QString::fromLatin1(c.uf)), d), QString::fromLatin1(c.fuso));
+    TTimeZoneConf conf;
+    EXPECT_EQ(GetUTC(dfe::CodigoParaUF(QString::fromLatin1(c.uf)), d, conf), QString::fromLatin1(c.fuso));
+}
+
+INSTANTIATE_TEST_SUITE_P(Estados, FusoOficial,
+                         ::testing::Values(CasoZona{"SPHoje", "SP", 2024, 3, 5, 14, 7, "-03:00"},
+                                           CasoZona{"SPVerao2017", "SP", 2017, 12, 1, 10, 0, "-02:00"},
+                                           CasoZona{"SPInicioDoVeraoInexistente", "SP", 2018, 11, 4, 0, 30, "-03:00"},
+                                           CasoZona{"SPPrimeiraHoraDoVerao", "SP", 2018, 11, 4, 1, 0, "-02:00"},
+                                           CasoZona{"SPHoraVividaDuasVezes", "SP", 2019, 2, 16, 23, 30, "-02:00"},
+                                           CasoZona{"SPDepoisDoVerao", "SP", 2019, 2, 17, 0, 30, "-03:00"},
+                                           CasoZona{"Amazonas", "AM", 2017, 12, 1, 10, 0, "-04:00"},
+                                           CasoZona{"MatoGrossoVerao", "MT", 2017, 12, 1, 10, 0, "-03:00"},
+                                           CasoZona{"MatoGrossoDoSul", "MS", 2024, 6, 1, 10, 0, "-04:00"},
+                                           CasoZona{"Roraima", "RR", 2017, 12, 1, 10, 0, "-04:00"},
+                                           CasoZona{"Rondonia", "RO", 2024, 6, 1, 10, 0, "-04:00"},
+                                           CasoZona{"AcreHoje", "AC", 2024, 6, 1, 10, 0, "-05:00"},
+                                           CasoZona{"Acre2010", "AC", 2010, 6, 1, 10, 0, "-04:00"},
+                                           CasoZona{"BahiaSemVerao2017", "BA", 2017, 12, 1, 10, 0, "-03:00"},
+                                           CasoZona{"Pernambuco", "PE", 2024, 6, 1, 10, 0, "-03:00"},
+                                           CasoZona{"UFDesconhecidaComoDF", "XX", 2017, 12, 1, 10, 0, "-02:00"}));
+
+TEST_F(RelogioFixo, InstanteExpressoNoFusoEDeVolta)
+{
+    // 13:30 UTC is 10:30 in São Paulo today, 11:30 in its summer of 2017, 09:30 in Manaus.
+    const QDateTime instante(QDate(2024, 3, 5), QTime(13, 30), Qt::UTC);
+    double d = 0;
+    QString fuso;
+    dfe::ExpressarNoFuso(instante, dfe::FusoOficialDaUF(QStringLiteral("SP")), d, fuso);
+    EXPECT_EQ(DateTimeTodh(d) + fuso, QStringLiteral("2024-03-05T10:30:00-03:00"));
+    EXPECT_EQ(dfe::InstanteDe(d, fuso), instante);
+    dfe::ExpressarNoFuso(QDateTime(QDate(2017, 12, 1), QTime(13, 30), Qt::UTC),
+                         dfe::FusoOficialDaUF(QStringLiteral("SP")), d, fuso);
+    EXPECT_EQ(DateTimeTodh(d) + fuso, QStringLiteral("2017-12-01T11:30:00-02:00"));
+    dfe::ExpressarNoFuso(instante, dfe::FusoOficialDaUF(QStringLiteral("AM")), d, fuso);
+    EXPECT_EQ(DateTimeTodh(d) + fuso, QStringLiteral("2024-03-05T09:30:00-04:00"));
+    // The same instant from a machine clock in another zone.
+    dfe::ExpressarNoFuso(instante.toTimeZone(QTimeZone("Asia/Tokyo")), dfe::FusoOficialDaUF(QStringLiteral("AM")), d,
+                         fuso);
+    EXPECT_EQ(DateTimeTodh(d) + fuso, QStringLiteral("2024-03-05T09:30:00-04:00"));
+    // A manual offset is a zone of its own.
+    TTimeZoneConf manual;
+    manual.setModoDeteccao(tzManual);
+    manual.setTimeZoneStr(QStringLiteral("-05:00"));
+    fixar(0);
+    EXPECT_EQ(AgoraDosDocumentos(35, manual).toString(Qt::ISODate), QStringLiteral("2026-06-15T07:00:00-05:00"));
+    EXPECT_EQ(AgoraDosDocumentos(35, TTimeZoneConf()).toString(Qt::ISODate),
+              QStringLiteral("2026-06-15T09:00:00-03:00"));
+    dfe::ExpressarNoFuso(QDateTime(), dfe::FusoOficialDaUF(QStringLiteral("SP")), d, fuso);
+    EXPECT_EQ(d, 0);
+    EXPECT_TRUE(fuso.isEmpty());
 }
 
 struct CasoPCN {
@@ -134,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DataHoraModelo, IdaEVolta)
 {
     const double d = dfe::DeDataHora(2024, 3, 5, 14, 7, 9);
-    EXPECT_EQ(dfe::ParaQDateTime(d), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    EXPECT_EQ(dfe::ParaQDateTime(d), QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC));
+    // A wall time that the machine's zone skips (São Paulo, 2018-11-04 00:30) is kept as it is.
+    EXPECT_EQ(DateTimeTodh(dfe::DeDataHora(2018, 11, 4, 0, 30, 0)), QStringLiteral("2018-11-04T00:30:00"));
     EXPECT_EQ(dfe::ParaQDateTime(0).date(), QDate(1899, 12, 30));
     EXPECT_DOUBLE_EQ(dfe::DeDataHora(1900, 1, 1), 2.0);
 }

@@ -58,9 +58,10 @@ TEST_F(ReaderNotaCompleta, IdentificacaoEReferencias)
     EXPECT_EQ(ide.modelo, 55);
     EXPECT_EQ(ide.serie, 1);
     EXPECT_EQ(ide.nNF, 123);
-    // The wall-clock time as written, the offset ignored.
-    EXPECT_EQ(dfe::ParaQDateTime(ide.dEmi), QDateTime(QDate(2024, 3, 10), QTime(14, 3, 22)));
-    EXPECT_EQ(dfe::ParaQDateTime(ide.dSaiEnt), QDateTime(QDate(2024, 3, 11), QTime(8, 0, 0)));
+    // The wall-clock time as written, and beside it the offset it was written with.
+    EXPECT_EQ(dfe::ParaQDateTime(ide.dEmi), QDateTime(QDate(2024, 3, 10), QTime(14, 3, 22), Qt::UTC));
+    EXPECT_EQ(dfe::ParaQDateTime(ide.dSaiEnt), QDateTime(QDate(2024, 3, 11), QTime(8, 0, 0), Qt::UTC));
+    EXPECT_EQ(ide.fusoEmi, QStringLiteral("-03:00"));
     EXPECT_EQ(ide.tpNF, tnSaida);
     EXPECT_EQ(ide.idDest, doInterestadual);
     EXPECT_EQ(ide.cMunFG, 3550308);
@@ -217,7 +218,7 @@ TEST_F(ReaderNotaCompleta, GruposAdicionaisAssinaturaEProtocolo)
     EXPECT_EQ(nfe.procNFe.tpAmb, taHomologacao);
     EXPECT_EQ(nfe.procNFe.chNFe, QStringLiteral("35240311222333000181550010000001231000000007"));
     EXPECT_EQ(nfe.procNFe.Versao, QStringLiteral("4.00"));
-    EXPECT_EQ(dfe::ParaQDateTime(nfe.procNFe.dhRecbto), QDateTime(QDate(2024, 3, 10), QTime(14, 5, 0)));
+    EXPECT_EQ(dfe::ParaQDateTime(nfe.procNFe.dhRecbto), QDateTime(QDate(2024, 3, 10), QTime(14, 5, 0), Qt::UTC));
 }
 
 TEST(ReaderDocumento, NFeSemProtocoloTemCStatZero)
