@@ -1,5 +1,7 @@
 #include "operations/Compactacao.h"
 
+#include "platform/Relogio.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -84,7 +86,7 @@ bool CompactaArquivos(FormatoCompactacao formato, const QString &destino, const 
 
     for (const EntradaCompactacao &e : entradas) {
         QByteArray dados;
-        QDateTime modificado = QDateTime::currentDateTime();
+        QDateTime modificado = Agora();
         if (e.dados) {
             dados = *e.dados;
         } else {

@@ -1,5 +1,7 @@
 #include "operations/MensagemMIME.h"
 
+#include "platform/Relogio.h"
+
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -239,7 +241,7 @@ QByteArray MensagemMIME::Gera() const
         para << semControles(d).trimmed().toUtf8();
     cabecalho(m, "To", para.join(",\r\n "));
     cabecalho(m, "Subject", CodificaTexto(m_assunto));
-    cabecalho(m, "Date", DataRFC5322(m_data.isValid() ? m_data : QDateTime::currentDateTime()));
+    cabecalho(m, "Date", DataRFC5322(m_data.isValid() ? m_data : Agora()));
     const QString id = m_id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('@') +
                                             QString::fromLatin1(dominioDe(m_enderecoRemetente))
                                       : semControles(m_id);

@@ -78,7 +78,6 @@ QString Operacoes::evento(const QString &chave, int tipo, int sequencia, const Q
     e->InfEvento.chNFe = chave;
     e->InfEvento.CNPJ = QLatin1String(pki::kCNPJ);
     e->InfEvento.nSeqEvento = sequencia;
-    e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
     if (tipo == 0) {
         e->InfEvento.tpEvento = teCancelamento;
         e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");

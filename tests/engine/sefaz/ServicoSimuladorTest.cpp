@@ -424,7 +424,6 @@ TEST_F(ServicoSimuladorToken, StatusAuthorisationCancellationAndVoidingWithTheTo
     TInfEventoCollectionItem *e = m.EventoNFe.Evento.New();
     e->InfEvento.chNFe = chave;
     e->InfEvento.tpEvento = teCancelamento;
-    e->InfEvento.dhEvento = dfe::DeQDateTime(QDateTime::currentDateTime().addSecs(-30));
     e->InfEvento.detEvento.xJust = QStringLiteral("Pedido cancelado pelo cliente");
     ASSERT_TRUE(m.EnviarEvento(22));
     EXPECT_EQ(m.EventoNFe.Evento[0].RetInfEvento.cStat, 135)
