@@ -14,6 +14,7 @@
 #include "issuing/uMotorNFe.h"
 #include "issuing/uPerguntaQt.h"
 #include "issuing/uPesquisaPedido.h"
+#include "operations/uOperacoesMenu.h"
 
 #include <QApplication>
 
@@ -39,6 +40,7 @@ void InstalaTelas()
     acoes.EmitirNFe = [](QWidget *botao) { return EscolhePedidoEmissao(botao); };
     acoes.VerificaServico = [] { return VerificaServico(); };
     acoes.DefinePastaXML = [] { DefinePastaXML(); };
+    InstalaOperacoesNota(acoes);
     DefineAcoesMenu(std::move(acoes));
 
     InstalaTelaConfiguracoes();

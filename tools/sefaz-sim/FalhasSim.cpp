@@ -8,12 +8,13 @@ namespace sefazsim
 
 QString TFalhasSim::Texto() const
 {
-    return QStringLiteral("atraso=%1 descartar=%2 http=%3 malformado=%4 status=%5")
+    return QStringLiteral("atraso=%1 descartar=%2 http=%3 malformado=%4 status=%5 foraprazo=%6")
         .arg(atrasoMs)
         .arg(descartar ? 1 : 0)
         .arg(http)
         .arg(malformado ? 1 : 0)
-        .arg(status);
+        .arg(status)
+        .arg(foraPrazo ? 1 : 0);
 }
 
 namespace
@@ -61,6 +62,8 @@ bool InterpretarFalhas(const QString &texto, const TFalhasSim &atuais, TPedidoFa
             ok = Logico(valor, &p.falhas.descartar);
         else if (chave == QLatin1String("malformado"))
             ok = Logico(valor, &p.falhas.malformado);
+        else if (chave == QLatin1String("foraprazo"))
+            ok = Logico(valor, &p.falhas.foraPrazo);
         else if (chave == QLatin1String("http"))
             ok = Inteiro(valor, 0, 599, &p.falhas.http) &&
                  (p.falhas.http == 0 || p.falhas.http == 500 || p.falhas.http == 503);

@@ -1,8 +1,8 @@
 #pragma once
 // Fault modes of the simulator: what goes wrong with the answer of a service call. They are set on
 // the command line, through the in-process API or by POST /controle with a body such as
-// "atraso=3000", "descartar=1", "http=503", "malformado=1", "status=108" (several joined by '&',
-// ';', blanks or line breaks). "vezes=N" makes the faults of that body apply to the next N service
+// "atraso=3000", "descartar=1", "http=503", "malformado=1", "status=108", "foraprazo=1" (several
+// joined by '&', ';', blanks or line breaks). "vezes=N" makes the faults of that body apply to the next N service
 // calls only; "limpar=1" goes back to no faults.
 
 #include <QString>
@@ -16,10 +16,11 @@ struct TFalhasSim {
     int http = 0;            // 500 or 503: answered with that HTTP status, nothing processed
     bool malformado = false; // processed, then answered with a cut, unreadable envelope
     int status = 0;          // 108 or 109: every service answers that cStat, nothing processed
+    bool foraPrazo = false;  // a cancellation that would be registered is registered out of time (155)
 
-    bool Nenhuma() const { return !atrasoMs && !descartar && !http && !malformado && !status; }
+    bool Nenhuma() const { return !atrasoMs && !descartar && !http && !malformado && !status && !foraPrazo; }
     bool operator==(const TFalhasSim &) const = default;
-    // "atraso=0 descartar=0 http=0 malformado=0 status=0"
+    // "atraso=0 descartar=0 http=0 malformado=0 status=0 foraprazo=0"
     QString Texto() const;
 };
 

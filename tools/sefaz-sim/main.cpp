@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral(
         "Simulador do ambiente de homologação da SEFAZ (NF-e 4.00) em 127.0.0.1, com certificado de cliente "
         "obrigatório. Controle de falhas em execução: POST /controle com \"atraso=3000\", \"descartar=1\", "
-        "\"http=503\", \"malformado=1\", \"status=108\", \"vezes=N\", \"limpar=1\"."));
+        "\"http=503\", \"malformado=1\", \"status=108\", \"foraprazo=1\", \"vezes=N\", \"limpar=1\"."));
     p.addHelpOption();
     const QCommandLineOption oCert(QStringLiteral("certificado"), QStringLiteral("Certificado do servidor (PEM)."),
                                    QStringLiteral("arquivo"));

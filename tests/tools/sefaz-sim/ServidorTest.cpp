@@ -149,7 +149,7 @@ TEST_F(Servidor, HttpStatusMalformedAndControlErrors)
     EXPECT_EQ(ruim->status, 400);
     const auto leitura = c->Get("/controle");
     ASSERT_TRUE(leitura);
-    EXPECT_EQ(leitura->body, "atraso=0 descartar=0 http=0 malformado=0 status=0 vezes=0\n");
+    EXPECT_EQ(leitura->body, "atraso=0 descartar=0 http=0 malformado=0 status=0 foraprazo=0 vezes=0\n");
 }
 
 // --- the built program ------------------------------------------------------------------------------
