@@ -76,7 +76,8 @@ QString Schema(const char *nome)
 
 QString SchemaEventos(const char *leiaute)
 {
-    static QTemporaryDir dir;
+    // Not under TMPDIR, which each test points into a folder of its own.
+    static QTemporaryDir dir(QStringLiteral("/tmp/test_operations-esquemas-XXXXXX"));
     static QHash<QString, QString> feitos;
     const QString chave = QLatin1String(leiaute);
     if (feitos.contains(chave))

@@ -52,6 +52,8 @@ protected:
         UsuarioLogado.Logado = true;
         UsuarioLogado.Nivel = 2;
         form = std::make_unique<TfrmInicial>();
+        form->AtualizaBotoes();
+        ASSERT_TRUE(form->btCancelarNFe()->isEnabled());
     }
     void TearDown() override
     {
@@ -72,7 +74,7 @@ protected:
             if (tela && tela->isVisible())
                 tela->reject();
         });
-        QTest::mouseClick(botao, Qt::LeftButton);
+        botao->click();
         QCoreApplication::processEvents();
         EXPECT_TRUE(visto);
     }
@@ -190,9 +192,13 @@ TEST_F(ComandoOperacoes, CancelRefusesAShortJustificationThenCancelsAndRecords)
     EXPECT_EQ(CampoInteiro(can[0].value(QStringLiteral("LkNotaEm"))), nota.controle);
     EXPECT_EQ(CampoInteiro(can[0].value(QStringLiteral("NFeStatus"))), 101);
     EXPECT_TRUE(CampoLogico(venda(1).value(QStringLiteral("Cancelada"))));
-    const QString pdf =
-        maquina->pastaPDF() + QStringLiteral("110111") + nota.chave + QStringLiteral("01-procEventoNFe.pdf");
+    // The event PDF the run log names, in the workstation's PDF folder.
+    const QString marca = QStringLiteral("Gerando arquivo PDF ");
+    const QString pdf = log().section(marca, -1).section(QLatin1Char('\n'), 0, 0).trimmed();
+    EXPECT_TRUE(pdf.endsWith(QStringLiteral("/110111") + nota.chave + QStringLiteral("01-procEventoNFe.pdf")))
+        << pdf.toStdString();
     EXPECT_TRUE(QFile::exists(pdf)) << pdf.toStdString();
+    EXPECT_TRUE(CodigosDeBarras(pdf).contains(QStringLiteral("CODE-128:") + nota.chave));
 
     // Again: the note is already cancelled.
     r = executa({QStringLiteral("cancelar"), nota.chave, QStringLiteral("--justificativa"),

@@ -14,6 +14,7 @@
 #include "app/uLogin.h"
 #include "app/uOperador.h"
 #include "app/uRespondedorRoteiro.h"
+#include "app/uSeletorCertificado.h"
 #include "app/uTipos.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/TabelasEventosNFe.h"
@@ -155,6 +156,8 @@ int main(int argc, char **argv)
     RespondedorInstalado instalado(roteiro.get());
     DefineExecucaoAssistida(false);
     InstalaServicosDesassistidos();
+    // The certificate the run configuration names ([Certificado] NumeroSerie), with its password file.
+    InstalaSeletorCertificado();
 
     bool feito = false;
     Inicializa({});
