@@ -47,6 +47,8 @@ TfrmCancelaNota::TfrmCancelaNota(QWidget *parent) : QDialog(parent)
     m_contador = new QLabel(this);
     m_contador->setObjectName(QStringLiteral("lbContador"));
     m_contador->setVisible(false);
+    m_contador->setMinimumWidth(90);
+    m_contador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_contador, 0, Qt::AlignRight);
     connect(m_justificativa, &QPlainTextEdit::textChanged, this, &TfrmCancelaNota::mmJustificativaChange);
 

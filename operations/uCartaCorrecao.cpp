@@ -59,6 +59,8 @@ TfrmCartaCorrecao::TfrmCartaCorrecao(QWidget *parent) : QDialog(parent)
     m_contador = new QLabel(this);
     m_contador->setObjectName(QStringLiteral("lbContador"));
     m_contador->setVisible(false);
+    m_contador->setMinimumWidth(90);
+    m_contador->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     linha->addWidget(rotulo);
     linha->addWidget(m_sequencia);
     linha->addStretch();
@@ -84,7 +86,7 @@ TfrmCartaCorrecao::TfrmCartaCorrecao(QWidget *parent) : QDialog(parent)
     connect(m_enviar, &QPushButton::clicked, this, &TfrmCartaCorrecao::btEnviarClick);
     connect(m_imprimir, &QPushButton::clicked, this, &TfrmCartaCorrecao::btImprimirClick);
     connect(m_sair, &QPushButton::clicked, this, &QDialog::reject); // Esc rejects as well
-    resize(640, 420);
+    resize(800, 420);
 }
 
 void TfrmCartaCorrecao::Execute(int controleNotaEM)
