@@ -17,6 +17,7 @@
 #include "operations/uArquivosXML.h"
 #include "operations/uEnviaEmail.h"
 #include "operations/uInstalaGerenciamento.h"
+#include "operations/uOperacoesMenu.h"
 
 #include <QApplication>
 
@@ -44,6 +45,7 @@ void InstalaTelas()
     acoes.DefinePastaXML = [] { DefinePastaXML(); };
     acoes.ArquivosXML = [] { MenuArquivosXML(); };
     acoes.EnviaSuporte = [](const QString &email) { return EnviaSuporte(email); };
+    InstalaOperacoesNota(acoes);
     DefineAcoesMenu(std::move(acoes));
     InstalaTelasGerenciamento();
 

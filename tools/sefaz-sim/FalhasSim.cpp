@@ -64,6 +64,8 @@ bool InterpretarFalhas(const QString &texto, const TFalhasSim &atuais, TPedidoFa
             ok = Logico(valor, &p.falhas.descartar);
         else if (chave == QLatin1String("malformado"))
             ok = Logico(valor, &p.falhas.malformado);
+        else if (chave == QLatin1String("foraprazo"))
+            ok = Logico(valor, &p.falhas.foraPrazo);
         else if (chave == QLatin1String("http"))
             ok = Inteiro(valor, 0, 599, &p.falhas.http) &&
                  (p.falhas.http == 0 || p.falhas.http == 500 || p.falhas.http == 503);
@@ -74,8 +76,6 @@ bool InterpretarFalhas(const QString &texto, const TFalhasSim &atuais, TPedidoFa
             ok = Logico(valor, &p.falhas.vazio);
         else if (chave == QLatin1String("consulta"))
             ok = Inteiro(valor, 0, 999, &p.falhas.consulta) && (p.falhas.consulta == 0 || p.falhas.consulta >= 100);
-        else if (chave == QLatin1String("foraprazo"))
-            ok = Logico(valor, &p.falhas.foraPrazo);
         else if (chave == QLatin1String("vezes"))
             ok = Inteiro(valor, 0, 1000000, &p.vezes);
         else if (chave == QLatin1String("limpar"))

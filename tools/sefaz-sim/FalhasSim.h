@@ -18,7 +18,8 @@ struct TFalhasSim {
     int status = 0;          // 108 or 109: every service answers that cStat, nothing processed
     bool vazio = false;      // processed, then answered with an envelope whose nfeResultMsg is empty
     int consulta = 0;        // 100..999: the protocol query answers that cStat without looking the note up
-    bool foraPrazo = false;  // notes authorised now get 150 (authorised out of time) instead of 100
+    bool foraPrazo = false;  // out of time: notes authorised now get 150 instead of 100, cancellations
+                             // that would be registered get 155 instead of 135
 
     bool Nenhuma() const
     {

@@ -82,6 +82,8 @@ QString Motivo(int cStat)
         return QStringLiteral("Autorizado o uso da NF-e, autorização fora de prazo");
     case 135:
         return QStringLiteral("Evento registrado e vinculado a NF-e");
+    case 155:
+        return QStringLiteral("Cancelamento homologado fora de prazo");
     case 204:
         return QStringLiteral("Rejeição: Duplicidade de NF-e");
     case 205:
@@ -242,6 +244,7 @@ struct SimuladorSefaz::Contexto {
     xmlNode *resultMsg = nullptr;
     int cStat = 0;
     bool mudouEstado = false;
+    bool foraPrazo = false; // out of time: accepted cancellations are registered with 155
     // Read from the message as far as it can be read.
     int cUF = 0;
     QString chNFe;
@@ -436,6 +439,7 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
 
     Contexto c;
     c.servico = *servico;
+    c.foraPrazo = falhas.foraPrazo;
     c.cnpjCliente = Digitos(cnpjCliente);
     for (xmlNode *n = dados->children; n; n = n->next)
         if (n->type == XML_ELEMENT_NODE) {
@@ -885,7 +889,7 @@ void SimuladorSefaz::Inutilizacao(Contexto &c)
 }
 
 QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QString, bool> &assinaturas,
-                                           const QString &cnpjCliente, int *cStatSaida)
+                                           const QString &cnpjCliente, bool foraPrazo, int *cStatSaida)
 {
     xmlNode *inf = Filho(evento, "infEvento");
     const QString id = Atributo(inf, "Id");
@@ -937,14 +941,17 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
         else if (nSeq <= nota->UltimaSequencia(tpEvento))
             cStat = 573; // the letters of a note take increasing sequence numbers
     }
+    if (cStat == 135 && cancelamento && foraPrazo)
+        cStat = 155;
+    const bool registrado = cStat == 135 || cStat == 155;
 
     const QString dhReg = Agora();
-    const QString nProt = cStat == 135 ? NovoProtocolo(cOrgao.toInt()) : QString();
+    const QString nProt = registrado ? NovoProtocolo(cOrgao.toInt()) : QString();
     ConstrutorXml r;
     xmlNode *ret = r.Raiz("retEvento", kNsNFe);
     r.DefinirAtributo(ret, "versao", QString::fromLatin1(kVersaoEvento));
     xmlNode *infRet = r.Elemento(ret, "infEvento");
-    if (cStat == 135)
+    if (registrado)
         r.DefinirAtributo(infRet, "Id", QStringLiteral("ID") + nProt);
     r.Elemento(infRet, "tpAmb", QStringLiteral("2"));
     r.Elemento(infRet, "verAplic", QString::fromLatin1(kVerAplic));
@@ -959,11 +966,11 @@ QByteArray SimuladorSefaz::ProcessarEvento(xmlNode *evento, const std::map<QStri
                                 : QStringLiteral("Carta de Correção registrada"));
     r.Elemento(infRet, "nSeqEvento", nSeqTexto);
     r.Elemento(infRet, "dhRegEvento", dhReg);
-    if (cStat == 135)
+    if (registrado)
         r.Elemento(infRet, "nProt", nProt);
     const QByteArray retEvento = Serializar(r.Documento());
 
-    if (cStat == 135) {
+    if (registrado) {
         ConstrutorXml pe;
         xmlNode *proc = pe.Raiz("procEventoNFe", kNsNFe);
         pe.DefinirAtributo(proc, "versao", QString::fromLatin1(kVersaoEvento));
@@ -1002,10 +1009,10 @@ void SimuladorSefaz::RecepcaoEvento(Contexto &c)
     int primeiro = 0;
     for (xmlNode *evento : eventos) {
         int cStat = 0;
-        resultados.push_back(ProcessarEvento(evento, assinaturas, c.cnpjCliente, &cStat));
+        resultados.push_back(ProcessarEvento(evento, assinaturas, c.cnpjCliente, c.foraPrazo, &cStat));
         if (!primeiro)
             primeiro = cStat;
-        if (cStat == 135)
+        if (cStat == 135 || cStat == 155)
             c.mudouEstado = true;
     }
     RespostaSimples(c, 128, Motivo(128));

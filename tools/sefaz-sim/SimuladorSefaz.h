@@ -105,7 +105,7 @@ private:
     QByteArray ProcessarNFe(xmlNode *nfe, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
                             const QString &nRec, bool foraPrazo, int *cStat);
     QByteArray ProcessarEvento(xmlNode *evento, const std::map<QString, bool> &assinaturas, const QString &cnpjCliente,
-                               int *cStat);
+                               bool foraPrazo, int *cStat);
 
     QString NovoProtocolo(int cUF);
     QString NovoRecibo(int cUF);

@@ -134,6 +134,26 @@ TEST_F(Simulador, AuthoriseConsultCancelConsult)
               QStringLiteral("580"));
 }
 
+TEST_F(Simulador, OutOfTimeCancellationIsRegistered155AndCountsAsCancelled)
+{
+    const QByteArray nota = Nota(525);
+    const QString chave = Chave(nota);
+    const QString nProt = Autorizar(nota);
+    TFalhasSim f;
+    f.foraPrazo = true;
+    sim->DefinirFalhas(f);
+    // Only a cancellation that would be registered changes: a letter stays 135.
+    EXPECT_EQ(Enviar(TServicoSim::RecepcaoEvento, CartaCorrecao(chave, 1)).CampoEm("retEvento", 0, "cStat"),
+              QStringLiteral("135"));
+    const Retorno r = Enviar(TServicoSim::RecepcaoEvento, Cancelamento(chave, nProt));
+    EXPECT_EQ(r.CampoEm("retEvento", 0, "cStat"), QStringLiteral("155"));
+    EXPECT_EQ(r.CampoEm("retEvento", 0, "xMotivo"), QStringLiteral("Cancelamento homologado fora de prazo"));
+    EXPECT_EQ(r.CampoEm("retEvento", 0, "nProt").size(), 15);
+    const Retorno depois = Enviar(TServicoSim::ConsultaProtocolo, ConsSitNFe(chave));
+    EXPECT_EQ(depois.Stat(), QStringLiteral("101"));
+    EXPECT_EQ(depois.Contar("procEventoNFe"), 2);
+}
+
 TEST_F(Simulador, EventRejections)
 {
     const QByteArray nota = Nota(530);
@@ -523,6 +543,7 @@ const CasoFalha kCasosFalha[] = {
     {"http_500", "http=500", true, {0, false, 500, false, 0}, 0},
     {"malformado", "malformado=1", true, {0, false, 0, true, 0}, 0},
     {"status_108", "status=108", true, {0, false, 0, false, 108}, 0},
+    {"fora_prazo", "foraprazo=1", true, {0, false, 0, false, 0, true}, 0},
     {"varias_linhas", "atraso=10\nstatus=109\nvezes=3", true, {10, false, 0, false, 109}, 3},
     {"limpar_e_definir", "limpar=1&http=503", true, {0, false, 503, false, 0}, 0},
     {"vazio", "vazio=1", true, {0, false, 0, false, 0, true, 0, false}, 0},
