@@ -3,10 +3,13 @@
 #include "app/uInicial.h"
 #include "app/uOperador.h"
 #include "issuing/uPesquisaPedido.h"
+#include "operations/uCartaCorrecaoDados.h"
 #include "operations/uEnviaEmail.h"
 #include "operations/uEnvioLoteEmail.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/uImprimeDanfe.h"
+#include "operations/uImprimeEventoPDF.h"
+#include "operations/uInutilizaNumeracao.h"
 #include "operations/uPesquisaNota.h"
 #include "operations/uSelecao.h"
 #include "operations/ufrmGerenciamento.h"
@@ -27,6 +30,15 @@ void InstalaTelasGerenciamento()
     DefineGerenciamentoComEnvioXML([] { AbreGerenciamento(true); });
 
     TGanchosGerenciamento &ganchos = GanchosGerenciamento();
+    if (!ganchos.InutilizaNumeracao)
+        ganchos.InutilizaNumeracao = [] { TfrmInutilizacao::Execute(); };
+    // Both the letter's "Imprimir" and "Gerar PDF" write and open its PDF.
+    if (!ganchos.ImprimeCCe)
+        ganchos.ImprimeCCe = [](int controleNotaEM, bool) { ImprimeCCe(controleNotaEM); };
+    if (!ganchos.ImprimeEventoPDF)
+        ganchos.ImprimeEventoPDF = [](const QString &xmlEvento, const QString &xmlNota) {
+            ImprimeEventoPDF(xmlEvento, xmlNota);
+        };
     if (!ganchos.EscolheOpcao)
         ganchos.EscolheOpcao = [](const QString &titulo, const QString &grupo, const QStringList &itens) {
             return EscolheOpcao(titulo, grupo, itens);
