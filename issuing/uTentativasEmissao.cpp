@@ -233,6 +233,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         // attempt.
         if (criada && SomenteNumeros(chave).size() != 44) {
             r.controleReuso = controle;
+            r.linhaReuso = linha;
             continue;
         }
         RegistraLog(QStringLiteral("Chave ") + chave + QStringLiteral(" está com status ") + QString::number(status) +
@@ -255,6 +256,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         case TConsultaTentativa::NaoConsta:
             if (criada) {
                 r.controleReuso = controle;
+                r.linhaReuso = linha;
                 break;
             }
             RegistraLog(QStringLiteral("NF-e não foi emitida, apagando TabNotaEm.Controle=") +
