@@ -54,7 +54,8 @@ void liberaPostgres(int pedido)
 
 QString textoErrno(const QString &acao, const QString &arquivo)
 {
-    return acao + QStringLiteral(" \"") + arquivo + QStringLiteral("\": ") + QString::fromLocal8Bit(std::strerror(errno));
+    return acao + QStringLiteral(" \"") + arquivo + QStringLiteral("\": ") +
+           QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace

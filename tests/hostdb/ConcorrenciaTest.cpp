@@ -112,8 +112,8 @@ TEST_P(Concorrencia, AnOrderIsClaimedByOneWorkstationAndFreedWhenItsHolderDies)
         } else {
             QSqlDatabase db = OutraEstacao(QStringLiteral("estacao2"));
             bool obtida = true;
-            ASSERT_TRUE(Executa(db, QStringLiteral("SELECT pg_try_advisory_lock(%1, 7)").arg(kClasseTravaPedido),
-                                &obtida));
+            ASSERT_TRUE(
+                Executa(db, QStringLiteral("SELECT pg_try_advisory_lock(%1, 7)").arg(kClasseTravaPedido), &obtida));
             EXPECT_FALSE(obtida);
             db.close();
             QSqlDatabase::removeDatabase(QStringLiteral("estacao2"));
@@ -137,8 +137,8 @@ TEST_P(Concorrencia, AnOrderIsClaimedByOneWorkstationAndFreedWhenItsHolderDies)
         {
             QSqlDatabase db = OutraEstacao(QStringLiteral("estacao3"));
             bool obtida = false;
-            ASSERT_TRUE(Executa(db, QStringLiteral("SELECT pg_try_advisory_lock(%1, 9)").arg(kClasseTravaPedido),
-                                &obtida));
+            ASSERT_TRUE(
+                Executa(db, QStringLiteral("SELECT pg_try_advisory_lock(%1, 9)").arg(kClasseTravaPedido), &obtida));
             EXPECT_TRUE(obtida);
             EXPECT_EQ(minha.tenta(9), TravaPedido::OutroLocal);
             db.close(); // the session ends as it would with a dead process
@@ -271,7 +271,8 @@ TEST_P(Concorrencia, ASessionKilledBetweenTwoOperationsIsOpenedAgainWithItsClaim
     ConsultaSQL novo;
     novo.linha(QStringLiteral("SELECT pg_backend_pid()"));
     EXPECT_NE(CampoInteiro(novo.primeira()->value(0)), backend);
-    EXPECT_TRUE(textoLog().contains(QStringLiteral("A conexão com o banco de dados foi perdida; conectando novamente.")));
+    EXPECT_TRUE(
+        textoLog().contains(QStringLiteral("A conexão com o banco de dados foi perdida; conectando novamente.")));
 
     // The claim was taken again by the new session.
     bool obtida = true;
