@@ -223,8 +223,7 @@ protected:
     }
 
     // One run of the program; `pid` receives its process id while it runs.
-    static Tentativa executaPrograma(const QProcessEnvironment &env, int contador, int pedido,
-                                     std::atomic<qint64> *pid)
+    static Tentativa executaPrograma(const QProcessEnvironment &env, int contador, int pedido, std::atomic<qint64> *pid)
     {
         Tentativa t;
         t.contador = contador;
@@ -313,12 +312,11 @@ protected:
             // Each run ends in one of: issued (maybe after a number taken elsewhere), already issued, being
             // issued elsewhere, or (after the kill) finished by consultation.
             QStringList resto = t.textos;
-            resto.erase(std::remove_if(resto.begin(), resto.end(),
-                                       [](const QString &s) { return s.contains(kNumeroUsado); }),
-                        resto.end());
-            const bool ok = resto.size() == 1 &&
-                            (resto[0].endsWith(kSucesso) || resto[0] == kJaEmitida || resto[0] == kEmOutraEstacao ||
-                             (comMorte && resto[0] == kRecuperada));
+            resto.erase(
+                std::remove_if(resto.begin(), resto.end(), [](const QString &s) { return s.contains(kNumeroUsado); }),
+                resto.end());
+            const bool ok = resto.size() == 1 && (resto[0].endsWith(kSucesso) || resto[0] == kJaEmitida ||
+                                                  resto[0] == kEmOutraEstacao || (comMorte && resto[0] == kRecuperada));
             EXPECT_TRUE(ok) << "contador " << t.contador << " pedido " << t.pedido << ": "
                             << t.textos.join(QStringLiteral(" | ")).toStdString();
         }
@@ -328,8 +326,8 @@ protected:
         QSet<int> numeros;
         std::map<QString, int> pedidoDaChave;
         for (int k = 101; k < 101 + m_distintos; ++k) {
-            const QList<QSqlRecord> r = linhas(
-                QStringLiteral("SELECT NFeStatus, NumNota, NFE_CHAVE FROM TabNotaEM WHERE LkEst3a=%1").arg(k));
+            const QList<QSqlRecord> r =
+                linhas(QStringLiteral("SELECT NFeStatus, NumNota, NFE_CHAVE FROM TabNotaEM WHERE LkEst3a=%1").arg(k));
             ASSERT_EQ(r.size(), 1) << "pedido " << k;
             EXPECT_EQ(CampoInteiro(r[0].value(0)), 0) << "pedido " << k;
             numeros.insert(CampoInteiro(r[0].value(1)));
@@ -367,9 +365,9 @@ protected:
 
     void informa(const char *nome, const QList<Tentativa> &t, double segundos) const
     {
-        std::cout << "[ carga ] " << nome << ": " << m_contadores << " contadores, " << t.size()
-                  << " emissões de " << m_distintos << " pedidos em " << segundos << " s = "
-                  << int(m_distintos * 60 / std::max(segundos, 0.001)) << " pedidos/min\n";
+        std::cout << "[ carga ] " << nome << ": " << m_contadores << " contadores, " << t.size() << " emissões de "
+                  << m_distintos << " pedidos em " << segundos
+                  << " s = " << int(m_distintos * 60 / std::max(segundos, 0.001)) << " pedidos/min\n";
     }
 
     std::unique_ptr<Maquina> maquina;
@@ -404,7 +402,8 @@ TEST_P(Carga, ACounterKilledAtARandomMomentLeavesItsOrderFreeAndRecoverable)
         if (t[i].codigo == -1) {
             for (qsizetype j = i + 1; j < t.size(); ++j)
                 if (t[j].contador == t[i].contador && t[j].pedido == t[i].pedido) {
-                    EXPECT_FALSE(t[j].textos.contains(kEmOutraEstacao)) << t[j].textos.join(QLatin1Char('|')).toStdString();
+                    EXPECT_FALSE(t[j].textos.contains(kEmOutraEstacao))
+                        << t[j].textos.join(QLatin1Char('|')).toStdString();
                     break;
                 }
         }
