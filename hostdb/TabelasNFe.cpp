@@ -538,18 +538,7 @@ int ReservaNumeroNota(const QString &chaveNumero, int ambienteTabela, const QStr
         .parametro(QStringLiteral("pSerie"), serie)
         .parametro(QStringLiteral("pAmbiente"), ambienteTabela)
         .parametro(QStringLiteral("pControle"), controleProprio);
-    // The row being rewritten may keep its own number even below the last one recorded: it never
-    // reached SEFAZ, and nobody else holds it.
-    ConsultaSQL proprio;
-    proprio
-        .linha(QStringLiteral("SELECT count(*) FROM TabNotaEM WHERE NumNota=:pNumNota and Serie=:pSerie and "
-                              "NFE_AMBIENTE=:pAmbiente and Controle=:pControle"))
-        .parametro(QStringLiteral("pNumNota"), desejado)
-        .parametro(QStringLiteral("pSerie"), serie)
-        .parametro(QStringLiteral("pAmbiente"), ambienteTabela)
-        .parametro(QStringLiteral("pControle"), controleProprio);
-    if (desejado > 0 && CampoInteiro(ocupado.primeira()->value(0)) == 0 &&
-        (desejado > *ultimo || CampoInteiro(proprio.primeira()->value(0)) > 0))
+    if (desejado > *ultimo && CampoInteiro(ocupado.primeira()->value(0)) == 0)
         return desejado;
 
     ConsultaSQL maior;

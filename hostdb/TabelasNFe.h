@@ -175,8 +175,8 @@ int GravaValorConfig2(const QString &chave, const QString &valor, QString *sqlLo
 
 // The number a new attempt of this environment (TabNotaEM.NFE_AMBIENTE) and series gets: `desejado`
 // (the number shown at step 1) when it is above the last recorded number (the key's value) and no
-// other attempt row (any but `controleProprio`) holds it, or when it is the number of the row
-// `controleProprio` itself (an attempt being rewritten); otherwise the next free number, above both.
+// other attempt row (any but `controleProprio`, the row being rewritten) holds it; otherwise the next
+// free number, above both.
 int ReservaNumeroNota(const QString &chaveNumero, int ambienteTabela, const QString &serie, int desejado,
                       int controleProprio, QString *sqlLog = nullptr);
 // Raises the number key's value to `numero`, never lowering it (another workstation may have recorded

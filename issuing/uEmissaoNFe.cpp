@@ -345,14 +345,17 @@ TResultadoEmissao TEmissao::executa()
         return m_r;
     }
     m_controleReuso = recuperacao.controleReuso;
-    // A rewritten attempt keeps its own number (it never reached SEFAZ), so that no number is skipped.
+    // A rewritten attempt keeps its own number while it is above the last one recorded (SEFAZ does not
+    // know its key), so that no number is skipped. At or below it the number may be another note's at
+    // SEFAZ (a duplicate refused): the forecast of step 1 stays.
     if (m_controleReuso >= 0) {
         const QSqlRecord &linha = recuperacao.linhaReuso;
         const int numero = CampoInteiro(linha.value(QStringLiteral("NumNota")));
         const bool ambiente = CampoInteiro(linha.value(QStringLiteral("NFE_AMBIENTE"))) ==
                               (Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao
                                                                            : StatusNFe::AmbienteHomologacao);
-        if (numero > 0 && ambiente && numero != IdentificacaoNFE.NumeroNF &&
+        if (numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia) && ambiente &&
+            numero != IdentificacaoNFE.NumeroNF &&
             CampoTexto(linha.value(QStringLiteral("Serie"))).trimmed() == QString::number(IdentificacaoNFE.SerieNF)) {
             RegistraLog(QStringLiteral("A NF-e usará o número ") + QString::number(numero) +
                         QStringLiteral(" da tentativa anterior desta venda."));

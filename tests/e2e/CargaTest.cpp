@@ -339,17 +339,28 @@ protected:
             EXPECT_EQ(CampoTexto(venda[0].value(0)).trimmed(), chave) << "pedido " << k;
             EXPECT_EQ(CampoInteiro(venda[0].value(1)), CampoInteiro(r[0].value(1))) << "pedido " << k;
         }
-        QSet<int> esperados;
-        for (int n = 1; n <= m_distintos; ++n)
-            esperados.insert(n);
-        EXPECT_EQ(numeros, esperados);
+        // Numbers 1..D. A counter killed during its send, before SEFAZ took the note, leaves its number
+        // unknown to SEFAZ but possibly another note's there by then: its order is issued again with the
+        // next free number and that one number stays unused (to be voided), never sent twice.
+        const sefazsim::TEstadoSefaz estado = maquina->sim().Estado();
+        int maior = 0;
+        for (const int n : numeros)
+            maior = std::max(maior, n);
+        EXPECT_EQ(numeros.size(), m_distintos);
+        QList<int> faltando;
+        for (int n = 1; n <= maior; ++n)
+            if (!numeros.contains(n))
+                faltando << n;
+        EXPECT_LE(faltando.size(), comMorte ? 1 : 0) << "números sem nota";
+        for (const int n : faltando)
+            for (const auto &[chave, nota] : estado.notas)
+                EXPECT_NE(nota.numero, n) << "o número " << n << " está na SEFAZ: " << chave.toStdString();
         const QList<QSqlRecord> ultimo =
             linhas(QStringLiteral("SELECT Value FROM TabConfig2 WHERE Key='NFe.NumDocHomologacao'"));
         ASSERT_FALSE(ultimo.isEmpty());
-        EXPECT_EQ(CampoTexto(ultimo[0].value(0)).toInt(), m_distintos);
+        EXPECT_EQ(CampoTexto(ultimo[0].value(0)).toInt(), maior);
 
         // SEFAZ saw one note per order and nothing refused as a duplicate.
-        const sefazsim::TEstadoSefaz estado = maquina->sim().Estado();
         EXPECT_EQ(int(estado.notas.size()), m_distintos);
         for (const auto &[chave, nota] : estado.notas) {
             EXPECT_EQ(nota.cStat, 100) << chave.toStdString();

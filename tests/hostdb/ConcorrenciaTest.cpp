@@ -170,8 +170,9 @@ TEST_P(Concorrencia, TheNumberShownIsKeptOnlyWhileNoOtherAttemptHoldsIt)
         {"held by another attempt", 12, 0, 13},
         {"held, asked by its own row", 12, 2, 12},
         {"already recorded", 10, 0, 13},
-        {"below the last, its own row's", 8, 5, 8},
-        {"below the last, not its row's", 8, 1, 13},
+        // SEFAZ may hold a number at or below the last recorded under another key (the answer was a
+        // duplicate, 539): not even its own row keeps it.
+        {"below the last, its own row's", 8, 5, 13},
         {"other series and environment do not count", 40, 0, 40},
     };
     for (const CasoReserva &c : casos) {
