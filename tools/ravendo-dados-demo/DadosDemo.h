@@ -15,10 +15,10 @@ struct OpcoesDemo {
     Regime regime = Regime::SimplesNacional;
     // A PostgreSQL database (existing, empty) to hold the host tables instead of orvo.db; the host
     // INI's [BancoDeDados] is written to match. Empty host: SQLite.
-    QString pgHost;
+    QString pgHost{};
     int pgPorta = 5432;
-    QString pgBanco;
-    QString pgUsuario;
+    QString pgBanco{};
+    QString pgUsuario{};
 };
 
 // Builds the folder; refuses one that already holds a host database (or a PostgreSQL database that
