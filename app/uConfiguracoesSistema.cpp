@@ -339,8 +339,17 @@ bool AtualizaNumeroNota(int numero, bool contingencia)
         return false;
     }
     RegistraLog(QStringLiteral("Atualizando o numero da NFe (") + QString::number(numero) + QLatin1Char(')'));
-    return GravaConfig2(chaveNumero("NumDoc", Configuracoes.AmbienteEmissao, contingencia), QString::number(numero),
-                        true);
+    try {
+        return AvancaNumeroConfig2(ChaveNumeroNota(Configuracoes.AmbienteEmissao, contingencia), numero) > 0;
+    } catch (const Excecao &e) {
+        RegistraLog(textoErro(e, QStringLiteral("TNFE.AtualizaNumeroNota")));
+        return false;
+    }
+}
+
+QString ChaveNumeroNota(int ambiente, bool contingencia)
+{
+    return chaveNumero("NumDoc", ambiente, contingencia);
 }
 
 } // namespace TNFE

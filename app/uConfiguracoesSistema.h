@@ -51,8 +51,12 @@ int UltimoNumeroNota(int ambiente, bool contingencia);
 // the value is empty.
 int NumeroSerieNota(int ambiente, bool contingencia);
 // Records the last number used for the process-wide environment (contingency key when the
-// contingency box of step 1 is ticked). A number of 0 or less is refused.
+// contingency box of step 1 is ticked). A number of 0 or less is refused. The recorded number only
+// grows: a lower one (another workstation recorded a later note meanwhile) leaves it as it is. Run
+// inside a TransacaoBD, the key's rows stay locked until the transaction ends.
 bool AtualizaNumeroNota(int numero, bool contingencia);
+// The TabConfig2 key of the last number: "NFe.NumDoc" + "Producao"/"Homologacao" (+ "SCAN").
+QString ChaveNumeroNota(int ambiente, bool contingencia);
 } // namespace TNFE
 
 // Checks the emitter's data and the environment; sets Sessao.ConfigsValidas. With `exibe` an invalid

@@ -144,19 +144,33 @@ void ConsultaSQL::executa()
 {
     if (!m_db.isOpen())
         throw EDatabaseError(QStringLiteral("A sessão do banco de dados não está aberta."));
+    if (roda())
+        return;
+    // A PostgreSQL server restarted since the last statement: once connected again, the statement
+    // runs once more (never inside a transaction, which died with the old connection).
+    const QString erro = m_query.lastError().text();
+    if (m_db.connectionName() == kConexaoHost && ReconectaSessaoBD()) {
+        const bool avancaSo = m_query.isForwardOnly();
+        m_query = QSqlQuery(m_db);
+        m_query.setForwardOnly(avancaSo);
+        if (roda())
+            return;
+        throw EDatabaseError(MensagemErroBD(m_query.lastError().text()));
+    }
+    throw EDatabaseError(MensagemErroBD(erro));
+}
+
+bool ConsultaSQL::roda()
+{
     m_query.finish();
     // Without parameters the text runs as it is: PostgreSQL cannot prepare DDL (ALTER TABLE).
-    if (m_valores.isEmpty()) {
-        if (!m_query.exec(textoSQL()))
-            throw EDatabaseError(MensagemErroBD(m_query.lastError().text()));
-        return;
-    }
+    if (m_valores.isEmpty())
+        return m_query.exec(textoSQL());
     if (!m_query.prepare(textoSQL()))
-        throw EDatabaseError(MensagemErroBD(m_query.lastError().text()));
+        return false;
     for (const auto &[nome, valor] : std::as_const(m_valores))
         m_query.bindValue(nome, valor);
-    if (!m_query.exec())
-        throw EDatabaseError(MensagemErroBD(m_query.lastError().text()));
+    return m_query.exec();
 }
 
 QList<QSqlRecord> ConsultaSQL::linhas()

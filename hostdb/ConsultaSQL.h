@@ -53,7 +53,8 @@ public:
     // Binds SQL NULL.
     ConsultaSQL &nulo(const QString &nome);
 
-    // Runs the query; throws EDatabaseError on failure.
+    // Runs the query; throws EDatabaseError on failure. On the session's PostgreSQL connection, a
+    // connection lost outside a transaction is opened again once and the query run again.
     void executa();
     // Runs a SELECT and returns every row.
     QList<QSqlRecord> linhas();
@@ -77,6 +78,7 @@ public:
     QSqlQuery &query() { return m_query; }
 
 private:
+    bool roda();
     ConsultaSQL &guarda(const QString &nome, const QVariant &valor, const QString &textoLog);
 
     QSqlDatabase m_db;

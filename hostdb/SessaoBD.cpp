@@ -1,5 +1,7 @@
 #include "hostdb/SessaoBD.h"
 
+#include "hostdb/TravaPedido.h"
+
 #include "platform/ArquivoSenha.h"
 #include "platform/Excecao.h"
 #include "platform/Mensagens.h"
@@ -19,6 +21,32 @@
 
 namespace
 {
+
+// What the session was opened with (to open it again after a server restart).
+ConfigBD g_config;
+int g_transacoes = 0;
+
+constexpr int kTempoLimitePostgres = 30;
+constexpr int kTempoLimiteSQLite = 5;
+
+int tempoLimite(const ConfigBD &config)
+{
+    if (config.tempoLimiteSegundos > 0)
+        return config.tempoLimiteSegundos;
+    return config.ehPostgres() ? kTempoLimitePostgres : kTempoLimiteSQLite;
+}
+
+// Session settings of a new PostgreSQL connection: no statement (a lock wait included) runs longer
+// than the time-out.
+bool preparaPostgres(QSqlDatabase &db, const ConfigBD &config, QString *erro)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SET statement_timeout = %1").arg(tempoLimite(config) * 1000))) {
+        *erro = q.lastError().text();
+        return false;
+    }
+    return true;
+}
 
 QString semBarraFinal(QString pasta)
 {
@@ -93,17 +121,20 @@ ConfigBD ConfigBDDaSecao(const QString &pastaDados, const QHash<QString, QString
     };
     ConfigBD c;
     c.pastaDados = pastaDados;
+    bool ok = false;
     if (valor("Driver").compare(QStringLiteral("QPSQL"), Qt::CaseInsensitive) != 0)
         return c;
     c.driver = QStringLiteral("QPSQL");
     c.host = valor("Host");
-    bool ok = false;
     const int porta = valor("Porta").toInt(&ok);
     if (ok && porta > 0)
         c.porta = porta;
     c.banco = valor("Banco");
     c.usuario = valor("Usuario");
     c.arquivoSenha = valor("ArquivoSenha");
+    const int limite = valor("TempoLimite").toInt(&ok);
+    if (ok && limite > 0)
+        c.tempoLimiteSegundos = limite;
     return c;
 }
 
@@ -189,10 +220,12 @@ bool AbreConexaoBD(const ConfigBD &config, QString *erro)
                 db.setConnectOptions(QStringLiteral("connect_timeout=10"));
                 if (!db.open())
                     mensagem = db.lastError().text();
+                else
+                    preparaPostgres(db, config, &mensagem);
             }
         } else {
             db.setDatabaseName(QDir(pasta).filePath(kArquivoBancoHost));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(tempoLimite(config) * 1000));
             if (!db.open()) {
                 mensagem = db.lastError().text();
             } else {
@@ -212,6 +245,7 @@ bool AbreConexaoBD(const ConfigBD &config, QString *erro)
             *erro = mensagem;
         return false;
     }
+    g_config = config;
     return true;
 }
 
@@ -242,31 +276,86 @@ bool BancoHostEhPostgres()
     return BancoHost().driverName() == QLatin1String("QPSQL");
 }
 
+ConfigBD ConfigBDSessao()
+{
+    return g_config;
+}
+
+bool TransacaoBDAberta()
+{
+    return g_transacoes > 0;
+}
+
+bool ReconectaSessaoBD()
+{
+    if (g_transacoes > 0 || !SessaoBDAberta() || !BancoHostEhPostgres())
+        return false;
+    QSqlDatabase db = BancoHost();
+    {
+        QSqlQuery teste(db);
+        if (teste.exec(QStringLiteral("SELECT 1")))
+            return false;
+    }
+    RegistraLog(QStringLiteral("A conexão com o banco de dados foi perdida; conectando novamente."));
+    db.close();
+    QString erro;
+    if (!db.open()) {
+        RegistraLog(QStringLiteral("Não foi possível conectar novamente ao banco de dados: ") + db.lastError().text());
+        return false;
+    }
+    if (!preparaPostgres(db, g_config, &erro) || !ReaplicaTravasPedido(&erro)) {
+        RegistraLog(QStringLiteral("Não foi possível conectar novamente ao banco de dados: ") + erro);
+        db.close();
+        return false;
+    }
+    return true;
+}
+
 TransacaoBD::TransacaoBD() : m_db(BancoHost())
 {
     if (!m_db.isOpen())
         throw EDatabaseError(QStringLiteral("A sessão do banco de dados não está aberta."));
-    if (!m_db.transaction())
-        throw EDatabaseError(m_db.lastError().text());
+    const bool sqlite = m_db.driverName() == QLatin1String("QSQLITE");
+    const auto inicia = [&](QString *erro) {
+        if (!sqlite) {
+            if (m_db.transaction())
+                return true;
+            *erro = m_db.lastError().text();
+            return false;
+        }
+        // Qt's own begin is DEFERRED; COMMIT and ROLLBACK are the same for both.
+        QSqlQuery q(m_db);
+        if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return true;
+        *erro = q.lastError().text();
+        return false;
+    };
+    QString erro;
+    if (!inicia(&erro) && !(ReconectaSessaoBD() && inicia(&erro)))
+        throw EDatabaseError(erro);
     m_aberta = true;
+    ++g_transacoes;
 }
 
 TransacaoBD::~TransacaoBD()
 {
-    if (m_aberta && !m_db.rollback())
+    if (!m_aberta)
+        return;
+    --g_transacoes;
+    if (!m_db.rollback())
         RegistraLog(QStringLiteral("Não foi possível desfazer a transação do banco de dados: ") +
                     m_db.lastError().text());
 }
 
 void TransacaoBD::confirma()
 {
+    m_aberta = false;
+    --g_transacoes;
     if (!m_db.commit()) {
         const QString erro = m_db.lastError().text();
         m_db.rollback();
-        m_aberta = false;
         throw EDatabaseError(erro);
     }
-    m_aberta = false;
 }
 
 bool TabelaExiste(const QString &tabela, const QSqlDatabase &db)

@@ -22,6 +22,10 @@ struct ConfigBD {
     // password never comes from the INI: $RAVENDO_DB_PASSWORD wins over this file, and with
     // neither the client library's own ~/.pgpass applies.
     QString arquivoSenha;
+    // Longest wait of one statement, in seconds (PostgreSQL statement_timeout; SQLite's busy wait):
+    // a lock held by a stuck workstation ends in a database error instead of freezing this one.
+    // 0: the engine's default (30 s on PostgreSQL, 5 s on SQLite).
+    int tempoLimiteSegundos = 0;
 
     bool ehPostgres() const { return driver.compare(QStringLiteral("QPSQL"), Qt::CaseInsensitive) == 0; }
 };
@@ -33,7 +37,8 @@ inline const char *const kVariavelSenhaBD = "RAVENDO_DB_PASSWORD";
 
 // Builds the settings from the keys of the host INI's section "BancoDeDados" (key names compared
 // without regard to case: Driver, Host, Porta, Banco, Usuario, ArquivoSenha). An empty section
-// means SQLite in the data folder. A "Senha" key is ignored.
+// means SQLite in the data folder. A "Senha" key is ignored. TempoLimite (seconds) bounds each
+// statement's wait on either engine.
 ConfigBD ConfigBDDaSecao(const QString &pastaDados, const QHash<QString, QString> &secaoBancoDeDados);
 
 // Reads the section "BancoDeDados" of the host INI ("ORVO.INI", found in the data folder without
@@ -57,11 +62,23 @@ bool SessaoBDAberta();
 QSqlDatabase BancoHost();
 // True when the session runs on PostgreSQL.
 bool BancoHostEhPostgres();
+// The settings the session was opened with.
+ConfigBD ConfigBDSessao();
+
+// After a statement failed outside a transaction: when the PostgreSQL connection is gone (a server
+// restart between two operations), opens it again once, claims again the orders this process holds
+// (TravaPedido) and returns true so that the statement is run again. False when the connection is
+// alive (the failure was the statement's own), on SQLite, or when reopening failed (logged).
+bool ReconectaSessaoBD();
+// True while a TransacaoBD is open on the session.
+bool TransacaoBDAberta();
 
 // One transaction on the session's connection, for statements that must land together or not at
 // all. Every query object of hostdb/ made while it lives takes part in it. confirma() commits;
 // leaving the scope without it (an exception, an early return) rolls back. Begin and commit
-// failures throw EDatabaseError with the database's text.
+// failures throw EDatabaseError with the database's text. On SQLite it begins IMMEDIATE: the write
+// lock is taken at once (waiting up to the time-out), so that a read followed by a write in it is
+// never overtaken by another process, and a deferred upgrade cannot fail with "database is locked".
 class TransacaoBD
 {
 public:

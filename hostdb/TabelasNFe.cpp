@@ -6,6 +6,8 @@
 
 #include <QSqlField>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -496,6 +498,67 @@ int GravaValorConfig2(const QString &chave, const QString &valor, QString *sqlLo
         .parametro(QStringLiteral("pValor"), valor)
         .parametro(QStringLiteral("pChave"), chave);
     return executaAlteracao(q, sqlLog);
+}
+
+namespace
+{
+
+// Locks the rows of a number key and returns its value (0 when empty or not a number); none when the
+// key has no row.
+std::optional<int> travaNumeroConfig2(const QString &chave, QString *sqlLog)
+{
+    ConsultaSQL q;
+    q.linha(QStringLiteral(
+                "SELECT TabConfig2.Value FROM TabConfig2 WHERE TabConfig2.Key=:pChave ORDER BY TabConfig2.Controle"))
+        .parametro(QStringLiteral("pChave"), chave);
+    if (BancoHostEhPostgres())
+        q.linha(QStringLiteral("FOR UPDATE"));
+    const QList<QSqlRecord> linhas = todas(q, sqlLog);
+    if (linhas.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int valor = CampoTexto(linhas.first().value(0)).trimmed().toInt(&ok);
+    return ok ? valor : 0;
+}
+
+} // namespace
+
+int ReservaNumeroNota(const QString &chaveNumero, int ambienteTabela, const QString &serie, int desejado,
+                      int controleProprio, QString *sqlLog)
+{
+    const std::optional<int> ultimo = travaNumeroConfig2(chaveNumero, sqlLog);
+    if (!ultimo)
+        throw EDatabaseError(QStringLiteral("A chave ") + chaveNumero + QStringLiteral(" não existe em TabConfig2."));
+
+    ConsultaSQL ocupado;
+    ocupado
+        .linha(QStringLiteral("SELECT count(*) FROM TabNotaEM WHERE NumNota=:pNumNota and Serie=:pSerie and "
+                              "NFE_AMBIENTE=:pAmbiente and Controle<>:pControle"))
+        .parametro(QStringLiteral("pNumNota"), desejado)
+        .parametro(QStringLiteral("pSerie"), serie)
+        .parametro(QStringLiteral("pAmbiente"), ambienteTabela)
+        .parametro(QStringLiteral("pControle"), controleProprio);
+    if (desejado > *ultimo && CampoInteiro(ocupado.primeira()->value(0)) == 0)
+        return desejado;
+
+    ConsultaSQL maior;
+    maior
+        .linha(QStringLiteral("SELECT max(NumNota) FROM TabNotaEM WHERE Serie=:pSerie and NFE_AMBIENTE=:pAmbiente and "
+                              "Controle<>:pControle"))
+        .parametro(QStringLiteral("pSerie"), serie)
+        .parametro(QStringLiteral("pAmbiente"), ambienteTabela)
+        .parametro(QStringLiteral("pControle"), controleProprio);
+    return std::max(*ultimo, CampoInteiro(maior.primeira()->value(0))) + 1;
+}
+
+int AvancaNumeroConfig2(const QString &chave, int numero, QString *sqlLog)
+{
+    const std::optional<int> ultimo = travaNumeroConfig2(chave, sqlLog);
+    if (!ultimo)
+        return 0;
+    if (numero <= *ultimo)
+        return 1;
+    return GravaValorConfig2(chave, QString::number(numero), sqlLog);
 }
 
 int CriaChaveConfig2(const QString &chave)

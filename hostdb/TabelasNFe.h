@@ -169,6 +169,21 @@ bool AdicionaCampoANP();
 std::optional<QString> ValorConfig2(const QString &chave, QString *sqlLog = nullptr);
 // Writes the value into every row of the key (one per TabConfig1 row). Rows changed.
 int GravaValorConfig2(const QString &chave, const QString &valor, QString *sqlLog = nullptr);
+// --- Note numbers shared by several workstations ----------------------------------------------------
+// Both run inside a TransacaoBD. They first lock the rows of the number key (PostgreSQL: SELECT ...
+// FOR UPDATE; on SQLite the IMMEDIATE transaction holds the database's write lock already), so that
+// two workstations never read the same last number.
+
+// The number a new attempt of this environment (TabNotaEM.NFE_AMBIENTE) and series gets: `desejado`
+// (the number shown at step 1) when it is above the last recorded number (the key's value) and no
+// other attempt row (any but `controleProprio`, the row being rewritten) holds it; otherwise the next
+// free number, above both.
+int ReservaNumeroNota(const QString &chaveNumero, int ambienteTabela, const QString &serie, int desejado,
+                      int controleProprio, QString *sqlLog = nullptr);
+// Raises the number key's value to `numero`, never lowering it (another workstation may have recorded
+// a higher number meanwhile). Rows of the key (0 when it has none).
+int AvancaNumeroConfig2(const QString &chave, int numero, QString *sqlLog = nullptr);
+
 // Makes sure the key has a row for every TabConfig1 row (creating the TabConfig1 row "NFe.0" when
 // the table is empty), with an empty value. Returns the rows added.
 int CriaChaveConfig2(const QString &chave);

@@ -10,6 +10,7 @@
 #include "hostdb/SessaoBD.h"
 #include "hostdb/StatusNFe.h"
 #include "hostdb/TabelasNFe.h"
+#include "hostdb/TravaPedido.h"
 #include "issuing/uConstroiNFe.h"
 #include "issuing/uDANFeEmissao.h"
 #include "issuing/uMotorNFe.h"
@@ -44,6 +45,9 @@ void marca(const char *passo)
 struct MarcaFim {
     ~MarcaFim() { marca("fim"); }
 };
+
+// Builds of one note before its number is given up on, when other workstations keep taking it.
+constexpr int kVoltasNumero = 5;
 
 // The engine's internal code of a transport time-out.
 constexpr int kCodigoTempoEsgotado = 12002;
@@ -250,7 +254,9 @@ public:
     TResultadoEmissao executa();
 
 private:
-    bool registraTentativa(const QString &xmlGerado);
+    enum class TRegistro { Gravado, NumeroOcupado, Falha };
+    bool montaNota(TMotorNFe &motor, NotaFiscal **nota, QString *xmlGerado);
+    TRegistro registraTentativa(const QString &xmlGerado, int *numeroLivre);
     void falhaEnvio(const TRetornoEnvio &envio);
     void processada(const TRetornoEnvio &envio);
     bool gravaRegistros(const TRetornoEnvio &envio);
@@ -288,6 +294,29 @@ TResultadoEmissao TEmissao::executa()
     if (!confirmaLayout400())
         return m_r;
 
+    // The order is ours until the driver returns; another workstation issuing it is told so. The claim
+    // dies with this process, so a crash never leaves the order blocked.
+    TravaPedido trava;
+    switch (trava.tenta(m_controleEst3a)) {
+    case TravaPedido::Obtida:
+        break;
+    case TravaPedido::OutroLocal: {
+        const QString texto = QStringLiteral("Esta venda está sendo emitida em outra estação de trabalho neste "
+                                             "momento. Aguarde o término dessa emissão e consulte a venda novamente.");
+        RegistraLog(texto + QStringLiteral(" LkEst3a=") + QString::number(m_controleEst3a));
+        ExibeMensagem(2, QString(), texto);
+        m_r.fim = TResultadoEmissao::FechaEtapas;
+        return m_r;
+    }
+    case TravaPedido::Falha: {
+        const QString texto =
+            QStringLiteral("Não foi possível reservar esta venda para a emissão da NF-e: ") + trava.erro();
+        RegistraLog(texto);
+        ExibeMensagem(1, QString(), texto);
+        return m_r;
+    }
+    }
+
     // An order that already has a valid note is not issued again, whichever way the issue was started
     // (the order search refuses it before step 1; an external call or a sale reaches this point
     // directly).
@@ -316,6 +345,23 @@ TResultadoEmissao TEmissao::executa()
         return m_r;
     }
     m_controleReuso = recuperacao.controleReuso;
+    // A rewritten attempt keeps its own number while it is above the last one recorded (SEFAZ does not
+    // know its key), so that no number is skipped. At or below it the number may be another note's at
+    // SEFAZ (a duplicate refused): the forecast of step 1 stays.
+    if (m_controleReuso >= 0) {
+        const QSqlRecord &linha = recuperacao.linhaReuso;
+        const int numero = CampoInteiro(linha.value(QStringLiteral("NumNota")));
+        const bool ambiente = CampoInteiro(linha.value(QStringLiteral("NFE_AMBIENTE"))) ==
+                              (Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao
+                                                                           : StatusNFe::AmbienteHomologacao);
+        if (numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia) && ambiente &&
+            numero != IdentificacaoNFE.NumeroNF &&
+            CampoTexto(linha.value(QStringLiteral("Serie"))).trimmed() == QString::number(IdentificacaoNFE.SerieNF)) {
+            RegistraLog(QStringLiteral("A NF-e usará o número ") + QString::number(numero) +
+                        QStringLiteral(" da tentativa anterior desta venda."));
+            IdentificacaoNFE.NumeroNF = numero;
+        }
+    }
 
     // 6. The engine and the note.
     if (m_controleReuso < 0)
@@ -335,53 +381,44 @@ TResultadoEmissao TEmissao::executa()
         try {
             if (!PreencheProdutos(m_itens))
                 return m_r;
-            nota = ConstroiNFe(motor.NotasFiscais);
-            motor.NotasFiscais.GerarNFe();
-            xmlGerado = nota->XMLOriginal();
-            m_r.chave = nota->NumID();
-            if (!nota->Alertas.trimmed().isEmpty())
-                RegistraLog(QStringLiteral("Alertas da geração do XML: ") + nota->Alertas);
         } catch (const Excecao &e) {
             RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
                         QStringLiteral(" em TfrmProdutosNota.btEmitirNFeClick com a mensagem: ") + e.mensagem());
             ExibeMensagem(1, QString(), e.mensagem());
             return m_r;
         }
+        // The number shown at step 1 is a forecast: when another workstation took it meanwhile, the
+        // note is built again with the next free number (which, in a race, may go once more).
+        for (int volta = 1;; ++volta) {
+            if (!montaNota(motor, &nota, &xmlGerado))
+                return m_r;
 
-        // 7. Signing.
-        marca("assinatura");
-        RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"));
-        try {
-            motor.NotasFiscais.Assinar();
-        } catch (const Excecao &e) {
-            ExibeMensagem(1, QString(),
-                          QStringLiteral("Ocorreu um erro no ato da assinatura digital dos dados da NF-e antes da "
-                                         "emissão para o servidor do governo.\r\rMensagem de erro: ") +
-                              e.mensagem() + QStringLiteral("\r\r") + kNaoTransmitida);
-            RegistraLog(QStringLiteral("Erro ao assinar o XML da NFe, mensagem de erro: ") + e.mensagem());
-            return m_r;
-        }
-
-        // 8. Schema validation.
-        marca("validacao");
-        RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"));
-        try {
-            motor.NotasFiscais.Validar();
-        } catch (const Excecao &e) {
-            ExibeMensagem(1, QString(),
-                          QStringLiteral("Ocorreu um erro na validação dos dados desta NF-e antes da emissão para o "
-                                         "servidor do governo.\r\rMensagem de erro: ") +
-                              e.mensagem() + QStringLiteral("\r\r") + kNaoTransmitida);
-            RegistraLog(QStringLiteral("Erro ao Validar os dados da NF-e, mensagem de erro: ") + e.mensagem());
-            EnviaRejeicao(107, aposPrimeiraLinhaVazia(e.mensagem()), QString(), false);
-            return m_r;
-        }
-
-        // 9. The attempt is recorded before anything is sent.
-        marca("registro");
-        if (!registraTentativa(xmlGerado)) {
-            m_r.fim = TResultadoEmissao::FechaEtapas;
-            return m_r;
+            // 9. The attempt is recorded before anything is sent, with its number reserved.
+            marca("registro");
+            int livre = 0;
+            const TRegistro registro = registraTentativa(xmlGerado, &livre);
+            if (registro == TRegistro::Gravado)
+                break;
+            if (registro == TRegistro::Falha) {
+                m_r.fim = TResultadoEmissao::FechaEtapas;
+                return m_r;
+            }
+            if (volta == kVoltasNumero) {
+                const QString texto = QStringLiteral("Não foi possível reservar um número para esta NF-e: outras "
+                                                     "estações de trabalho ocuparam os números seguintes. Tente "
+                                                     "novamente.");
+                RegistraLog(texto);
+                ExibeMensagem(1, QString(), texto);
+                return m_r;
+            }
+            const QString texto = QStringLiteral("O número ") + QString::number(IdentificacaoNFE.NumeroNF) +
+                                  QStringLiteral(" já foi usado em outra estação de trabalho. Esta NF-e será emitida "
+                                                 "com o número ") +
+                                  QString::number(livre) + QLatin1Char('.');
+            RegistraLog(texto);
+            ExibeMensagem(2, QString(), texto);
+            IdentificacaoNFE.NumeroNF = livre;
+            motor.NotasFiscais.Clear();
         }
 
         // 10. and 11. Sending and its outcome.
@@ -402,7 +439,56 @@ TResultadoEmissao TEmissao::executa()
     return m_r;
 }
 
-bool TEmissao::registraTentativa(const QString &xmlGerado)
+bool TEmissao::montaNota(TMotorNFe &motor, NotaFiscal **nota, QString *xmlGerado)
+{
+    try {
+        *nota = ConstroiNFe(motor.NotasFiscais);
+        motor.NotasFiscais.GerarNFe();
+        *xmlGerado = (*nota)->XMLOriginal();
+        m_r.chave = (*nota)->NumID();
+        if (!(*nota)->Alertas.trimmed().isEmpty())
+            RegistraLog(QStringLiteral("Alertas da geração do XML: ") + (*nota)->Alertas);
+    } catch (const Excecao &e) {
+        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
+                    QStringLiteral(" em TfrmProdutosNota.btEmitirNFeClick com a mensagem: ") + e.mensagem());
+        ExibeMensagem(1, QString(), e.mensagem());
+        return false;
+    }
+
+    // 7. Signing.
+    marca("assinatura");
+    RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Assinar"));
+    try {
+        motor.NotasFiscais.Assinar();
+    } catch (const Excecao &e) {
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Ocorreu um erro no ato da assinatura digital dos dados da NF-e antes da "
+                                     "emissão para o servidor do governo.\r\rMensagem de erro: ") +
+                          e.mensagem() + QStringLiteral("\r\r") + kNaoTransmitida);
+        RegistraLog(QStringLiteral("Erro ao assinar o XML da NFe, mensagem de erro: ") + e.mensagem());
+        return false;
+    }
+
+    // 8. Schema validation.
+    marca("validacao");
+    RegistraLog(QStringLiteral("MotorNFeEmissao.NotasFiscais.Validar"));
+    try {
+        motor.NotasFiscais.Validar();
+    } catch (const Excecao &e) {
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Ocorreu um erro na validação dos dados desta NF-e antes da emissão para o "
+                                     "servidor do governo.\r\rMensagem de erro: ") +
+                          e.mensagem() + QStringLiteral("\r\r") + kNaoTransmitida);
+        RegistraLog(QStringLiteral("Erro ao Validar os dados da NF-e, mensagem de erro: ") + e.mensagem());
+        EnviaRejeicao(107, aposPrimeiraLinhaVazia(e.mensagem()), QString(), false);
+        return false;
+    }
+    return true;
+}
+
+// The number and the attempt row in one transaction: the number's key stays locked from the reading of
+// the last number to the row that holds the new one, so that no other workstation gets it too.
+TEmissao::TRegistro TEmissao::registraTentativa(const QString &xmlGerado, int *numeroLivre)
 {
     const TIdentificacaoNFE &id = IdentificacaoNFE;
     TentativaNFe t;
@@ -416,35 +502,44 @@ bool TEmissao::registraTentativa(const QString &xmlGerado)
     t.chave = m_r.chave;
     t.ambiente =
         Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao : StatusNFe::AmbienteHomologacao;
-    if (m_controleReuso < 0) {
+    const bool novo = m_controleReuso < 0;
+    if (novo)
         RegistraLog(QStringLiteral("Criando um novo registro em TabNotaEM"));
-        m_recibo = NovoReciboProvisorio();
-        t.recibo = m_recibo;
-        try {
-            m_r.controleNotaEM = int(InsereTentativa(t));
-        } catch (const Excecao &e) {
-            const QString texto =
-                QStringLiteral("Ocorreu um erro ao tentar incluir um novo registro em TabNotaEM.db: ") + e.mensagem();
-            RegistraLog(texto);
-            ExibeMensagem(1, QString(), texto);
-            return false;
-        }
-    } else {
+    else
         RegistraLog(QStringLiteral("Atualizando o registro ") + QString::number(m_controleReuso) +
                     QStringLiteral(" de TabNotaEM.db com os dados da nota sendo emitida."));
-        try {
-            ReusaTentativa(m_controleReuso, t);
-            m_r.controleNotaEM = m_controleReuso;
-        } catch (const Excecao &e) {
-            const QString texto =
-                QStringLiteral("Ocorreu um erro ao tentar atualizar o registro de TabNotaEM: ") + e.mensagem();
-            RegistraLog(texto);
-            ExibeMensagem(1, QString(), texto);
-            return false;
+    try {
+        TransacaoBD transacao;
+        const int numero =
+            ReservaNumeroNota(TNFE::ChaveNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia),
+                              t.ambiente, t.serie, id.NumeroNF, m_controleReuso);
+        if (numero != id.NumeroNF) {
+            *numeroLivre = numero;
+            return TRegistro::NumeroOcupado;
         }
+        if (novo) {
+            const QString recibo = NovoReciboProvisorio();
+            t.recibo = recibo;
+            const int controle = int(InsereTentativa(t));
+            transacao.confirma();
+            m_recibo = recibo;
+            m_r.controleNotaEM = controle;
+        } else {
+            ReusaTentativa(m_controleReuso, t);
+            transacao.confirma();
+            m_r.controleNotaEM = m_controleReuso;
+        }
+    } catch (const Excecao &e) {
+        const QString texto =
+            (novo ? QStringLiteral("Ocorreu um erro ao tentar incluir um novo registro em TabNotaEM.db: ")
+                  : QStringLiteral("Ocorreu um erro ao tentar atualizar o registro de TabNotaEM: ")) +
+            e.mensagem();
+        RegistraLog(texto);
+        ExibeMensagem(1, QString(), texto);
+        return TRegistro::Falha;
     }
     Sessao.ControleNotaEM = m_r.controleNotaEM;
-    return true;
+    return TRegistro::Gravado;
 }
 
 void TEmissao::falhaEnvio(const TRetornoEnvio &envio)

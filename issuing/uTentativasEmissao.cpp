@@ -246,6 +246,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         // attempt.
         if (criada && !dfe::ChaveParaArquivo(chave)) {
             r.controleReuso = controle;
+            r.linhaReuso = linha;
             continue;
         }
         RegistraLog(QStringLiteral("Chave ") + chave + QStringLiteral(" está com status ") + QString::number(status) +
@@ -268,6 +269,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
         case TConsultaTentativa::NaoConsta:
             if (criada) {
                 r.controleReuso = controle;
+                r.linhaReuso = linha;
                 break;
             }
             RegistraLog(QStringLiteral("NF-e não foi emitida, apagando TabNotaEm.Controle=") +

@@ -19,6 +19,7 @@
 struct TRecuperacaoTentativas {
     bool erroConsulta = false; // the pending-attempts query failed (shown and logged)
     int controleReuso = -1;    // the -1 row the new attempt rewrites (-1: a new row is inserted)
+    QSqlRecord linhaReuso;     // that row as read
     int processadas = 0;       // attempts found authorised or denied and recorded now
     int indeterminadas = 0;    // attempts whose fate could not be told
     QStringList motivos;       // why, one line per undetermined attempt

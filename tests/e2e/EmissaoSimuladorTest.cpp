@@ -273,9 +273,11 @@ TEST_F(EmissaoE2E, RejectedNoteLeavesTheRowForTheNextAttempt)
 {
     ASSERT_EQ(emite(1).status, 100);
     inicio->respondedor().limpa();
-    // The settings lost the last number: order 3 gets number 1 again, which SEFAZ already holds under
-    // another key.
+    // The settings lost the last number and order 1's attempt row is gone: order 3 gets number 1 again,
+    // which SEFAZ already holds under another key. (With the row still there the number is not given
+    // out again.)
     ASSERT_TRUE(maquina->executa(QStringLiteral("UPDATE TabConfig2 SET Value='0' WHERE Key='NFe.NumDocHomologacao'")));
+    ASSERT_TRUE(maquina->executa(QStringLiteral("DELETE FROM TabNotaEM WHERE LkEst3a=1")));
 
     const TResultadoEmissao r = emite(3);
     EXPECT_EQ(r.status, 539);

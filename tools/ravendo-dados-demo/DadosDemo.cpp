@@ -318,8 +318,9 @@ bool CriaDadosDemo(const OpcoesDemo &opcoes, QString *erro)
         *erro = QStringLiteral("Não foi possível criar a pasta ") + opcoes.pasta;
         return false;
     }
+    const bool postgres = !opcoes.pgHost.isEmpty();
     const QString arquivoBanco = pasta.absoluteFilePath(kArquivoBancoHost);
-    if (QFile::exists(arquivoBanco)) {
+    if (!postgres && QFile::exists(arquivoBanco)) {
         *erro = QStringLiteral("A pasta já contém um banco de dados: ") + arquivoBanco;
         return false;
     }
@@ -327,10 +328,24 @@ bool CriaDadosDemo(const OpcoesDemo &opcoes, QString *erro)
     const QString conexao = QStringLiteral("demo-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexao);
-        db.setDatabaseName(arquivoBanco);
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), conexao);
+        if (postgres) {
+            db.setHostName(opcoes.pgHost);
+            db.setPort(opcoes.pgPorta);
+            db.setDatabaseName(opcoes.pgBanco);
+            db.setUserName(opcoes.pgUsuario);
+            const QByteArray senha = qgetenv(kVariavelSenhaBD);
+            if (!senha.isEmpty())
+                db.setPassword(QString::fromUtf8(senha));
+        } else {
+            db.setDatabaseName(arquivoBanco);
+        }
         if (!db.open()) {
             *erro = db.lastError().text();
+        } else if (postgres && TabelaExiste(QStringLiteral("TabConfig2"), db)) {
+            *erro = QStringLiteral("O banco de dados ") + opcoes.pgBanco +
+                    QStringLiteral(" já contém as tabelas do software Orvo.");
         } else if (CriaEsquemaBD(db, erro)) {
             try {
                 db.transaction();
@@ -347,8 +362,23 @@ bool CriaDadosDemo(const OpcoesDemo &opcoes, QString *erro)
     }
     QSqlDatabase::removeDatabase(conexao);
     if (!ok) {
-        QFile::remove(arquivoBanco);
+        if (!postgres)
+            QFile::remove(arquivoBanco);
         return false;
+    }
+    if (postgres) {
+        // The host INI points every workstation at the server; the password never goes there.
+        const QString secao = QStringLiteral("BancoDeDados");
+        if (!escreveIni(pasta.absoluteFilePath(kArquivoIniHost),
+                        {
+                            {secao, QStringLiteral("Driver"), QStringLiteral("QPSQL")},
+                            {secao, QStringLiteral("Host"), opcoes.pgHost},
+                            {secao, QStringLiteral("Porta"), QString::number(opcoes.pgPorta)},
+                            {secao, QStringLiteral("Banco"), opcoes.pgBanco},
+                            {secao, QStringLiteral("Usuario"), opcoes.pgUsuario},
+                        },
+                        erro))
+            return false;
     }
 
     const QString raiz = pasta.absolutePath();

@@ -1,4 +1,6 @@
-// ravendo-dados-demo PASTA [--regime simples|normal]: makes a demo data folder of the host suite.
+// ravendo-dados-demo PASTA [--regime simples|normal] [--postgres HOST:PORTA/BANCO --usuario U]: makes a
+// demo data folder of the host suite; with --postgres the host tables go to that (existing, empty)
+// PostgreSQL database and the host INI points at it (password from RAVENDO_DB_PASSWORD, else ~/.pgpass).
 #include "DadosDemo.h"
 
 #include <QCoreApplication>
@@ -24,6 +26,22 @@ int main(int argc, char **argv)
                 err << "regime desconhecido: " << r << " (use simples ou normal)\n";
                 return 2;
             }
+        } else if (a == QLatin1String("--postgres") && i + 1 < args.size()) {
+            // HOST:PORTA/BANCO
+            const QString v = args.at(++i);
+            const QString servidor = v.section(QLatin1Char('/'), 0, 0);
+            opcoes.pgBanco = v.section(QLatin1Char('/'), 1);
+            opcoes.pgHost = servidor.section(QLatin1Char(':'), 0, 0);
+            const QString porta = servidor.section(QLatin1Char(':'), 1);
+            bool ok = true;
+            if (!porta.isEmpty())
+                opcoes.pgPorta = porta.toInt(&ok);
+            if (opcoes.pgHost.isEmpty() || opcoes.pgBanco.isEmpty() || !ok) {
+                err << "--postgres inválido: " << v << " (use HOST:PORTA/BANCO)\n";
+                return 2;
+            }
+        } else if (a == QLatin1String("--usuario") && i + 1 < args.size()) {
+            opcoes.pgUsuario = args.at(++i);
         } else if (opcoes.pasta.isEmpty() && !a.startsWith(QLatin1String("--"))) {
             opcoes.pasta = a;
         } else {
@@ -32,7 +50,7 @@ int main(int argc, char **argv)
         }
     }
     if (opcoes.pasta.isEmpty()) {
-        err << "uso: ravendo-dados-demo PASTA [--regime simples|normal]\n";
+        err << "uso: ravendo-dados-demo PASTA [--regime simples|normal] [--postgres HOST:PORTA/BANCO --usuario U]\n";
         return 2;
     }
     QString erro;

@@ -3,6 +3,7 @@
 #include "hostdb/TabelasNFe.h"
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
+#include "tests/hostdb/BancoTeste.h"
 #include "tests/support/TestSupport.h"
 #include "tools/ravendo-dados-demo/DocumentosDemo.h"
 
@@ -192,6 +193,54 @@ TEST_P(DadosDemo, AnExistingDatabaseIsNeverOverwritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Regimes, DadosDemo, ::testing::Values("simples", "normal"));
+
+// The same demo on a PostgreSQL server (fixture "pg"): the host tables there, the host INI pointing at
+// them, and no orvo.db; a database that already holds the tables is refused.
+TEST(DadosDemoPostgres, TheHostTablesGoToTheServerAndTheHostIniPointsThere)
+{
+    const int porta = bancoteste::PortaPostgres();
+    if (porta == 0)
+        GTEST_SKIP() << "servidor PostgreSQL de teste não iniciado (fixture pg)";
+    const QString banco = QStringLiteral("demo_%1").arg(::getpid());
+    bancoteste::AdminPostgres admin(porta);
+    ASSERT_TRUE(admin.ok() && admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + banco) &&
+                admin.exec(QStringLiteral("CREATE DATABASE ") + banco))
+        << admin.erro().toStdString();
+    QTemporaryDir tmp;
+    const QString pasta = tmp.filePath(QStringLiteral("orvo"));
+    const QStringList argumentos{pasta, QStringLiteral("--postgres"),
+                                 QStringLiteral("127.0.0.1:%1/%2").arg(porta).arg(banco), QStringLiteral("--usuario"),
+                                 QStringLiteral("postgres")};
+    QByteArray saida;
+    ASSERT_EQ(testsupport::runProgram(kPrograma, argumentos, &saida), 0) << saida.constData();
+    EXPECT_FALSE(QFile::exists(pasta + QStringLiteral("/orvo.db")));
+
+    const ConfigBD config = ConfigBDDaPasta(pasta);
+    EXPECT_TRUE(config.ehPostgres());
+    EXPECT_EQ(config.porta, porta);
+    EXPECT_EQ(config.banco, banco);
+    runlog::Abre(tmp.filePath(QStringLiteral("Ravendo.log")));
+    QString erro;
+    ASSERT_TRUE(IniciaSessionBD(config, &erro)) << erro.toStdString();
+    EXPECT_TRUE(BancoHostEhPostgres());
+    EXPECT_EQ(ValorConfig2(QStringLiteral("NFe.Versao")), QStringLiteral("4"));
+    EXPECT_EQ(ValorConfig2(QStringLiteral("NFe.NumDocHomologacao")), QStringLiteral("0"));
+    const auto ultima = UltimaVendaSemNota();
+    ASSERT_TRUE(ultima);
+    EXPECT_EQ(ultima->controle, 5);
+    EXPECT_FALSE(ItensEtapa2(1, true).isEmpty());
+    FechaSessaoBD();
+    runlog::Fecha();
+
+    // Made again on the same database: refused, nothing changed.
+    EXPECT_EQ(testsupport::runProgram(kPrograma, argumentos, &saida), 1);
+    EXPECT_TRUE(saida.contains("já contém as tabelas do software Orvo")) << saida.constData();
+    // A server given without its database is a usage error.
+    EXPECT_EQ(testsupport::runProgram(kPrograma,
+                                      {pasta, QStringLiteral("--postgres"), QStringLiteral("127.0.0.1:5432")}, &saida),
+              2);
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + banco + QStringLiteral(" WITH (FORCE)"));
+}
 
 TEST(DadosDemoLinhaDeComando, WithoutAFolderItShowsUsage)
 {
