@@ -80,7 +80,10 @@ bool ForaDoPrazoCancelamento(const QDateTime &referencia, const QDateTime &agora
 {
     if (!referencia.isValid() || !agora.isValid())
         return false;
-    const qint64 horas = referencia.secsTo(agora) / 3600; // whole hours, towards zero
+    // Both are wall times of the emitter's state (the note's exit time, the record's issue time, the
+    // state's clock): compared as wall times, whatever zone each QDateTime carries.
+    const auto parede = [](const QDateTime &d) { return QDateTime(d.date(), d.time(), Qt::UTC); };
+    const qint64 horas = parede(referencia).secsTo(parede(agora)) / 3600; // whole hours, towards zero
     return std::llabs(horas) >= 24;
 }
 
@@ -120,7 +123,7 @@ TResultadoCancelamento CancelaNotaFiscal(const TNotaCancelamento &nota, const QS
         const TNFe &nfe = motor.NotasFiscais[0].NFe;
         chave = motor.NotasFiscais[0].NumID();
 
-        if (ForaDoPrazoCancelamento(ReferenciaPrazoCancelamento(nfe, nota.dataHoraEmissao), Agora()) &&
+        if (ForaDoPrazoCancelamento(ReferenciaPrazoCancelamento(nfe, nota.dataHoraEmissao), AgoraDoEmitente()) &&
             CaixaMensagem(QStringLiteral("Esta NF-e foi emitida a mais de 24 horas. O cancelamento pode ser feito após "
                                          "24 horas, porém o emitente fica sujeito à penalidades previstas na lei.\r\n"
                                          "\r\nDeseja prosseguir com o cancelamento desta NF-e?"),
@@ -137,7 +140,7 @@ TResultadoCancelamento CancelaNotaFiscal(const TNotaCancelamento &nota, const QS
         motor.EventoNFe.Evento.Clear();
         motor.EventoNFe.idLote = 1;
         TInfEvento &evento = motor.EventoNFe.Evento.New()->InfEvento;
-        evento.dhEvento = dfe::DeQDateTime(Agora());
+        // dhEvento left empty: the engine stamps it with the clock in the emitter's zone.
         evento.tpEvento = teCancelamento;
         evento.detEvento.xJust = justificativa;
         if (cOrgao > 0) {
@@ -179,7 +182,7 @@ TResultadoCancelamento CancelaNotaFiscal(const TNotaCancelamento &nota, const QS
     try {
         CancelamentoNota c;
         c.lkNotaEM = nota.controle;
-        c.dataHora = Agora();
+        c.dataHora = AgoraDoEmitente();
         c.xml = xmlEvento;
         c.status = kStatusCancelada;
         c.recibo = r.protocolo;

@@ -77,7 +77,7 @@ TResultadoCCe EnviaCartaCorrecao(const TNotaCCe &nota, const QString &correcao, 
             TInfEvento &evento = motor.EventoNFe.Evento.New()->InfEvento;
             evento.chNFe = chave;
             evento.CNPJ = cnpj;
-            evento.dhEvento = dfe::DeQDateTime(Agora());
+            // dhEvento left empty: the engine stamps it with the clock in the emitter's zone.
             evento.tpEvento = teCCe;
             evento.nSeqEvento = sequencia;
             evento.detEvento.xCorrecao = texto;
@@ -96,7 +96,7 @@ TResultadoCCe EnviaCartaCorrecao(const TNotaCCe &nota, const QString &correcao, 
                     CartaCorrecaoNota c;
                     c.lkNotaEM = nota.controle;
                     c.sequencia = sequencia;
-                    c.dataHora = ret.dhRegEvento != 0 ? dfe::ParaQDateTime(ret.dhRegEvento) : Agora();
+                    c.dataHora = ret.dhRegEvento != 0 ? dfe::ParaQDateTime(ret.dhRegEvento) : AgoraDoEmitente();
                     c.correcao = texto;
                     c.xml = ret.XML;
                     c.status = r.cStat;

@@ -60,7 +60,7 @@ TReparoNota registraCancelamento(int controle, int lkEst3a, const QString &retor
                   QStringLiteral("ERRO! Não consta o cancelamento desta NF-e no banco de dados deste software. O "
                                  "sistema vai corrigir este erro automaticamente."));
     const std::optional<QDate> data = DataDoEvento(retorno);
-    const QDateTime dataHora = data ? QDateTime(*data, QTime(0, 0)) : Agora();
+    const QDateTime dataHora = data ? QDateTime(*data, QTime(0, 0)) : AgoraDoEmitente();
     {
         TransacaoBD transacao;
         ConsultaSQL insere;

@@ -54,7 +54,7 @@ std::optional<TCampoInutilizacao> VerificaPedidoInutilizacao(const TPedidoInutil
 TResultadoInutilizacao InutilizaNumeracao(const TPedidoInutilizacao &p)
 {
     TResultadoInutilizacao r;
-    const int ano = Agora().date().year();
+    const int ano = AgoraDoEmitente().date().year();
     QString xml;
     try {
         TMotorNFe motor;
@@ -93,7 +93,7 @@ TResultadoInutilizacao InutilizaNumeracao(const TPedidoInutilizacao &p)
     // SEFAZ granted the range: a failure to record it must not read as a refusal.
     try {
         InutilizacaoNumeros i;
-        i.dataHora = Agora();
+        i.dataHora = AgoraDoEmitente();
         i.ano = ano;
         i.modelo = 55;
         i.serie = p.serie;

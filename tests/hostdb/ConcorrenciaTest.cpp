@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -144,6 +145,15 @@ TEST_P(Concorrencia, AnOrderIsClaimedByOneWorkstationAndFreedWhenItsHolderDies)
             db.close(); // the session ends as it would with a dead process
         }
         QSqlDatabase::removeDatabase(QStringLiteral("estacao3"));
+        // The server ends the closed session's backend on its own time: its lock goes with it within
+        // moments, not within the client's close call.
+        TravaPedido::Resultado r = minha.tenta(9);
+        for (int i = 0; i < 100 && r != TravaPedido::Obtida; ++i) {
+            QThread::msleep(20);
+            r = minha.tenta(9);
+        }
+        EXPECT_EQ(r, TravaPedido::Obtida) << minha.erro().toStdString();
+        return;
     }
     EXPECT_EQ(minha.tenta(9), TravaPedido::Obtida) << minha.erro().toStdString();
 }

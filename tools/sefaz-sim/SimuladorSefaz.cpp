@@ -2,6 +2,7 @@
 
 #include "engine/security/TDFeSSLXmlSignLibXml2.h"
 #include "engine/xml/ChaveAcesso.h"
+#include "platform/Relogio.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -44,11 +45,17 @@ const DefServico &Def(TServicoSim s)
     return kServicos[0];
 }
 
+// The authority's clock: the process clock (the real one, unless a test in the same process set its
+// own, so that a test that moves the program's clock moves SEFAZ's with it).
+QDateTime RelogioSefaz()
+{
+    return ::Agora().toUTC();
+}
+
 // Date-time of the authority: Brasília time (UTC-03:00), as the layout's TDateTimeUTC writes it.
 QString Agora()
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QStringLiteral("-03:00");
+    return RelogioSefaz().addSecs(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral("-03:00");
 }
 
 QString Motivo(int cStat)
@@ -157,7 +164,7 @@ bool NoFuturo(const QString &dataHora)
     const QDateTime t = QDateTime::fromString(dataHora, Qt::ISODate);
     if (!t.isValid() || t.timeSpec() == Qt::LocalTime)
         return false;
-    return t.toUTC() > QDateTime::currentDateTimeUtc().addSecs(300);
+    return t.toUTC() > RelogioSefaz().addSecs(300);
 }
 
 QString Digitos(const QString &s)

@@ -543,7 +543,7 @@ const CasoFalha kCasosFalha[] = {
     {"http_500", "http=500", true, {0, false, 500, false, 0}, 0},
     {"malformado", "malformado=1", true, {0, false, 0, true, 0}, 0},
     {"status_108", "status=108", true, {0, false, 0, false, 108}, 0},
-    {"fora_prazo", "foraprazo=1", true, {0, false, 0, false, 0, true}, 0},
+    {"fora_prazo", "foraprazo=1", true, {0, false, 0, false, 0, false, 0, true}, 0},
     {"varias_linhas", "atraso=10\nstatus=109\nvezes=3", true, {10, false, 0, false, 109}, 3},
     {"limpar_e_definir", "limpar=1&http=503", true, {0, false, 503, false, 0}, 0},
     {"vazio", "vazio=1", true, {0, false, 0, false, 0, true, 0, false}, 0},
