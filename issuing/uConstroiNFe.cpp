@@ -20,6 +20,7 @@
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -800,8 +801,7 @@ TDadosCombustivel DadosCombustivel(qint64 codigoANP)
     try {
         c.descricao = descricaoDaTabelaANP(codigoANP);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
     }
     while (c.descricao.isEmpty()) {
         QString resposta;
