@@ -10,6 +10,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -73,9 +75,16 @@ FontesForma MontarFontes(FamiliaFonte familia, bool negrito);
 
 // A boxed field: frame, caption at the top, value below it; both fitted to the box.
 void DesenharCampo(Pintor &pt, const QRectF &r, const CaixaCampo &c, const FontesForma &f);
+// A row of boxes filling `largura` from x: each box gets its rectangle in turn.
+void DesenharLinha(double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
+                   const std::function<void(const QRectF &, const CaixaCampo &)> &desenhar);
 // A row of boxed fields filling `largura` from x.
 void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
                          const FontesForma &f);
+
+// Device resolution times the rescale of the component's AlterarEscalaPadrao (screen pixels per inch
+// to NovaEscala): the resolution every form of the component draws with.
+double DpiEfetivo(const TMotorNFeDANFeRL &dono, QPagedPaintDevice &dispositivo);
 
 // Adjusts a print job to the component's options: the printer by name (an unknown name fails with an
 // engine exception), duplex off when the printer has it, the number of copies when above 0.
