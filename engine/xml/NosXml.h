@@ -1,7 +1,7 @@
 #pragma once
-// An owned libxml2 document, and reading its tree: elements found by local name ("ds:Signature" and "Signature" both answer to
-// "Signature"), their children in document order, their text and attributes. Every routine accepts a
-// null node and then finds nothing.
+// An owned libxml2 document, and reading its tree: elements found by local name ("ds:Signature" and
+// "Signature" both answer to "Signature"), their children in document order, their text and
+// attributes. Every routine accepts a null node and then finds nothing.
 
 #include <QByteArray>
 #include <QString>
