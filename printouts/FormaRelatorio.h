@@ -1,6 +1,7 @@
 #pragma once
-// A report form of the event and voiding printouts: an A4 portrait page layout, a title for the print
-// job and the drawing of its pages on an open device. The component's print and PDF jobs
+// A report form of the component (event and voiding printouts, and the base of the DANFE layouts): a
+// page layout (A4 portrait unless the form says otherwise), a title for the print job and the drawing
+// of its pages on an open device. The component's print and PDF jobs
 // (TMotorNFeDANFeRL::ImprimirEVENTO...) run a form the same way whatever it draws.
 
 #include "printouts/PinturaRelatorio.h"
@@ -30,7 +31,7 @@ public:
     FormaRelatorio &operator=(const FormaRelatorio &) = delete;
 
     // A4 portrait without margins: the forms draw inside the component's margins themselves.
-    QPageLayout LayoutPagina() const;
+    virtual QPageLayout LayoutPagina() const;
     // Name of the print job.
     virtual QString Titulo() const = 0;
     // Draws every page. The device is at a fresh page of LayoutPagina(); the form calls newPage()

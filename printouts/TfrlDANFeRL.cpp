@@ -10,7 +10,7 @@
 #include <QFileInfo>
 
 TfrlDANFeRL::TfrlDANFeRL(const TMotorNFeDANFeRL &dono, const TNFe &nfe)
-    : FDono(dono), FNFe(nfe), FConteudo(danfe::MontarConteudo(nfe, dono))
+    : danfe::FormaRelatorio(dono), FNFe(nfe), FConteudo(danfe::MontarConteudo(nfe, dono))
 {
 }
 
@@ -31,11 +31,6 @@ std::unique_ptr<TfrlDANFeRL> TfrlDANFeRL::Criar(const TMotorNFeDANFeRL &dono, co
 danfe::FamiliaFonte TfrlDANFeRL::Familia() const
 {
     return danfe::FamiliaDoComponente(FDono);
-}
-
-double TfrlDANFeRL::DpiEfetivo(QPagedPaintDevice &dispositivo) const
-{
-    return danfe::DpiEfetivo(FDono, dispositivo);
 }
 
 QImage TfrlDANFeRL::Logo() const
