@@ -11,6 +11,7 @@
 #include "platform/Pastas.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 #include "platform/Validacao.h"
 
 #include <QFileInfo>
@@ -19,14 +20,6 @@ namespace
 {
 
 TelaConfiguracoes g_telaConfiguracoes;
-
-QString textoErro(const Excecao &e, const QString &rotina = QString())
-{
-    QString t = QStringLiteral("Ocorreu um erro do tipo ") + e.className();
-    if (!rotina.isEmpty())
-        t += QStringLiteral(" em ") + rotina;
-    return t + QStringLiteral(" com a mensagem: ") + e.mensagem();
-}
 
 QString chaveNumero(const char *tipo, int ambiente, bool contingencia)
 {
@@ -111,7 +104,7 @@ void CriaChavesConfig()
         for (const QString &chave : ChavesConfig())
             CriaChaveConfig2(chave);
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e, QStringLiteral("TFuncoes.CriaChavesConfig")));
+        RegistraLog(TextoErro(e, QStringLiteral("TFuncoes.CriaChavesConfig")));
     }
 }
 
@@ -131,7 +124,7 @@ void LeCRT()
             DadosEmitente.CRT = crtRegimeNormal;
         } // Any other number leaves the regime as it was.
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QStringLiteral("Atenção:"),
                       QStringLiteral("Erro ao connsultar a tabela de configurações: ") + e.mensagem());
         DadosEmitente.CRT = crtRegimeNormal;
@@ -163,7 +156,7 @@ void LeAmbiente()
         RegistraLog(QStringLiteral("Ambiente retornado: ") + *valor);
         Configuracoes.AmbienteEmissao = TryStrToInt(*valor) == 2 ? taProducao : taHomologacao;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar a tabela de configurações: ") + e.mensagem());
         Configuracoes.AmbienteEmissao = taHomologacao;
     }
@@ -183,7 +176,7 @@ void LeVersao()
         RegistraLog(QStringLiteral("Versão retornada: ") + *valor);
         Configuracoes.VersaoNFe = TryStrToInt(*valor) == 3 ? ve310 : ve400;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar a tabela de configurações: ") + e.mensagem());
         Configuracoes.VersaoNFe = ve310;
     }
@@ -285,7 +278,7 @@ bool GravaConfig2(const QString &chave, const QString &valor, bool abreEFecha)
     try {
         return GravaValorConfig2(chave, valor) > 0;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e, QStringLiteral("TFuncoes.GravaConfig2")));
+        RegistraLog(TextoErro(e, QStringLiteral("TFuncoes.GravaConfig2")));
         return false;
     }
 }
@@ -304,7 +297,7 @@ int UltimoNumeroNota(int ambiente, bool contingencia)
         const std::optional<QString> valor = ValorConfig2(chaveNumero("NumDoc", ambiente, contingencia));
         return valor ? TryStrToInt(*valor).value_or(0) : 0;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e, QStringLiteral("TNFE.UltimoNumeroNota")));
+        RegistraLog(TextoErro(e, QStringLiteral("TNFE.UltimoNumeroNota")));
         ExibeMensagem(
             1, QString(),
             QStringLiteral("Ocorreu um erro na verificação do último número de NFe emitida, mensagem de erro: ") +
@@ -323,7 +316,7 @@ int NumeroSerieNota(int ambiente, bool contingencia)
             return 0;
         return TryStrToInt(*valor).value_or(1);
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e, QStringLiteral("TNFE.NumeroSerieNota")));
+        RegistraLog(TextoErro(e, QStringLiteral("TNFE.NumeroSerieNota")));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Ocorreu um erro na leitura da configuração da série da NFe, mensagem de erro: ") +
                           e.mensagem());

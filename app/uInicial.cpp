@@ -15,6 +15,7 @@
 #include "platform/Rede.h"
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -311,8 +312,7 @@ void TfrmInicial::btCancelarNFeClick()
             return;
         }
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         return;

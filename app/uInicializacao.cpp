@@ -14,6 +14,7 @@
 #include "platform/Registro.h"
 #include "platform/RunLog.h"
 #include "platform/Sistema.h"
+#include "platform/TextoErro.h"
 #include "resources/Recursos.h"
 
 #include <QCoreApplication>
@@ -261,8 +262,7 @@ void Inicializa(const QStringList &parametros)
         executaEtapas(parametros);
     } catch (const Excecao &e) {
         // A start-up that failed half-way must not go on to the menu.
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         erroFatal(e.mensagem());
     }
 }

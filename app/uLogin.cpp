@@ -8,6 +8,7 @@
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
+#include "platform/TextoErro.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,8 +32,7 @@ bool Login(const QString &usuario, const QString &senha)
     try {
         linha = ConsultaLogin(usuario, senha);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
-                    QStringLiteral(" em TBancoDeDados.Login com a mensagem: ") + e.mensagem());
+        RegistraLog(TextoErro(e, QStringLiteral("TBancoDeDados.Login")));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar a tabela de usuários, mensagem de erro: ") + e.mensagem());
         return false;

@@ -4,6 +4,7 @@
 // open and close it (time bar shown).
 
 #include "app/uCursor.h"
+#include "engine/core/TMotorDFe.h"
 #include "platform/RunLog.h"
 
 #include <QDialog>
@@ -15,24 +16,11 @@ class QLabel;
 class QStatusBar;
 class QTimer;
 
-// Engine activity, in the engine's order (stIdle = 0). Only the states up to stNFeCCe change the
-// window.
+// The engine's activity (TStatusMotorNFe) under the names the window's callers use. Only the states up
+// to stNFeCCe change the window.
 namespace estadomotor
 {
-enum : int {
-    stIdle = 0,
-    stNFeStatusServico,
-    stNFeRecepcao,
-    stNFeRetRecepcao,
-    stNFeConsulta,
-    stNFeCancelamento,
-    stNFeInutilizacao,
-    stNFeRecibo,
-    stNFeCadastro,
-    stNFeEmail,
-    stNFeCCe,
-    stNFeEvento,
-};
+using enum TStatusMotorNFe;
 }
 
 class TfrmStatus : public QDialog, public StatusLog

@@ -3,6 +3,7 @@
 #include "hostdb/SessaoBD.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QSqlField>
 
@@ -143,8 +144,7 @@ int NotaEmitida(int controleEst3a)
             }
         }
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("TNFeClass.NotaEmitida: Ocorreu um erro do tipo ") + e.className() +
-                    QStringLiteral(" com a mensagem: ") + e.mensagem());
+        RegistraLog(QStringLiteral("TNFeClass.NotaEmitida: ") + TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         resultado = -1;
@@ -444,8 +444,7 @@ int VerificaCCeEmitida(int controleNotaEM)
             return CampoInteiro(r->value(0));
         return 0;
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         return 0;
@@ -461,8 +460,7 @@ bool AdicionaCampoANP()
         abre.linha(QStringLiteral("SELECT * FROM TabEst1 WHERE 1=0")).executa();
         colunas = abre.registro();
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         return false;
     }
     for (int i = 0; i < colunas.count(); ++i)
@@ -473,8 +471,7 @@ bool AdicionaCampoANP()
         q.linha(QStringLiteral("ALTER TABLE TabEst1 ADD cProdANP int")).executa();
         return true;
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         return false;
     }
 }

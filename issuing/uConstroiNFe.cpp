@@ -3,6 +3,7 @@
 #include "app/uTipos.h"
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
+#include "engine/xml/ChaveAcesso.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/SessaoBD.h"
@@ -20,6 +21,7 @@
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -61,15 +63,6 @@ TCSOSNIcms csosnDaColuna(const QString &coluna)
     bool ok = false;
     const TCSOSNIcms c = StrToCSOSNIcms(ok, coluna.trimmed());
     return ok ? c : csosnVazio;
-}
-
-// Numeric codes SEFAZ refuses as the random part of the access key.
-bool cNFProibido(int c)
-{
-    static const int proibidos[] = {0,        1234567,  11111111, 12345678, 22222222, 23456789, 33333333,
-                                    34567890, 44444444, 45678901, 55555555, 56789012, 66666666, 67890123,
-                                    77777777, 78901234, 88888888, 89012345, 90123456, 99999999};
-    return std::find(std::begin(proibidos), std::end(proibidos), c) != std::end(proibidos);
 }
 
 int sorteiaCNF()
@@ -657,7 +650,7 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
         cNF = sorteiaCNF();
         RegistraLog(QStringLiteral("ERRO: cNF está igual ao número da nota, alterando para ") + QString::number(cNF));
     }
-    while (cNFProibido(cNF)) {
+    while (dfe::CodigoDFeExcluido(cNF)) {
         cNF = sorteiaCNF();
         RegistraLog(QStringLiteral("ERRO: cNF está com valor não permitido, alterando para ") + QString::number(cNF));
     }
@@ -800,8 +793,7 @@ TDadosCombustivel DadosCombustivel(qint64 codigoANP)
     try {
         c.descricao = descricaoDaTabelaANP(codigoANP);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
     }
     while (c.descricao.isEmpty()) {
         QString resposta;

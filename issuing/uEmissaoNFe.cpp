@@ -22,6 +22,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -58,8 +59,7 @@ const QString kNaoTransmitida = QStringLiteral(
 
 QString textoErro(const Excecao &e)
 {
-    return QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-           e.mensagem();
+    return TextoErro(e);
 }
 
 // The part of a message after its first empty line (the whole message when it has none).
@@ -382,8 +382,7 @@ TResultadoEmissao TEmissao::executa()
             if (!PreencheProdutos(m_itens))
                 return m_r;
         } catch (const Excecao &e) {
-            RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
-                        QStringLiteral(" em TfrmProdutosNota.btEmitirNFeClick com a mensagem: ") + e.mensagem());
+            RegistraLog(TextoErro(e, QStringLiteral("TfrmProdutosNota.btEmitirNFeClick")));
             ExibeMensagem(1, QString(), e.mensagem());
             return m_r;
         }

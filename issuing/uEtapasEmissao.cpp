@@ -15,6 +15,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 #include "platform/Validacao.h"
 
 #include <QCoreApplication>
@@ -309,8 +310,7 @@ TAberturaEtapa2 AbreItensEtapa2(int controleEst3a, TItensEtapa2 &itens)
         return TAberturaEtapa2::Aberta;
     } catch (const Excecao &e) {
         itens.clear();
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         const QString minusculo = e.mensagem().toLower();
         if (minusculo.contains(QLatin1String("field")) && minusculo.contains(QLatin1String("cest"))) {
             CaixaMensagem(

@@ -18,6 +18,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
+#include "platform/TextoErro.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,8 +65,7 @@ bool disponivel(bool instalada, const QString &nome)
 
 QString erroBanco(const Excecao &e)
 {
-    RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                e.mensagem());
+    RegistraLog(TextoErro(e));
     return e.mensagem();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +28,7 @@ namespace
 
 QString textoErro(const Excecao &e)
 {
-    return QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-           e.mensagem();
+    return TextoErro(e);
 }
 
 // The note of the engine after the consultation: the processed note (nfeProc) when the protocol was

@@ -3,6 +3,7 @@
 #include "engine/model/EMotorDFeException.h"
 #include "engine/model/TamanhoDocumento.h"
 #include "engine/transport/TMotorWinHTTPReqResp.h"
+#include "engine/xml/NosXml.h"
 #include "platform/ConfiguracaoExecucao.h"
 #include "platform/RunLog.h"
 
@@ -25,33 +26,6 @@ const char *const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
 const xmlChar *X(const QByteArray &b)
 {
     return reinterpret_cast<const xmlChar *>(b.constData());
-}
-
-struct LiberaDoc {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
-
-QString textoNo(xmlNode *no)
-{
-    xmlChar *c = xmlNodeGetContent(no);
-    const QString t = c ? QString::fromUtf8(reinterpret_cast<const char *>(c)) : QString();
-    xmlFree(c);
-    return t;
-}
-
-// First element below (or at) `no` whose local name is `nome`.
-xmlNode *procura(xmlNode *no, const QByteArray &nome)
-{
-    for (xmlNode *n = no; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        if (nome == reinterpret_cast<const char *>(n->name))
-            return n;
-        if (xmlNode *achado = procura(n->children, nome))
-            return achado;
-    }
-    return nullptr;
 }
 
 // The reason phrase of the last status line of the answer headers.
@@ -111,7 +85,7 @@ void RegistraServicoNaoConfigurado(const QString &servico)
 QByteArray ClienteSoapCompanhia::Envelope(VersaoSoap versao, const QString &ns, const QString &operacao,
                                           const QList<ParametroSoap> &parametros)
 {
-    Doc doc(xmlNewDoc(X("1.0")));
+    xmllib::DocPtr doc(xmlNewDoc(X("1.0")));
     xmlNode *envelope = xmlNewNode(nullptr, X("Envelope"));
     xmlDocSetRootElement(doc.get(), envelope);
     xmlNs *soap = xmlNewNs(envelope, X(QByteArray(versao == Soap12 ? kSoap12 : kSoap11)),
@@ -134,23 +108,23 @@ QByteArray ClienteSoapCompanhia::Envelope(VersaoSoap versao, const QString &ns, 
 QString ClienteSoapCompanhia::Resultado(const QByteArray &resposta, const QString &operacao)
 {
     VerificarTamanhoXML(resposta.size());
-    Doc doc(xmlReadMemory(resposta.constData(), int(resposta.size()), nullptr, "UTF-8",
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmllib::DocPtr doc(xmlReadMemory(resposta.constData(), int(resposta.size()), nullptr, "UTF-8",
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc)
         throw EMotorDFeException(QStringLiteral("Resposta inválida do serviço ") + operacao + QStringLiteral(": ") +
                                  QString::fromUtf8(resposta.left(200)));
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    if (xmlNode *falha = procura(raiz, "Fault")) {
-        xmlNode *texto = procura(falha->children, "faultstring");
+    if (xmlNode *falha = xmllib::BuscarElemento(raiz, "Fault")) {
+        xmlNode *texto = xmllib::BuscarElemento(falha->children, "faultstring");
         if (!texto)
-            texto = procura(falha->children, "Text"); // SOAP 1.2 Reason/Text
-        throw EMotorDFeException((texto ? textoNo(texto) : textoNo(falha)).trimmed());
+            texto = xmllib::BuscarElemento(falha->children, "Text"); // SOAP 1.2 Reason/Text
+        throw EMotorDFeException((texto ? xmllib::Conteudo(texto) : xmllib::Conteudo(falha)).trimmed());
     }
-    xmlNode *resultado = procura(raiz, (operacao + QStringLiteral("Result")).toUtf8());
+    xmlNode *resultado = xmllib::BuscarElemento(raiz, (operacao + QStringLiteral("Result")).toUtf8().constData());
     if (!resultado)
         throw EMotorDFeException(QStringLiteral("A resposta do serviço ") + operacao +
                                  QStringLiteral(" não contém o resultado."));
-    return textoNo(resultado);
+    return xmllib::Conteudo(resultado);
 }
 
 QString ClienteSoapCompanhia::Chama(const QString &caminho, VersaoSoap versao, const QString &operacao,

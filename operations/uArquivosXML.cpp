@@ -20,6 +20,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 #include "platform/Validacao.h"
 
 #include <QDir>
@@ -201,8 +202,7 @@ void EnviaXMLContador()
                                        QDateTime(mes->addMonths(1).addDays(-1), QTime(23, 59, 59, 999)), &sql);
         RegistraLog(sql);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
-                    QStringLiteral(" em EnviaXMLContador com a mensagem: ") + e.mensagem());
+        RegistraLog(TextoErro(e, QStringLiteral("EnviaXMLContador")));
         ExibeMensagem(1, QString(), QStringLiteral("Ocorreu um erro ao consultar o banco de dados: ") + e.mensagem());
         return;
     }

@@ -19,6 +19,7 @@
 #include "platform/RunLog.h"
 #include "platform/Sistema.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
 #include <QFile>
@@ -96,8 +97,7 @@ QStringList destinatariosDe(const QString &texto)
 void reportaFalha(const QString &rotina, const QString &classe, const QString &mensagem, const QString &destinatario,
                   int estilo)
 {
-    RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + classe + QStringLiteral(" em ") + rotina +
-                QStringLiteral(" com a mensagem: ") + mensagem);
+    RegistraLog(TextoErro(classe, mensagem, rotina));
     CaixaMensagem(QStringLiteral("Ocorreu um erro no envio do e-mail: ") + mensagem + QLatin1Char('\r') +
                       QStringLiteral("Destinatário: ") + destinatario,
                   QString(), estilo, false);

@@ -14,6 +14,7 @@
 #include "platform/Mensagens.h"
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 #include "platform/Validacao.h"
 
 #include <QApplication>
@@ -56,8 +57,7 @@ QPushButton *novoBotao(QWidget *pai, const QString &texto, const QString &nome)
 
 void erroBanco(const Excecao &e)
 {
-    RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                e.mensagem());
+    RegistraLog(TextoErro(e));
     ExibeMensagem(1, QString(),
                   QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
 }

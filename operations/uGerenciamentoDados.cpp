@@ -17,6 +17,7 @@
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 #include "platform/Validacao.h"
 
 #include <QCoreApplication>
@@ -25,15 +26,9 @@
 namespace
 {
 
-QString textoErro(const Excecao &e)
-{
-    return QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-           e.mensagem();
-}
-
 void erroBanco(const Excecao &e)
 {
-    RegistraLog(textoErro(e));
+    RegistraLog(TextoErro(e));
     ExibeMensagem(1, QString(),
                   QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
 }
@@ -191,7 +186,7 @@ TConsultaGerencia ConsultaNFeGerenciamento(const QString &chaveDigitada)
                 RegistraLog(QStringLiteral("Retorno da consulta: ") + QString::number(r.cStat));
             }
         } catch (const Excecao &e) {
-            RegistraLog(textoErro(e));
+            RegistraLog(TextoErro(e));
         }
     }
     if (!r.executada) {

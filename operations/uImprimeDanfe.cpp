@@ -9,6 +9,7 @@
 #include "platform/Excecao.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -72,8 +73,7 @@ void TfrmImprimeDanfe::CarregaNota()
         if (const std::optional<QSqlRecord> nota = NotaParaDanfe(ControleNotaEscolhida))
             m_nota = *nota;
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
     }

@@ -16,6 +16,7 @@
 #include "platform/Excecao.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -135,8 +136,7 @@ void TfrmGerenciamento::btOperacoesClick()
             notas = NotasEmitidasPeriodo();
             lidas = true;
         } catch (const Excecao &e) {
-            RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
-                        QStringLiteral(" com a mensagem: ") + e.mensagem());
+            RegistraLog(TextoErro(e));
             ExibeMensagem(1, QString(),
                           QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         }

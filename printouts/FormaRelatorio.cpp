@@ -21,17 +21,22 @@ QPageLayout FormaRelatorio::LayoutPagina() const
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
-double FormaRelatorio::DpiEfetivo(QPagedPaintDevice &dispositivo) const
+double DpiEfetivo(const TMotorNFeDANFeRL &dono, QPagedPaintDevice &dispositivo)
 {
     double dpi = dispositivo.logicalDpiX();
-    if (FDono.AlterarEscalaPadrao && FDono.NovaEscala > 0) {
+    if (dono.AlterarEscalaPadrao && dono.NovaEscala > 0) {
         double tela = 96;
         if (QGuiApplication::primaryScreen())
             tela = QGuiApplication::primaryScreen()->logicalDotsPerInch();
         if (tela > 0)
-            dpi *= FDono.NovaEscala / tela;
+            dpi *= dono.NovaEscala / tela;
     }
     return dpi;
+}
+
+double FormaRelatorio::DpiEfetivo(QPagedPaintDevice &dispositivo) const
+{
+    return danfe::DpiEfetivo(FDono, dispositivo);
 }
 
 QRectF FormaRelatorio::AreaUtil() const
@@ -75,8 +80,8 @@ void DesenharCampo(Pintor &pt, const QRectF &r, const CaixaCampo &c, const Fonte
              (c.alinhamento & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
 }
 
-void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
-                         const FontesForma &f)
+void DesenharLinha(double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
+                   const std::function<void(const QRectF &, const CaixaCampo &)> &desenhar)
 {
     double fixas = 0;
     int livres = 0;
@@ -88,9 +93,16 @@ void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double 
     double cx = x;
     for (const CaixaCampo &c : caixas) {
         const double w = c.largura > 0 ? c.largura : livre;
-        DesenharCampo(pt, QRectF(cx, y, w, altura), c, f);
+        desenhar(QRectF(cx, y, w, altura), c);
         cx += w;
     }
+}
+
+void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
+                         const FontesForma &f)
+{
+    DesenharLinha(x, y, largura, altura, caixas,
+                  [&](const QRectF &r, const CaixaCampo &c) { DesenharCampo(pt, r, c, f); });
 }
 
 void AjustarImpressora(const TMotorDFeReport &o, QPrinter &printer)

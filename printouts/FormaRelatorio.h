@@ -1,6 +1,7 @@
 #pragma once
-// A report form of the event and voiding printouts: an A4 portrait page layout, a title for the print
-// job and the drawing of its pages on an open device. The component's print and PDF jobs
+// A report form of the component (event and voiding printouts, and the base of the DANFE layouts): a
+// page layout (A4 portrait unless the form says otherwise), a title for the print job and the drawing
+// of its pages on an open device. The component's print and PDF jobs
 // (TMotorNFeDANFeRL::ImprimirEVENTO...) run a form the same way whatever it draws.
 
 #include "printouts/PinturaRelatorio.h"
@@ -9,6 +10,8 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+
+#include <functional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -28,7 +31,7 @@ public:
     FormaRelatorio &operator=(const FormaRelatorio &) = delete;
 
     // A4 portrait without margins: the forms draw inside the component's margins themselves.
-    QPageLayout LayoutPagina() const;
+    virtual QPageLayout LayoutPagina() const;
     // Name of the print job.
     virtual QString Titulo() const = 0;
     // Draws every page. The device is at a fresh page of LayoutPagina(); the form calls newPage()
@@ -73,9 +76,16 @@ FontesForma MontarFontes(FamiliaFonte familia, bool negrito);
 
 // A boxed field: frame, caption at the top, value below it; both fitted to the box.
 void DesenharCampo(Pintor &pt, const QRectF &r, const CaixaCampo &c, const FontesForma &f);
+// A row of boxes filling `largura` from x: each box gets its rectangle in turn.
+void DesenharLinha(double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
+                   const std::function<void(const QRectF &, const CaixaCampo &)> &desenhar);
 // A row of boxed fields filling `largura` from x.
 void DesenharLinhaCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<CaixaCampo> &caixas,
                          const FontesForma &f);
+
+// Device resolution times the rescale of the component's AlterarEscalaPadrao (screen pixels per inch
+// to NovaEscala): the resolution every form of the component draws with.
+double DpiEfetivo(const TMotorNFeDANFeRL &dono, QPagedPaintDevice &dispositivo);
 
 // Adjusts a print job to the component's options: the printer by name (an unknown name fails with an
 // engine exception), duplex off when the printer has it, the number of copies when above 0.

@@ -1,17 +1,16 @@
 #include "printouts/TfrlDANFeRL.h"
 
+#include "printouts/ConteudoEvento.h"
+#include "printouts/FormaRelatorio.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 #include "printouts/TfrlDANFeRLPaisagem.h"
 #include "printouts/TfrlDANFeRLRetrato.h"
 #include "printouts/TfrlDANFeRLSimplificado.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QPagedPaintDevice>
-#include <QScreen>
 
 TfrlDANFeRL::TfrlDANFeRL(const TMotorNFeDANFeRL &dono, const TNFe &nfe)
-    : FDono(dono), FNFe(nfe), FConteudo(danfe::MontarConteudo(nfe, dono))
+    : danfe::FormaRelatorio(dono), FNFe(nfe), FConteudo(danfe::MontarConteudo(nfe, dono))
 {
 }
 
@@ -31,42 +30,12 @@ std::unique_ptr<TfrlDANFeRL> TfrlDANFeRL::Criar(const TMotorNFeDANFeRL &dono, co
 
 danfe::FamiliaFonte TfrlDANFeRL::Familia() const
 {
-    switch (FDono.Fonte.Nome) {
-    case nfCourierNew:
-        return danfe::FamiliaFonte::CourierNew;
-    case nfArial:
-        return danfe::FamiliaFonte::Arial;
-    case nfTimesNewRoman:
-        break;
-    }
-    return danfe::FamiliaFonte::TimesNewRoman;
-}
-
-double TfrlDANFeRL::DpiEfetivo(QPagedPaintDevice &dispositivo) const
-{
-    double dpi = dispositivo.logicalDpiX();
-    if (FDono.AlterarEscalaPadrao && FDono.NovaEscala > 0) {
-        double tela = 96;
-        if (QGuiApplication::primaryScreen())
-            tela = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-        if (tela > 0)
-            dpi *= FDono.NovaEscala / tela;
-    }
-    return dpi;
+    return danfe::FamiliaDoComponente(FDono);
 }
 
 QImage TfrlDANFeRL::Logo() const
 {
-    const QString logo = FDono.Logo;
-    if (logo.isEmpty())
-        return QImage();
-    QImage imagem;
-    // Image data in the text may hold NUL characters, which no file name has.
-    if (!logo.contains(QChar(0)) && QFileInfo(logo).isFile())
-        imagem.load(logo);
-    else
-        imagem.loadFromData(logo.toLatin1());
-    return imagem;
+    return danfe::LogoDoComponente(FDono);
 }
 
 QImage TfrlDANFeRL::MarcaDagua() const

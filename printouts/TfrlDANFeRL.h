@@ -4,6 +4,7 @@
 // correction and the number of items. A form lives for one job: created, rendered, freed.
 
 #include "printouts/ConteudoDANFE.h"
+#include "printouts/FormaRelatorio.h"
 #include "printouts/PinturaRelatorio.h"
 
 #include <QColor>
@@ -17,13 +18,11 @@ class QPainter;
 class TNFe;
 class TMotorNFeDANFeRL;
 
-class TfrlDANFeRL
+class TfrlDANFeRL : public danfe::FormaRelatorio
 {
 public:
     TfrlDANFeRL(const TMotorNFeDANFeRL &dono, const TNFe &nfe);
-    virtual ~TfrlDANFeRL();
-    TfrlDANFeRL(const TfrlDANFeRL &) = delete;
-    TfrlDANFeRL &operator=(const TfrlDANFeRL &) = delete;
+    ~TfrlDANFeRL() override;
 
     // The layout the component's TipoDANFE chooses: landscape, simplified, anything else portrait.
     static std::unique_ptr<TfrlDANFeRL> Criar(const TMotorNFeDANFeRL &dono, const TNFe &nfe);
@@ -39,23 +38,17 @@ public:
     double CorrecaoLarguraPDF = 0;
 
     // Page size and orientation (no margins: the forms draw inside the component's margins).
-    virtual QPageLayout LayoutPagina() const = 0;
+    QPageLayout LayoutPagina() const override = 0;
     // Report title: the digits of the document's identifier.
-    virtual QString Titulo() const { return FConteudo.tituloRelatorio; }
-    // Draws every page of the document. The device is at a fresh page of this form's layout; the form
-    // calls newPage() between its own pages. Returns the number of pages drawn.
-    virtual int Renderizar(QPainter &painter, QPagedPaintDevice &dispositivo) = 0;
+    QString Titulo() const override { return FConteudo.tituloRelatorio; }
 
 protected:
     danfe::FamiliaFonte Familia() const;
-    // Device resolution times the rescale of AlterarEscalaPadrao.
-    double DpiEfetivo(QPagedPaintDevice &dispositivo) const;
     // Logo (a file, or image data in the text); null when there is none or it cannot be read.
     QImage Logo() const;
     // Watermark, when MarcadAgua names an existing file.
     QImage MarcaDagua() const;
 
-    const TMotorNFeDANFeRL &FDono;
     const TNFe &FNFe;
     danfe::ConteudoDANFE FConteudo;
 };

@@ -1,6 +1,7 @@
 #include "printouts/TfrlDANFeRLRetrato.h"
 
 #include "engine/model/TNFe.h"
+#include "printouts/FormaRelatorio.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
 #include <QPageSize>
@@ -41,29 +42,14 @@ Qt::Alignment centro()
     return Qt::AlignCenter;
 }
 
-// One boxed field of a row: a width of 0 shares what the fixed widths leave.
-struct Caixa {
-    QString titulo, valor;
-    double largura = 0;
-    Qt::Alignment alinhamento = Qt::AlignLeft;
-};
+using Caixa = danfe::CaixaCampo;
 
 void linhaDeCampos(Pintor &pt, double x, double y, double largura, double altura, const QList<Caixa> &caixas,
                    const QFont &fonte)
 {
-    double fixas = 0;
-    int livres = 0;
-    for (const Caixa &c : caixas) {
-        fixas += c.largura;
-        livres += c.largura <= 0 ? 1 : 0;
-    }
-    const double livre = livres > 0 ? std::max(0.0, (largura - fixas) / livres) : 0;
-    double cx = x;
-    for (const Caixa &c : caixas) {
-        const double w = c.largura > 0 ? c.largura : livre;
-        pt.Campo(QRectF(cx, y, w, altura), c.titulo, c.valor, fonte, c.alinhamento);
-        cx += w;
-    }
+    danfe::DesenharLinha(x, y, largura, altura, caixas, [&](const QRectF &r, const Caixa &c) {
+        pt.Campo(r, c.titulo, c.valor, fonte, c.alinhamento);
+    });
 }
 
 } // namespace

@@ -116,64 +116,6 @@ QByteArray Serializar(xmlDoc *doc, bool declaracao)
     return r;
 }
 
-QByteArray NomeLocal(const xmlNode *no)
-{
-    if (!no || !no->name)
-        return {};
-    QByteArray nome(reinterpret_cast<const char *>(no->name));
-    const int dp = nome.indexOf(':');
-    return dp >= 0 ? nome.mid(dp + 1) : nome;
-}
-
-xmlNode *BuscarElemento(xmlNode *no, const char *nome)
-{
-    for (xmlNode *n = no; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        if (NomeLocal(n) == nome)
-            return n;
-        if (xmlNode *f = BuscarElemento(n->children, nome))
-            return f;
-    }
-    return nullptr;
-}
-
-xmlNode *BuscarPorAtributo(xmlNode *no, const char *atributo, const QByteArray &valor)
-{
-    for (xmlNode *n = no; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        xmlChar *v = xmlGetProp(n, reinterpret_cast<const xmlChar *>(atributo));
-        const bool igual = v && valor == reinterpret_cast<const char *>(v);
-        xmlFree(v);
-        if (igual)
-            return n;
-        if (xmlNode *f = BuscarPorAtributo(n->children, atributo, valor))
-            return f;
-    }
-    return nullptr;
-}
-
-QByteArray Texto(const xmlNode *no)
-{
-    if (!no)
-        return {};
-    xmlChar *t = xmlNodeGetContent(no);
-    QByteArray r(reinterpret_cast<const char *>(t));
-    xmlFree(t);
-    return r;
-}
-
-xmlNode *Filho(xmlNode *no, const char *nome)
-{
-    if (!no)
-        return nullptr;
-    for (xmlNode *n = no->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && NomeLocal(n) == nome)
-            return n;
-    return nullptr;
-}
-
 namespace
 {
 

@@ -2,6 +2,9 @@
 // libxml2 helpers of the signer and the validator: a parser that refuses what outside XML could use
 // against us (network access, entity expansion, DOCTYPE), Canonical XML 1.0 of one element, the
 // serialiser with start and end tags for empty elements, and the per-process cache of parsed schemas.
+// The element lookups (Filho, BuscarElemento, Texto ...) are those of engine/xml/NosXml.h.
+
+#include "engine/xml/NosXml.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,11 +16,6 @@
 
 namespace xmllib
 {
-
-struct DocFree {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 // Parses UTF-8 XML without network access, without loading or expanding DTDs and entities; a document
 // with a DOCTYPE is refused. Returns null and fills erro (when given) on failure.
@@ -32,17 +30,6 @@ bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *sai
 // Serialises the document in UTF-8 with every empty element written as a start tag and an end tag;
 // with declaracao false the XML declaration is left out.
 QByteArray Serializar(xmlDoc *doc, bool declaracao);
-
-// First element, depth first from no and its following siblings, whose local name is nome.
-xmlNode *BuscarElemento(xmlNode *no, const char *nome);
-// First element, depth first from no and its following siblings, with attribute atributo equal to valor.
-xmlNode *BuscarPorAtributo(xmlNode *no, const char *atributo, const QByteArray &valor);
-// Local name of an element ("ds:Signature" and "Signature" both give "Signature").
-QByteArray NomeLocal(const xmlNode *no);
-// Text content of an element.
-QByteArray Texto(const xmlNode *no);
-// First child element with this local name.
-xmlNode *Filho(xmlNode *no, const char *nome);
 
 // Validates a document against an XSD file. The parsed schema is kept for the whole process, one per
 // file path. Returns true when valid; otherwise mensagem holds the failure text. Each message of the

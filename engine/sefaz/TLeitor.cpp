@@ -73,12 +73,7 @@ xmlNode *Primeiro(xmlNode *topo, const QString &tag)
 
 QString Conteudo(xmlNode *no)
 {
-    if (!no)
-        return {};
-    xmlChar *c = xmlNodeGetContent(no);
-    const QString texto = QString::fromUtf8(reinterpret_cast<const char *>(c));
-    xmlFree(c);
-    return texto.trimmed();
+    return xmllib::Conteudo(no).trimmed();
 }
 
 QString AtributoDe(xmlNode *no, const QByteArray &nome, bool *achou)

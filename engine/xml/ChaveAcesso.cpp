@@ -79,10 +79,14 @@ bool ValidarChave(const QString &chaveBruta)
     return ValidarCNPJ(chave.mid(6, 14));
 }
 
+bool CodigoDFeExcluido(int codigo)
+{
+    return std::find(kCodigosExcluidos.begin(), kCodigosExcluidos.end(), codigo) != kCodigosExcluidos.end();
+}
+
 bool ValidarCodigoDFe(int codigo, int numeroDocumento)
 {
-    return codigo != numeroDocumento &&
-           std::find(kCodigosExcluidos.begin(), kCodigosExcluidos.end(), codigo) == kCodigosExcluidos.end();
+    return codigo != numeroDocumento && !CodigoDFeExcluido(codigo);
 }
 
 int GerarCodigoDFe(int numeroDocumento)

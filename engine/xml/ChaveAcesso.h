@@ -26,5 +26,7 @@ bool ChaveParaArquivo(const QString &chave);
 // A random numeric code that is none of the excluded values nor the document number.
 int GerarCodigoDFe(int numeroDocumento);
 bool ValidarCodigoDFe(int codigo, int numeroDocumento);
+// Whether SEFAZ refuses the value as the numeric code of a key (0, repeated digits, runs of digits).
+bool CodigoDFeExcluido(int codigo);
 
 } // namespace dfe

@@ -4,6 +4,7 @@
 #include "engine/model/TNFe.h"
 #include "engine/model/TamanhoDocumento.h"
 #include "engine/xml/DataHoraDFe.h"
+#include "engine/xml/NosXml.h"
 
 #include <QDate>
 #include <QTime>
@@ -17,80 +18,21 @@
 namespace
 {
 
-struct LiberaDoc {
-    void operator()(xmlDoc *d) const { xmlFreeDoc(d); }
-};
 struct LiberaContexto {
     void operator()(xmlParserCtxt *c) const { xmlFreeParserCtxt(c); }
 };
-using DocPtr = std::unique_ptr<xmlDoc, LiberaDoc>;
+using xmllib::DocPtr;
 
 // ---------------------------------------------------------------- finding elements
 
-bool ehElemento(const xmlNode *no, const char *nome)
-{
-    return no && no->type == XML_ELEMENT_NODE && xmlStrcmp(no->name, reinterpret_cast<const xmlChar *>(nome)) == 0;
-}
-
-// First child element with this local name.
-xmlNode *filho(const xmlNode *pai, const char *nome)
-{
-    if (!pai)
-        return nullptr;
-    for (xmlNode *n = pai->children; n; n = n->next)
-        if (ehElemento(n, nome))
-            return n;
-    return nullptr;
-}
-
-// Every child element with this local name, in document order.
-std::vector<xmlNode *> filhos(const xmlNode *pai, const char *nome)
-{
-    std::vector<xmlNode *> r;
-    if (!pai)
-        return r;
-    for (xmlNode *n = pai->children; n; n = n->next)
-        if (ehElemento(n, nome))
-            r.push_back(n);
-    return r;
-}
-
-// First element below raiz (depth first, in document order) with this local name.
-xmlNode *descendente(const xmlNode *raiz, const char *nome)
-{
-    if (!raiz)
-        return nullptr;
-    for (xmlNode *n = raiz->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE)
-            continue;
-        if (ehElemento(n, nome))
-            return n;
-        if (xmlNode *achado = descendente(n, nome))
-            return achado;
-    }
-    return nullptr;
-}
-
 QString conteudo(const xmlNode *no)
 {
-    if (!no)
-        return QString();
-    xmlChar *c = xmlNodeGetContent(no);
-    const QString r = QString::fromUtf8(reinterpret_cast<const char *>(c)).trimmed();
-    xmlFree(c);
-    return r;
+    return xmllib::Conteudo(no).trimmed();
 }
 
 QString atributo(const xmlNode *no, const char *nome)
 {
-    if (!no)
-        return QString();
-    xmlChar *c = xmlGetProp(no, reinterpret_cast<const xmlChar *>(nome));
-    if (!c)
-        return QString();
-    const QString r = QString::fromUtf8(reinterpret_cast<const char *>(c)).trimmed();
-    xmlFree(c);
-    return r;
+    return xmllib::Atributo(no, nome).trimmed();
 }
 
 // ---------------------------------------------------------------- reading values
@@ -146,7 +88,10 @@ public:
     bool existe() const { return m_no != nullptr; }
     const xmlNode *no() const { return m_no; }
 
-    const xmlNode *elemento(const char *nome) const { return m_profundo ? descendente(m_no, nome) : filho(m_no, nome); }
+    const xmlNode *elemento(const char *nome) const
+    {
+        return m_profundo ? xmllib::Descendente(m_no, nome) : xmllib::Filho(m_no, nome);
+    }
     bool tem(const char *nome) const { return elemento(nome) != nullptr; }
 
     void texto(const char *nome, QString &destino) const
@@ -288,7 +233,7 @@ void lerIde(const Grupo &g, TIde &ide, double versao)
     g.dataHora("dhCont", ide.dhCont, ide.fusoCont);
     g.texto("xJust", ide.xJust);
 
-    for (const xmlNode *n : filhos(g.no(), "NFref")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "NFref")) {
         const Grupo ref(n);
         TNFrefCollectionItem *item = ide.NFref.New();
         ref.texto("refNFe", item->refNFe);
@@ -373,7 +318,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
     g.texto("cEAN", p.cEAN);
     g.texto("xProd", p.xProd);
     g.texto("NCM", p.NCM);
-    for (const xmlNode *n : filhos(g.no(), "NVE"))
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "NVE"))
         p.NVE.New()->NVE = conteudo(n);
     g.texto("CEST", p.CEST);
     if (versao >= 4.0) {
@@ -397,7 +342,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
     g.moeda("vOutro", p.vOutro);
     g.codigo("indTot", p.IndTot, StrToindTot);
 
-    for (const xmlNode *n : filhos(g.no(), "DI")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "DI")) {
         const Grupo di(n);
         TDICollectionItem *item = p.DI.New();
         di.texto("nDI", item->nDi);
@@ -411,7 +356,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
         di.texto("CNPJ", item->CNPJ);
         di.texto("UFTerceiro", item->UFTerceiro);
         di.texto("cExportador", item->cExportador);
-        for (const xmlNode *a : filhos(n, "adi")) {
+        for (const xmlNode *a : xmllib::Filhos(n, "adi")) {
             const Grupo adi(a);
             TAdiCollectionItem *ad = item->adi.New();
             adi.inteiro("nAdicao", ad->nAdicao);
@@ -421,7 +366,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
             adi.texto("nDraw", ad->nDraw);
         }
     }
-    for (const xmlNode *n : filhos(g.no(), "detExport")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "detExport")) {
         const Grupo de(n);
         TdetExportCollectionItem *item = p.detExport.New();
         de.texto("nDraw", item->nDraw);
@@ -434,7 +379,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
     g.texto("xPed", p.xPed);
     g.texto("nItemPed", p.nItemPed);
     g.texto("nFCI", p.nFCI);
-    for (const xmlNode *n : filhos(g.no(), "rastro")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "rastro")) {
         const Grupo r(n);
         TRastroCollectionItem *item = p.rastro.New();
         r.texto("nLote", item->nLote);
@@ -470,7 +415,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
         v.inteiro("lota", vp.lota);
         v.inteiro("tpRest", vp.tpRest);
     }
-    for (const xmlNode *n : filhos(g.no(), "med")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "med")) {
         const Grupo m(n);
         TmedCollectionItem *item = p.med.New();
         m.texto("cProdANVISA", item->cProdANVISA);
@@ -481,7 +426,7 @@ void lerProd(const Grupo &g, TProd &p, double versao)
         m.dataHora("dVal", item->dVal);
         m.moeda("vPMC", item->vPMC);
     }
-    for (const xmlNode *n : filhos(g.no(), "arma")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "arma")) {
         const Grupo a(n);
         TarmaCollectionItem *item = p.arma.New();
         a.codigo("tpArma", item->tpArma, StrTotpArma);
@@ -589,12 +534,12 @@ void lerICMS(const xmlNode *no, TICMS &icms)
     for (xmlNode *n = no->children; n && !situacao; n = n->next)
         if (n->type == XML_ELEMENT_NODE)
             situacao = n;
-    if (ehElemento(situacao, "ICMSPart")) {
+    if (xmllib::EhElemento(situacao, "ICMSPart")) {
         if (icms.CST == cst10)
             icms.CST = cstPart10;
         else if (icms.CST == cst90)
             icms.CST = cstPart90;
-    } else if (ehElemento(situacao, "ICMSST")) {
+    } else if (xmllib::EhElemento(situacao, "ICMSST")) {
         if (icms.CST == cst41)
             icms.CST = cstRep41;
         else if (icms.CST == cst60)
@@ -697,7 +642,7 @@ void lerImposto(const Grupo &g, TImposto &imp)
 void lerItens(const xmlNode *infNFe, TNFe &nfe, double versao)
 {
     nfe.Det.Clear();
-    for (const xmlNode *n : filhos(infNFe, "det")) {
+    for (const xmlNode *n : xmllib::Filhos(infNFe, "det")) {
         const Grupo det(n);
         TDetCollectionItem *item = nfe.Det.New();
         item->Prod.nItem = paraInteiro(atributo(n, "nItem"));
@@ -803,9 +748,9 @@ void lerTransp(const Grupo &g, TTransp &t)
     }
     if (const Grupo v(g.elemento("veicTransp")); v.existe())
         lerVeiculo(v, t.veicTransp);
-    for (const xmlNode *n : filhos(g.no(), "reboque"))
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "reboque"))
         lerVeiculo(Grupo(n), *t.Reboque.New());
-    for (const xmlNode *n : filhos(g.no(), "vol")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "vol")) {
         const Grupo v(n);
         TVolCollectionItem *vol = t.Vol.New();
         v.inteiro("qVol", vol->qVol);
@@ -814,7 +759,7 @@ void lerTransp(const Grupo &g, TTransp &t)
         v.texto("nVol", vol->nVol);
         v.moeda("pesoL", vol->pesoL);
         v.moeda("pesoB", vol->pesoB);
-        for (const xmlNode *l : filhos(n, "lacres"))
+        for (const xmlNode *l : xmllib::Filhos(n, "lacres"))
             Grupo(l).texto("nLacre", vol->Lacres.New()->nLacre);
     }
 }
@@ -827,7 +772,7 @@ void lerCobr(const Grupo &g, TCobr &c)
         f.moeda("vDesc", c.Fat.vDesc);
         f.moeda("vLiq", c.Fat.vLiq);
     }
-    for (const xmlNode *n : filhos(g.no(), "dup")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "dup")) {
         const Grupo d(n);
         TDupCollectionItem *dup = c.Dup.New();
         d.texto("nDup", dup->nDup);
@@ -852,13 +797,13 @@ void lerPagamento(const Grupo &g, TpagCollectionItem &p)
 void lerPag(const xmlNode *infNFe, TpagCollection &pag, double versao)
 {
     if (versao >= 4.0) {
-        if (const Grupo g(filho(infNFe, "pag")); g.existe()) {
+        if (const Grupo g(xmllib::Filho(infNFe, "pag")); g.existe()) {
             g.moeda("vTroco", pag.vTroco);
-            for (const xmlNode *n : filhos(g.no(), "detPag"))
+            for (const xmlNode *n : xmllib::Filhos(g.no(), "detPag"))
                 lerPagamento(Grupo(n), *pag.New());
         }
     } else {
-        for (const xmlNode *n : filhos(infNFe, "pag"))
+        for (const xmlNode *n : xmllib::Filhos(infNFe, "pag"))
             lerPagamento(Grupo(n), *pag.New());
     }
 }
@@ -867,17 +812,17 @@ void lerInfAdic(const Grupo &g, TInfAdic &a)
 {
     g.texto("infAdFisco", a.infAdFisco);
     g.texto("infCpl", a.infCpl);
-    for (const xmlNode *n : filhos(g.no(), "obsCont")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "obsCont")) {
         TobsContCollectionItem *o = a.obsCont.New();
         o->xCampo = atributo(n, "xCampo");
         Grupo(n).texto("xTexto", o->xTexto);
     }
-    for (const xmlNode *n : filhos(g.no(), "obsFisco")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "obsFisco")) {
         TobsFiscoCollectionItem *o = a.obsFisco.New();
         o->xCampo = atributo(n, "xCampo");
         Grupo(n).texto("xTexto", o->xTexto);
     }
-    for (const xmlNode *n : filhos(g.no(), "procRef")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "procRef")) {
         const Grupo p(n);
         TprocRefCollectionItem *r = a.procRef.New();
         p.texto("nProc", r->nProc);
@@ -889,7 +834,7 @@ void lerCana(const Grupo &g, TCana &c)
 {
     g.texto("safra", c.safra);
     g.texto("ref", c.ref);
-    for (const xmlNode *n : filhos(g.no(), "forDia")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "forDia")) {
         TForDiaCollectionItem *f = c.fordia.New();
         f->dia = paraInteiro(atributo(n, "dia"));
         Grupo(n).moeda("qtde", f->qtde);
@@ -897,7 +842,7 @@ void lerCana(const Grupo &g, TCana &c)
     g.real("qTotMes", c.qTotMes);
     g.real("qTotAnt", c.qTotAnt);
     g.real("qTotGer", c.qTotGer);
-    for (const xmlNode *n : filhos(g.no(), "deduc")) {
+    for (const xmlNode *n : xmllib::Filhos(g.no(), "deduc")) {
         const Grupo d(n);
         TDeducCollectionItem *item = c.deduc.New();
         d.texto("xDed", item->xDed);
@@ -911,7 +856,7 @@ void lerCana(const Grupo &g, TCana &c)
 void lerProtocolo(const xmlNode *prot, TProcNFe &p)
 {
     p.Versao = atributo(prot, "versao");
-    const Grupo inf(filho(prot, "infProt"));
+    const Grupo inf(xmllib::Filho(prot, "infProt"));
     if (!inf.existe())
         return;
     inf.codigo("tpAmb", p.tpAmb, StrToTpAmb);
@@ -962,7 +907,7 @@ bool TNFeR::LerXml()
 {
     const DocPtr doc = interpretar(Arquivo);
     const xmlNode *raiz = xmlDocGetRootElement(doc.get());
-    const xmlNode *infNFe = ehElemento(raiz, "infNFe") ? raiz : descendente(raiz, "infNFe");
+    const xmlNode *infNFe = xmllib::EhElemento(raiz, "infNFe") ? raiz : xmllib::Descendente(raiz, "infNFe");
     if (!infNFe)
         return false;
 
@@ -981,51 +926,51 @@ bool TNFeR::LerXml()
     nfe.infNFe.ID = id;
     nfe.infNFe.SetVersao(versao);
 
-    if (const Grupo g(filho(infNFe, "ide")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "ide")); g.existe())
         lerIde(g, nfe.Ide, versao);
-    if (const Grupo g(filho(infNFe, "emit")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "emit")); g.existe())
         lerEmit(g, nfe.Emit);
-    if (const Grupo g(filho(infNFe, "avulsa")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "avulsa")); g.existe())
         lerAvulsa(g, nfe.Avulsa);
-    if (const Grupo g(filho(infNFe, "dest")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "dest")); g.existe())
         lerDest(g, nfe.Dest, versao);
-    if (const Grupo g(filho(infNFe, "retirada")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "retirada")); g.existe())
         lerLocal(g, nfe.Retirada);
-    if (const Grupo g(filho(infNFe, "entrega")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "entrega")); g.existe())
         lerLocal(g, nfe.Entrega);
-    for (const xmlNode *n : filhos(infNFe, "autXML"))
+    for (const xmlNode *n : xmllib::Filhos(infNFe, "autXML"))
         Grupo(n).cnpjCpf(nfe.autXML.New()->CNPJCPF);
 
     lerItens(infNFe, nfe, versao);
 
-    if (const Grupo g(filho(infNFe, "total")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "total")); g.existe())
         lerTotal(g, nfe.Total);
-    if (const Grupo g(filho(infNFe, "transp")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "transp")); g.existe())
         lerTransp(g, nfe.Transp);
-    if (const Grupo g(filho(infNFe, "cobr")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "cobr")); g.existe())
         lerCobr(g, nfe.Cobr);
     lerPag(infNFe, nfe.pag, versao);
-    if (const Grupo g(filho(infNFe, "infIntermed")); g.existe()) {
+    if (const Grupo g(xmllib::Filho(infNFe, "infIntermed")); g.existe()) {
         g.texto("CNPJ", nfe.infIntermed.CNPJ);
         g.texto("idCadIntTran", nfe.infIntermed.idCadIntTran);
     }
-    if (const Grupo g(filho(infNFe, "infAdic")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "infAdic")); g.existe())
         lerInfAdic(g, nfe.InfAdic);
-    if (const Grupo g(filho(infNFe, "exporta")); g.existe()) {
+    if (const Grupo g(xmllib::Filho(infNFe, "exporta")); g.existe()) {
         g.texto("UFSaidaPais", nfe.exporta.UFSaidaPais);
         g.texto("xLocExporta", nfe.exporta.xLocExporta);
         g.texto("xLocDespacho", nfe.exporta.xLocDespacho);
         g.texto("UFEmbarq", nfe.exporta.UFembarq);
         g.texto("xLocEmbarq", nfe.exporta.xLocEmbarq);
     }
-    if (const Grupo g(filho(infNFe, "compra")); g.existe()) {
+    if (const Grupo g(xmllib::Filho(infNFe, "compra")); g.existe()) {
         g.texto("xNEmp", nfe.compra.xNEmp);
         g.texto("xPed", nfe.compra.xPed);
         g.texto("xCont", nfe.compra.xCont);
     }
-    if (const Grupo g(filho(infNFe, "cana")); g.existe())
+    if (const Grupo g(xmllib::Filho(infNFe, "cana")); g.existe())
         lerCana(g, nfe.cana);
-    if (const Grupo g(filho(infNFe, "infRespTec")); g.existe()) {
+    if (const Grupo g(xmllib::Filho(infNFe, "infRespTec")); g.existe()) {
         g.texto("CNPJ", nfe.infRespTec.CNPJ);
         g.texto("xContato", nfe.infRespTec.xContato);
         g.texto("email", nfe.infRespTec.email);
@@ -1036,20 +981,20 @@ bool TNFeR::LerXml()
 
     // Signature values, wherever they are in the text.
     const xmlNode *topo = raiz;
-    if (const xmlNode *ref = descendente(topo, "Reference"))
+    if (const xmlNode *ref = xmllib::Descendente(topo, "Reference"))
         nfe.signature.URI = atributo(ref, "URI");
-    if (const xmlNode *e = descendente(topo, "DigestValue"))
+    if (const xmlNode *e = xmllib::Descendente(topo, "DigestValue"))
         nfe.signature.DigestValue = conteudo(e);
-    if (const xmlNode *e = descendente(topo, "SignatureValue"))
+    if (const xmlNode *e = xmllib::Descendente(topo, "SignatureValue"))
         nfe.signature.SignatureValue = conteudo(e);
-    if (const xmlNode *e = descendente(topo, "X509Certificate"))
+    if (const xmlNode *e = xmllib::Descendente(topo, "X509Certificate"))
         nfe.signature.X509Certificate = conteudo(e);
 
-    if (const Grupo g(descendente(topo, "infNFeSupl")); g.existe()) {
+    if (const Grupo g(xmllib::Descendente(topo, "infNFeSupl")); g.existe()) {
         g.texto("qrCode", nfe.infNFeSupl.qrCode);
         g.texto("urlChave", nfe.infNFeSupl.urlChave);
     }
-    if (const xmlNode *prot = ehElemento(raiz, "protNFe") ? raiz : descendente(raiz, "protNFe"))
+    if (const xmlNode *prot = xmllib::EhElemento(raiz, "protNFe") ? raiz : xmllib::Descendente(raiz, "protNFe"))
         lerProtocolo(prot, nfe.procNFe);
     return true;
 }

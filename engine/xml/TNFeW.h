@@ -31,6 +31,10 @@ struct TNFeWOpcoes {
     TForcarGeracaoTag ForcarGerarTagRejeicao938 = fgtNunca;
 };
 
+// Descriptor and values of a PIS or COFINS group (engine/xml/TNFeWImpostos.cpp).
+struct TContribuicaoXml;
+struct TValoresContribuicao;
+
 class TNFeW
 {
 public:
@@ -111,6 +115,9 @@ private:
     void GerarDetImpostoPISST(const TDetCollectionItem &item);
     void GerarDetImpostoCOFINS(const TDetCollectionItem &item);
     void GerarDetImpostoCOFINSST(const TDetCollectionItem &item);
+    // PIS and COFINS share one shape; a descriptor gives each its layout ids, tags and texts.
+    void GerarContribuicao(const TContribuicaoXml &d, const TValoresContribuicao &v);
+    void GerarContribuicaoST(const TContribuicaoXml &d, const TValoresContribuicao &v);
     void GerarDetImpostoISSQN(const TDetCollectionItem &item);
     void GerarDetImpostoICMSUFDest(const TDetCollectionItem &item);
     void GerarDetImpostoDevol(const TDetCollectionItem &item);

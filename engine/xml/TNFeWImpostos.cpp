@@ -539,171 +539,190 @@ FormaContribuicao formaPorCST(int cst)
 }
 } // namespace
 
+// Layout ids, tags and texts of one contribution (PIS or COFINS) and of its ST group.
+struct TContribuicaoXml {
+    const char *grupo, *idGrupo;                           // PIS, Q01
+    const char *idAliq, *idQtde, *idNT, *idOutr, *tagOutr; // Q02 .. Q05, PISOutr
+    const char *idCST, *textoCST;
+    const char *idVBC, *textoVBC;
+    const char *idAliquota, *tagAliquota, *textoAliquota; // Q08, pPIS
+    const char *idValor, *tagValor, *textoValor;          // Q09, vPIS
+    const char *idQBCProd, *idVAliqProd, *textoVAliqProd;
+    const char *alertaMisto, *textoOutr;
+    const char *grupoST, *idST, *idSTVBC, *idSTAliquota, *idSTQBCProd, *idSTVAliqProd, *idSTValor, *textoST;
+};
+
+struct TValoresContribuicao {
+    QString cst;
+    Currency vBC, aliquota, valor, qBCProd, vAliqProd;
+};
+
+namespace
+{
+const TContribuicaoXml kPIS{
+    "PIS",
+    "Q01",
+    "Q02",
+    "Q03",
+    "Q04",
+    "Q05",
+    "PISOutr",
+    "Q06",
+    "Código de Situação Tributária do PIS",
+    "Q07",
+    "Valor da Base de Cálculo do PIS",
+    "Q08",
+    "pPIS",
+    "Alíquota do PIS (em percentual)",
+    "Q09",
+    "vPIS",
+    "Valor do PIS",
+    "Q10",
+    "Q11",
+    "Alíquota do PIS (em reais)",
+    "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>",
+    "Grupo PIS outras operações",
+    "PISST",
+    "R01",
+    "R02",
+    "R03",
+    "R04",
+    "R05",
+    "R06",
+    "Grupo PIS Substituição Tributária"};
+
+const TContribuicaoXml kCOFINS{
+    "COFINS",
+    "S01",
+    "S02",
+    "S03",
+    "S04",
+    "S05",
+    "COFINSOutr",
+    "S06",
+    "Código de Situação Tributária da COFINS",
+    "S07",
+    "Valor da Base de Cálculo da COFINS",
+    "S08",
+    "pCOFINS",
+    "Alíquota da COFINS (em percentual)",
+    "S11",
+    "vCOFINS",
+    "Valor da COFINS",
+    "S09",
+    "S10",
+    "Alíquota da COFINS (em reais)",
+    "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>",
+    "Grupo COFINS outras operações",
+    "COFINSST",
+    "T01",
+    "T02",
+    "T03",
+    "T04",
+    "T05",
+    "T06",
+    "Grupo COFINS Substituição Tributária"};
+} // namespace
+
 void TNFeW::GerarDetImpostoPIS(const TDetCollectionItem &item)
 {
-    const TPIS &pis = item.Imposto.PIS;
-    const QString cst = CSTPISToStr(pis.CST);
-    const int codigo = cst.toInt();
-    if (!ehModelo55() && pis.vBC.isZero() && pis.pPIS.isZero() && pis.vPIS.isZero() && pis.qBCProd.isZero() &&
-        pis.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
-        return;
-    grupo(QStringLiteral("PIS"), "Q01");
-    const auto cstCampo = [&] { campo(tcStr, "Q06", "CST", 2, 2, 1, cst, "Código de Situação Tributária do PIS"); };
-    const auto porValor = [&] {
-        dinheiro("Q07", "vBC", pis.vBC, 1, "Valor da Base de Cálculo do PIS");
-        aliquota("Q08", "pPIS", pis.pPIS, 1, "Alíquota do PIS (em percentual)");
-        dinheiro("Q09", "vPIS", pis.vPIS, 1, "Valor do PIS");
-    };
-    const auto porQuantidade = [&] {
-        campo(tcDe4, "Q10", "qBCProd", 1, 16, 1, pis.qBCProd, "Quantidade Vendida");
-        campo(tcDe4, "Q11", "vAliqProd", 1, 15, 1, pis.vAliqProd, "Alíquota do PIS (em reais)");
-        dinheiro("Q09", "vPIS", pis.vPIS, 1, "Valor do PIS");
-    };
-    switch (formaPorCST(codigo)) {
-    case FormaContribuicao::Aliquota:
-        grupo(QStringLiteral("PISAliq"), "Q02");
-        cstCampo();
-        porValor();
-        grupo(QStringLiteral("/PISAliq"));
-        break;
-    case FormaContribuicao::Quantidade:
-        grupo(QStringLiteral("PISQtde"), "Q03");
-        cstCampo();
-        porQuantidade();
-        grupo(QStringLiteral("/PISQtde"));
-        break;
-    case FormaContribuicao::NaoTributado:
-        grupo(QStringLiteral("PISNT"), "Q04");
-        cstCampo();
-        grupo(QStringLiteral("/PISNT"));
-        break;
-    case FormaContribuicao::Outros: {
-        const bool quantidade = positivo(pis.qBCProd + pis.vAliqProd);
-        if (quantidade && positivo(pis.vBC + pis.pPIS))
-            alerta("Q05", "PISOutr",
-                   U("As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
-                   "Grupo PIS outras operações");
-        grupo(QStringLiteral("PISOutr"), "Q05");
-        cstCampo();
-        if (quantidade)
-            porQuantidade();
-        else
-            porValor();
-        grupo(QStringLiteral("/PISOutr"));
-        break;
-    }
-    }
-    grupo(QStringLiteral("/PIS"));
+    const TPIS &p = item.Imposto.PIS;
+    GerarContribuicao(kPIS, {CSTPISToStr(p.CST), p.vBC, p.pPIS, p.vPIS, p.qBCProd, p.vAliqProd});
 }
 
 void TNFeW::GerarDetImpostoCOFINS(const TDetCollectionItem &item)
 {
     const TCOFINS &c = item.Imposto.COFINS;
-    const QString cst = CSTCOFINSToStr(c.CST);
-    const int codigo = cst.toInt();
-    if (!ehModelo55() && c.vBC.isZero() && c.pCOFINS.isZero() && c.vCOFINS.isZero() && c.qBCProd.isZero() &&
-        c.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
-        return;
-    grupo(QStringLiteral("COFINS"), "S01");
-    const auto cstCampo = [&] { campo(tcStr, "S06", "CST", 2, 2, 1, cst, "Código de Situação Tributária da COFINS"); };
-    const auto porValor = [&] {
-        dinheiro("S07", "vBC", c.vBC, 1, "Valor da Base de Cálculo da COFINS");
-        aliquota("S08", "pCOFINS", c.pCOFINS, 1, "Alíquota da COFINS (em percentual)");
-        dinheiro("S11", "vCOFINS", c.vCOFINS, 1, "Valor da COFINS");
-    };
-    const auto porQuantidade = [&] {
-        campo(tcDe4, "S09", "qBCProd", 1, 16, 1, c.qBCProd, "Quantidade Vendida");
-        campo(tcDe4, "S10", "vAliqProd", 1, 15, 1, c.vAliqProd, "Alíquota da COFINS (em reais)");
-        dinheiro("S11", "vCOFINS", c.vCOFINS, 1, "Valor da COFINS");
-    };
-    switch (formaPorCST(codigo)) {
-    case FormaContribuicao::Aliquota:
-        grupo(QStringLiteral("COFINSAliq"), "S02");
-        cstCampo();
-        porValor();
-        grupo(QStringLiteral("/COFINSAliq"));
-        break;
-    case FormaContribuicao::Quantidade:
-        grupo(QStringLiteral("COFINSQtde"), "S03");
-        cstCampo();
-        porQuantidade();
-        grupo(QStringLiteral("/COFINSQtde"));
-        break;
-    case FormaContribuicao::NaoTributado:
-        grupo(QStringLiteral("COFINSNT"), "S04");
-        cstCampo();
-        grupo(QStringLiteral("/COFINSNT"));
-        break;
-    case FormaContribuicao::Outros: {
-        const bool quantidade = positivo(c.qBCProd + c.vAliqProd);
-        if (quantidade && positivo(c.vBC + c.pCOFINS))
-            alerta(
-                "S05", "COFINSOutr",
-                U("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
-                "Grupo COFINS outras operações");
-        grupo(QStringLiteral("COFINSOutr"), "S05");
-        cstCampo();
-        if (quantidade)
-            porQuantidade();
-        else
-            porValor();
-        grupo(QStringLiteral("/COFINSOutr"));
-        break;
-    }
-    }
-    grupo(QStringLiteral("/COFINS"));
+    GerarContribuicao(kCOFINS, {CSTCOFINSToStr(c.CST), c.vBC, c.pCOFINS, c.vCOFINS, c.qBCProd, c.vAliqProd});
 }
 
 void TNFeW::GerarDetImpostoPISST(const TDetCollectionItem &item)
 {
     const TPISST &p = item.Imposto.PISST;
-    if (!(positivo(p.vBc) || positivo(p.pPis) || positivo(p.qBCProd) || positivo(p.vAliqProd) || positivo(p.vPIS)))
-        return;
-    const bool porValor = positivo(p.vBc + p.pPis), porQuantidade = positivo(p.qBCProd + p.vAliqProd);
-    if (porValor && porQuantidade)
-        alerta("R01", "PISST",
-               U("As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
-               "Grupo PIS Substituição Tributária");
-    if (porValor) {
-        grupo(QStringLiteral("PISST"), "R01");
-        dinheiro("R02", "vBC", p.vBc, 1, "Valor da Base de Cálculo do PIS");
-        aliquota("R03", "pPIS", p.pPis, 1, "Alíquota do PIS (em percentual)");
-        dinheiro("R06", "vPIS", p.vPIS, 1, "Valor do PIS");
-        grupo(QStringLiteral("/PISST"));
-    }
-    if (porQuantidade) {
-        grupo(QStringLiteral("PISST"), "R01");
-        campo(tcDe4, "R04", "qBCProd", 1, 16, 1, p.qBCProd, "Quantidade Vendida");
-        campo(tcDe4, "R05", "vAliqProd", 1, 15, 1, p.vAliqProd, "Alíquota do PIS (em reais)");
-        dinheiro("R06", "vPIS", p.vPIS, 1, "Valor do PIS");
-        grupo(QStringLiteral("/PISST"));
-    }
+    GerarContribuicaoST(kPIS, {QString(), p.vBc, p.pPis, p.vPIS, p.qBCProd, p.vAliqProd});
 }
 
 void TNFeW::GerarDetImpostoCOFINSST(const TDetCollectionItem &item)
 {
     const TCOFINSST &c = item.Imposto.COFINSST;
-    if (!(positivo(c.vBC) || positivo(c.pCOFINS) || positivo(c.qBCProd) || positivo(c.vAliqProd) ||
-          positivo(c.vCOFINS)))
+    GerarContribuicaoST(kCOFINS, {QString(), c.vBC, c.pCOFINS, c.vCOFINS, c.qBCProd, c.vAliqProd});
+}
+
+void TNFeW::GerarContribuicao(const TContribuicaoXml &d, const TValoresContribuicao &v)
+{
+    const int codigo = v.cst.toInt();
+    if (!ehModelo55() && v.vBC.isZero() && v.aliquota.isZero() && v.valor.isZero() && v.qBCProd.isZero() &&
+        v.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
         return;
-    const bool porValor = positivo(c.vBC + c.pCOFINS), porQuantidade = positivo(c.qBCProd + c.vAliqProd);
+    const QString nome = QString::fromLatin1(d.grupo);
+    grupo(nome, d.idGrupo);
+    const auto abre = [&](const char *sufixo, const char *id) {
+        grupo(nome + QLatin1String(sufixo), id);
+        campo(tcStr, d.idCST, "CST", 2, 2, 1, v.cst, d.textoCST);
+    };
+    const auto fecha = [&](const char *sufixo) { grupo(QLatin1Char('/') + nome + QLatin1String(sufixo)); };
+    const auto porValor = [&] {
+        dinheiro(d.idVBC, "vBC", v.vBC, 1, d.textoVBC);
+        aliquota(d.idAliquota, d.tagAliquota, v.aliquota, 1, d.textoAliquota);
+        dinheiro(d.idValor, d.tagValor, v.valor, 1, d.textoValor);
+    };
+    const auto porQuantidade = [&] {
+        campo(tcDe4, d.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "Quantidade Vendida");
+        campo(tcDe4, d.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd, d.textoVAliqProd);
+        dinheiro(d.idValor, d.tagValor, v.valor, 1, d.textoValor);
+    };
+    switch (formaPorCST(codigo)) {
+    case FormaContribuicao::Aliquota:
+        abre("Aliq", d.idAliq);
+        porValor();
+        fecha("Aliq");
+        break;
+    case FormaContribuicao::Quantidade:
+        abre("Qtde", d.idQtde);
+        porQuantidade();
+        fecha("Qtde");
+        break;
+    case FormaContribuicao::NaoTributado:
+        abre("NT", d.idNT);
+        fecha("NT");
+        break;
+    case FormaContribuicao::Outros: {
+        const bool quantidade = positivo(v.qBCProd + v.vAliqProd);
+        if (quantidade && positivo(v.vBC + v.aliquota))
+            alerta(d.idOutr, d.tagOutr, U(d.alertaMisto), d.textoOutr);
+        abre("Outr", d.idOutr);
+        if (quantidade)
+            porQuantidade();
+        else
+            porValor();
+        fecha("Outr");
+        break;
+    }
+    }
+    grupo(QLatin1Char('/') + nome);
+}
+
+void TNFeW::GerarContribuicaoST(const TContribuicaoXml &d, const TValoresContribuicao &v)
+{
+    if (!(positivo(v.vBC) || positivo(v.aliquota) || positivo(v.qBCProd) || positivo(v.vAliqProd) || positivo(v.valor)))
+        return;
+    const bool porValor = positivo(v.vBC + v.aliquota), porQuantidade = positivo(v.qBCProd + v.vAliqProd);
     if (porValor && porQuantidade)
-        alerta("T01", "COFINSST",
-               U("As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e <vAliqProd>"),
-               "Grupo COFINS Substituição Tributária");
+        alerta(d.idST, d.grupoST, U(d.alertaMisto), d.textoST);
+    const QString nome = QString::fromLatin1(d.grupoST);
     if (porValor) {
-        grupo(QStringLiteral("COFINSST"), "T01");
-        dinheiro("T02", "vBC", c.vBC, 1, "Valor da Base de Cálculo da COFINS");
-        aliquota("T03", "pCOFINS", c.pCOFINS, 1, "Alíquota da COFINS (em percentual)");
-        dinheiro("T06", "vCOFINS", c.vCOFINS, 1, "Valor da COFINS");
-        grupo(QStringLiteral("/COFINSST"));
+        grupo(nome, d.idST);
+        dinheiro(d.idSTVBC, "vBC", v.vBC, 1, d.textoVBC);
+        aliquota(d.idSTAliquota, d.tagAliquota, v.aliquota, 1, d.textoAliquota);
+        dinheiro(d.idSTValor, d.tagValor, v.valor, 1, d.textoValor);
+        grupo(QLatin1Char('/') + nome);
     }
     if (porQuantidade) {
-        grupo(QStringLiteral("COFINSST"), "T01");
-        campo(tcDe4, "T04", "qBCProd", 1, 16, 1, c.qBCProd, "Quantidade Vendida");
-        campo(tcDe4, "T05", "vAliqProd", 1, 15, 1, c.vAliqProd, "Alíquota da COFINS (em reais)");
-        dinheiro("T06", "vCOFINS", c.vCOFINS, 1, "Valor da COFINS");
-        grupo(QStringLiteral("/COFINSST"));
+        grupo(nome, d.idST);
+        campo(tcDe4, d.idSTQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "Quantidade Vendida");
+        campo(tcDe4, d.idSTVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd, d.textoVAliqProd);
+        dinheiro(d.idSTValor, d.tagValor, v.valor, 1, d.textoValor);
+        grupo(QLatin1Char('/') + nome);
     }
 }
 

@@ -26,27 +26,6 @@ QByteArray Nome(const xmlNode *no)
     return no ? QByteArray(reinterpret_cast<const char *>(no->name)) : QByteArray();
 }
 
-xmlNode *Filho(const xmlNode *pai, const char *nome)
-{
-    if (!pai)
-        return nullptr;
-    for (xmlNode *n = pai->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, X(nome)) == 0)
-            return n;
-    return nullptr;
-}
-
-std::vector<xmlNode *> Filhos(const xmlNode *pai, const char *nome)
-{
-    std::vector<xmlNode *> lista;
-    if (!pai)
-        return lista;
-    for (xmlNode *n = pai->children; n; n = n->next)
-        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, X(nome)) == 0)
-            lista.push_back(n);
-    return lista;
-}
-
 xmlNode *Caminho(const xmlNode *base, std::initializer_list<const char *> nomes)
 {
     const xmlNode *n = base;
@@ -63,26 +42,13 @@ QString Texto(const xmlNode *base, std::initializer_list<const char *> nomes)
     const xmlNode *n = nomes.size() ? Caminho(base, nomes) : base;
     if (!n)
         return {};
-    xmlChar *t = xmlNodeGetContent(n);
-    const QString texto = QString::fromUtf8(reinterpret_cast<const char *>(t)).trimmed();
-    xmlFree(t);
-    return texto;
-}
-
-QString Atributo(const xmlNode *no, const char *nome)
-{
-    if (!no)
-        return {};
-    xmlChar *v = xmlGetProp(no, X(nome));
-    const QString valor = QString::fromUtf8(reinterpret_cast<const char *>(v));
-    xmlFree(v);
-    return valor;
+    return xmllib::Conteudo(n).trimmed();
 }
 
 bool DentroDe(const xmlNode *no, const char *nome)
 {
     for (const xmlNode *n = no; n; n = n->parent)
-        if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, X(nome)) == 0)
+        if (xmllib::EhElemento(n, nome))
             return true;
     return false;
 }

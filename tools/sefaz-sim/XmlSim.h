@@ -26,16 +26,14 @@ inline const char *kNsWsdlBase = "http://www.portalfiscal.inf.br/nfe/wsdl/";
 
 // Local name of an element.
 QByteArray Nome(const xmlNode *no);
-// First child element with this local name.
-xmlNode *Filho(const xmlNode *pai, const char *nome);
-// Child elements with this local name, in document order.
-std::vector<xmlNode *> Filhos(const xmlNode *pai, const char *nome);
+// Child elements and attributes as the engine reads them.
+using xmllib::Atributo;
+using xmllib::Filho;
+using xmllib::Filhos;
 // The element reached by following local names from base (null when any step is missing).
 xmlNode *Caminho(const xmlNode *base, std::initializer_list<const char *> nomes);
 // Text of the element reached by the path, trimmed; empty when missing.
 QString Texto(const xmlNode *base, std::initializer_list<const char *> nomes = {});
-// Value of an attribute; empty when missing.
-QString Atributo(const xmlNode *no, const char *nome);
 // Whether the element or one of its ancestors has this local name.
 bool DentroDe(const xmlNode *no, const char *nome);
 
