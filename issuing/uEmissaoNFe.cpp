@@ -448,8 +448,7 @@ bool TEmissao::montaNota(TMotorNFe &motor, NotaFiscal **nota, QString *xmlGerado
         if (!(*nota)->Alertas.trimmed().isEmpty())
             RegistraLog(QStringLiteral("Alertas da geração do XML: ") + (*nota)->Alertas);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
-                    QStringLiteral(" em TfrmProdutosNota.btEmitirNFeClick com a mensagem: ") + e.mensagem());
+        RegistraLog(TextoErro(e, QStringLiteral("TfrmProdutosNota.btEmitirNFeClick")));
         ExibeMensagem(1, QString(), e.mensagem());
         return false;
     }

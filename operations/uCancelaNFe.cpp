@@ -7,6 +7,7 @@
 #include "platform/Excecao.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -85,8 +86,7 @@ bool TfrmCancelaNota::Carrega()
         m_nota = CarregaNotaCancelamento(ControleNotaEscolhida);
     } catch (const Excecao &e) {
         m_nota.reset();
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         return false;

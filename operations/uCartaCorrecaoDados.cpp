@@ -10,6 +10,7 @@
 #include "platform/Mensagens.h"
 #include "platform/Relogio.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QFile>
 
@@ -139,8 +140,7 @@ QString ImprimeCCe(int controleNotaEM)
         cartas = CCesParaImpressao(controleNotaEM, &sql);
         RegistraLog(sql);
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
         return QString();

@@ -13,14 +13,14 @@
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
+#include "platform/TextoErro.h"
 
 namespace
 {
 
 void erroBanco(const Excecao &e)
 {
-    RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                e.mensagem());
+    RegistraLog(TextoErro(e));
     ExibeMensagem(1, QString(),
                   QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
 }

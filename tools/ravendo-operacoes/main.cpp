@@ -22,6 +22,7 @@
 #include "operations/uOperacoesDesassistidas.h"
 #include "platform/Mensagens.h"
 #include "platform/RunLog.h"
+#include "platform/TextoErro.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -88,8 +89,7 @@ bool usuarioPermitido(int controle)
         RegistraLog(QStringLiteral("Operação sem operador para o usuário ") + nome);
         return true;
     } catch (const Excecao &e) {
-        RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() + QStringLiteral(" com a mensagem: ") +
-                    e.mensagem());
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(),
                       QStringLiteral("Erro ao consultar a tabela de usuários, mensagem de erro: ") + e.mensagem());
         return false;
