@@ -335,7 +335,7 @@ bool AtualizaNumeroNota(int numero, bool contingencia)
     try {
         return AvancaNumeroConfig2(ChaveNumeroNota(Configuracoes.AmbienteEmissao, contingencia), numero) > 0;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e, QStringLiteral("TNFE.AtualizaNumeroNota")));
+        RegistraLog(TextoErro(e, QStringLiteral("TNFE.AtualizaNumeroNota")));
         return false;
     }
 }
