@@ -26,11 +26,6 @@
 namespace
 {
 
-QString textoErro(const Excecao &e)
-{
-    return TextoErro(e);
-}
-
 // The note of the engine after the consultation: the processed note (nfeProc) when the protocol was
 // joined, else the signed note.
 QString xmlDaNota(TMotorNFe &motor)
@@ -58,7 +53,7 @@ bool carregaNotaArmazenada(TMotorNFe &motor, const QString &xml)
             n.Assinar();
         return true;
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         motor.NotasFiscais.Clear();
         return false;
     }
@@ -90,7 +85,7 @@ bool registraProcessada(const QSqlRecord &linha, const TConsultaTentativa &c, in
                                  QString::number(numero) + QStringLiteral(") em TabConfig2."));
         transacao.confirma();
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         *erro = QStringLiteral("Erro ao atualizar os dados da nota emitida em TabNotaEM.db: ") + e.mensagem();
         RegistraLog(*erro);
         return false;
@@ -170,7 +165,7 @@ TConsultaTentativa ConsultaTentativa(const QSqlRecord &tentativa)
         else
             motor.Consultar(chave);
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         RegistraLog(QStringLiteral("ERRO! Consulta não foi efetuada."));
         r.motivo = semResposta + QStringLiteral(" Mensagem de erro: ") + e.mensagem();
         return r;
@@ -226,7 +221,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
     try {
         linhas = TentativasPendentes(controleEst3a);
     } catch (const Excecao &e) {
-        RegistraLog(textoErro(e));
+        RegistraLog(TextoErro(e));
         ExibeMensagem(1, QString(), QStringLiteral("Erro ao consultar a tabela de notas emitidas: ") + e.mensagem());
         r.erroConsulta = true;
         return r;
@@ -277,7 +272,7 @@ TRecuperacaoTentativas ResolveTentativasAnteriores(int controleEst3a)
             try {
                 ApagaTentativa(controle);
             } catch (const Excecao &e) {
-                RegistraLog(textoErro(e));
+                RegistraLog(TextoErro(e));
             }
             break;
         }
