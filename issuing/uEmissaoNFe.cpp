@@ -57,11 +57,6 @@ const QString kTituloVersao = QStringLiteral("ATENÇÃO - NFe 4.00");
 const QString kNaoTransmitida = QStringLiteral(
     "A NF-e não foi transmitida para o servidor do governo. Reveja os dados desta NF-e e tente novamente.");
 
-QString textoErro(const Excecao &e)
-{
-    return TextoErro(e);
-}
-
 // The part of a message after its first empty line (the whole message when it has none).
 QString aposPrimeiraLinhaVazia(const QString &mensagem)
 {
@@ -563,7 +558,7 @@ void TEmissao::falhaEnvio(const TRetornoEnvio &envio)
         try {
             AtualizaStatusPendente(*pendente, alvo());
         } catch (const Excecao &e) {
-            RegistraLog(textoErro(e));
+            RegistraLog(TextoErro(e));
         }
     }
     EnviaRejeicao(s, QString(), envio.textoErro);
