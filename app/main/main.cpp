@@ -18,6 +18,7 @@
 #include "operations/uEnviaEmail.h"
 #include "operations/uInstalaGerenciamento.h"
 #include "operations/uOperacoesMenu.h"
+#include "pos/uVendas.h"
 
 #include <QApplication>
 
@@ -48,6 +49,9 @@ void InstalaTelas()
     InstalaOperacoesNota(acoes);
     DefineAcoesMenu(std::move(acoes));
     InstalaTelasGerenciamento();
+
+    // Option 3 of the issuing dialog: the sale screen of the point of sale.
+    DefineTelaVenda([] { pos::TfrmVenda::Executa(); });
 
     InstalaTelaConfiguracoes();
     InstalaSeletorCertificado();
