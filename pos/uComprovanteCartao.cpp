@@ -55,7 +55,7 @@ void ImprimeComprovante(const TComprovanteCartao &c, int tamanhoFonte, QPrinter 
     QPainter p;
     if (!p.begin(impressora))
         throw Excecao(QStringLiteral("Não foi possível iniciar a impressão em \"") + impressora->printerName() +
-                          QLatin1Char('"'));
+                      QLatin1Char('"'));
     const int dpi = impressora->resolution();
     const int topo = qRound(0.2 / 2.54 * dpi);
     QFont fonte(QStringLiteral("Arial"));

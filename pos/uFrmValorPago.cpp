@@ -33,8 +33,8 @@ TfrmValorPago::TfrmValorPago(QWidget *parent) : QDialog(parent)
     QFont grande = font();
     grande.setPointSize(grande.pointSize() + 6);
     grande.setBold(true);
-    for (QWidget *w : {static_cast<QWidget *>(m_valorVenda), static_cast<QWidget *>(m_pago),
-                       static_cast<QWidget *>(m_valorTroco)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_valorVenda), static_cast<QWidget *>(m_pago), static_cast<QWidget *>(m_valorTroco)})
         w->setFont(grande);
     grade->addWidget(new QLabel(QStringLiteral("Total da venda"), this), 0, 0);
     grade->addWidget(m_valorVenda, 0, 1);
@@ -98,8 +98,8 @@ void TfrmValorPago::AtualizaTela()
     m_valorTroco->setVisible(troco);
     m_valorTroco->setText(FormataMoeda(ValoresVenda.troco));
     QPalette p = m_rotuloPago->palette();
-    p.setColor(QPalette::WindowText, ValoresVenda.total > ValoresVenda.pago ? QColor(Qt::red)
-                                                                             : palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText,
+               ValoresVenda.total > ValoresVenda.pago ? QColor(Qt::red) : palette().color(QPalette::WindowText));
     m_rotuloPago->setPalette(p);
 }
 

@@ -51,7 +51,8 @@ void aviso(const QString &texto)
 }
 bool pergunta(const QString &texto, bool simPadrao)
 {
-    return CaixaMensagem(texto, QString(), MB_YESNO | MB_ICONQUESTION | (simPadrao ? 0 : MB_DEFBUTTON2), false) == IDYES;
+    return CaixaMensagem(texto, QString(), MB_YESNO | MB_ICONQUESTION | (simPadrao ? 0 : MB_DEFBUTTON2), false) ==
+           IDYES;
 }
 
 // Rounds to `casas` decimals with an exact half going to the even digit (the value's 15-digit form
@@ -118,7 +119,8 @@ std::optional<double> QuantidadeEtiquetaPeso(const QString &valor, int decimais)
             return std::nullopt;
     const QString inteiro = valor.left(5 - decimais);
     const QString fracao = valor.right(decimais);
-    return (inteiro.isEmpty() ? 0.0 : inteiro.toDouble()) + (fracao.isEmpty() ? 0.0 : fracao.toDouble() / std::pow(10.0, decimais));
+    return (inteiro.isEmpty() ? 0.0 : inteiro.toDouble()) +
+           (fracao.isEmpty() ? 0.0 : fracao.toDouble() / std::pow(10.0, decimais));
 }
 
 QString ValidadeCartao(const QString &validade)
@@ -381,8 +383,7 @@ bool TVendaDados::checaLinha()
         return false;
     }
     if (m_linhas.inteiro(kLkEst1) == 0) {
-        erro(QStringLiteral(
-            "Este produto não está cadastrado no estoque. Entre no software Orvo e faça o cadastro."));
+        erro(QStringLiteral("Este produto não está cadastrado no estoque. Entre no software Orvo e faça o cadastro."));
         m_foco = FocoVenda::Produto;
         return false;
     }
@@ -483,7 +484,8 @@ bool TVendaDados::PodeDarDesconto()
         return false;
     }
     if (!(m_total > Currency())) {
-        erro(QStringLiteral("Não é possível dar desconto pois não foi vendido nenhum produto com valor maior que zero."));
+        erro(QStringLiteral(
+            "Não é possível dar desconto pois não foi vendido nenhum produto com valor maior que zero."));
         return false;
     }
     if (m_desconto > Currency()) {
@@ -743,7 +745,8 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
         if (autorizacao.isEmpty()) {
             tela(true);
             if (linha(5) == QLatin1String("1")) {
-                aviso(QStringLiteral("Entre em contato com a empresa Pay&Go para verificar as adquirentes disponíveis."));
+                aviso(
+                    QStringLiteral("Entre em contato com a empresa Pay&Go para verificar as adquirentes disponíveis."));
                 QFile::remove(QDir::currentPath() + QStringLiteral("/TEF/TEF.ini"));
             } else {
                 aviso(QStringLiteral("O pagamento no cartão de crédito não foi aprovado."));
@@ -862,8 +865,8 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
         RegistraLog(QStringLiteral("Venda concluída, pedido ") + QString::number(gravada->pedido));
 
         if (!comprovante.isEmpty() &&
-            CaixaMensagem(QStringLiteral("Deseja imprimir o comprovante de pagamento no cartão?"), QStringLiteral("TEF"),
-                          MB_YESNO | MB_ICONQUESTION, false) == IDYES) {
+            CaixaMensagem(QStringLiteral("Deseja imprimir o comprovante de pagamento no cartão?"),
+                          QStringLiteral("TEF"), MB_YESNO | MB_ICONQUESTION, false) == IDYES) {
             TComprovanteCartao c;
             c.autorizacao = autorizacao;
             c.bandeira = bandeira;
@@ -879,7 +882,8 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
                     ui.imprimeComprovante(c);
             } catch (const Excecao &e) {
                 const QString texto =
-                    QStringLiteral("Ocorreu um erro ao imprimir o comprovante de pagamento do TEF: ") + e.mensagem().trimmed();
+                    QStringLiteral("Ocorreu um erro ao imprimir o comprovante de pagamento do TEF: ") +
+                    e.mensagem().trimmed();
                 RegistraLog(texto);
                 erro(texto);
             }
@@ -888,10 +892,10 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
 
     tela(true);
     m_linhas.limpa();
-    const bool emite = gravada &&
-                       CaixaMensagem(QStringLiteral("Venda concluída. Nº do pedido: ") +
-                                         QString::number(gravada->pedido) + QStringLiteral("\rDeseja emitir a NF-e agora?"),
-                                     QString(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
+    const bool emite =
+        gravada && CaixaMensagem(QStringLiteral("Venda concluída. Nº do pedido: ") + QString::number(gravada->pedido) +
+                                     QStringLiteral("\rDeseja emitir a NF-e agora?"),
+                                 QString(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
     if (emite && ui.emiteNFe) {
         ControlePedidoEmitir = gravada->pedido;
         ui.emiteNFe(gravada->pedido);

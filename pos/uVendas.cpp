@@ -245,7 +245,8 @@ void TfrmVenda::mostra()
     m_modelo->Atualiza();
     const int atual = m_venda.linhas().atual();
     if (atual >= 0)
-        m_grid->setCurrentIndex(m_modelo->index(atual, m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0));
+        m_grid->setCurrentIndex(
+            m_modelo->index(atual, m_grid->currentIndex().isValid() ? m_grid->currentIndex().column() : 0));
 }
 
 void TfrmVenda::AtualizaTotal()
@@ -262,9 +263,9 @@ void TfrmVenda::AtualizaTotal()
 void TfrmVenda::Tela(int acao)
 {
     const bool habilita = acao == 1;
-    for (QWidget *w : {static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_pagamento),
-                       static_cast<QWidget *>(m_opcoes), static_cast<QWidget *>(m_finalizar),
-                       static_cast<QWidget *>(m_sair)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_grid), static_cast<QWidget *>(m_pagamento), static_cast<QWidget *>(m_opcoes),
+          static_cast<QWidget *>(m_finalizar), static_cast<QWidget *>(m_sair)})
         w->setEnabled(habilita);
 }
 
@@ -432,9 +433,8 @@ void TfrmVenda::btFinalizarClick()
 
 void TfrmVenda::closeEvent(QCloseEvent *e)
 {
-    if (m_venda.QuantidadeLinhas() > 0 &&
-        CaixaMensagem(QStringLiteral("Deseja cancelar a venda?"), QString(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                      false) != IDYES) {
+    if (m_venda.QuantidadeLinhas() > 0 && CaixaMensagem(QStringLiteral("Deseja cancelar a venda?"), QString(),
+                                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, false) != IDYES) {
         e->ignore();
         return;
     }
@@ -463,7 +463,8 @@ bool TfrmVenda::eventFilter(QObject *alvo, QEvent *e)
         return QDialog::eventFilter(alvo, e);
     auto *k = static_cast<QKeyEvent *>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (auto *editor = qobject_cast<QLineEdit *>(alvo); editor && editor->objectName() == QLatin1String("editorCelula")) {
+    if (auto *editor = qobject_cast<QLineEdit *>(alvo);
+        editor && editor->objectName() == QLatin1String("editorCelula")) {
         if (enter) {
             const QString texto = editor->text();
             const int coluna = m_grid->currentIndex().column();

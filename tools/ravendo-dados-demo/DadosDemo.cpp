@@ -285,6 +285,35 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
                 {v.controle, QStringLiteral("%1/2").arg(v.controle), hoje.addDays(60), (total - parcela).toString(4)});
         }
     }
+
+    // A budget of the point of sale for client 1: a line at list price, a line with a discount given
+    // in the budget (vlunit below vlunitorig) and a line of a product that no longer exists.
+    g.insere(QStringLiteral("INSERT INTO tabest4(Controle, Data, LkCliente) VALUES (:p1, :p2, :p3)"), {1, hoje, 1});
+    const QVariantList linhasOrcamento[] = {
+        {1, 1, QStringLiteral("CANETA ESFEROGRAFICA AZUL"), QStringLiteral("10.0000"), moeda(250), moeda(250),
+         moeda(2500)},
+        {1, 2, QStringLiteral("CADERNO UNIVERSITARIO 96 FOLHAS"), QStringLiteral("2.0000"), moeda(1550), moeda(1590),
+         moeda(3100)},
+        {1, 99, QStringLiteral("PRODUTO APAGADO"), QStringLiteral("1.0000"), moeda(100), moeda(100), moeda(100)},
+    };
+    for (const QVariantList &l : linhasOrcamento)
+        g.insere(QStringLiteral("INSERT INTO tabest5(lkorcamento, LkProduto, Produto, Quantidade, vlunit, vlunitorig, "
+                                "total) VALUES (:p1, :p2, :p3, :p4, :p5, :p6, :p7)"),
+                 l);
+}
+
+// Rows inserted with their keys leave PostgreSQL's key sequences behind: each is moved past the
+// highest key, so that the next row the programs insert (a sale, an attempt) gets a new key.
+void ajustaSequencias(const QSqlDatabase &db)
+{
+    for (const QString &tabela : TabelasDoEsquemaBD()) {
+        const QString t = tabela.toLower();
+        ConsultaSQL q(db);
+        q.linha(QStringLiteral("select setval(pg_get_serial_sequence('") + t +
+                QStringLiteral("', 'controle'), coalesce((select max(controle) from ") + t +
+                QStringLiteral("), 0) + 1, false)"));
+        q.executa();
+    }
 }
 
 bool escreveIni(const QString &arquivo, const QList<std::tuple<QString, QString, QString>> &valores, QString *erro)
@@ -350,6 +379,8 @@ bool CriaDadosDemo(const OpcoesDemo &opcoes, QString *erro)
             try {
                 db.transaction();
                 preencheBanco(db, opcoes.regime);
+                if (postgres)
+                    ajustaSequencias(db);
                 ok = db.commit();
                 if (!ok)
                     *erro = db.lastError().text();
