@@ -35,8 +35,8 @@ TEST(Pagamento, CashDecisions)
         DecisaoPagamento decisao;
         double troco;
     } casos[] = {
-        {50, "50", DecisaoPagamento::Confirma, 0},           // exactly the total: no change
-        {50, "150", DecisaoPagamento::Confirma, 100},        // R$ 100,00 of change: at once
+        {50, "50", DecisaoPagamento::Confirma, 0},    // exactly the total: no change
+        {50, "150", DecisaoPagamento::Confirma, 100}, // R$ 100,00 of change: at once
         {50, "150,01", DecisaoPagamento::PerguntaTroco, 100.01},
         {50, "49,99", DecisaoPagamento::Erro, 0},
         {1234.56, "1.234,56", DecisaoPagamento::Confirma, 0}, // as an operator types it
