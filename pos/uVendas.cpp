@@ -171,7 +171,11 @@ TfrmVenda::TfrmVenda(QWidget *parent) : QDialog(parent)
     m_ui.terminal = g_terminal;
 }
 
-TfrmVenda::~TfrmVenda() = default;
+TfrmVenda::~TfrmVenda()
+{
+    // The lines die before the dialog hides its grid.
+    m_grid->setModel(nullptr);
+}
 
 void TfrmVenda::Executa()
 {
@@ -407,7 +411,7 @@ void TfrmVenda::novaVenda()
 void TfrmVenda::btFinalizarClick()
 {
     // A cell being typed is taken as it stands.
-    if (auto *editor = m_grid->findChild<QLineEdit *>(QStringLiteral("editorCelula"))) {
+    if (QWidget *editor = m_grid->indexWidget(m_grid->currentIndex())) {
         Q_EMIT m_delegado->commitData(editor);
         Q_EMIT m_delegado->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }

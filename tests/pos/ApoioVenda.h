@@ -69,7 +69,8 @@ protected:
 
     double estoque(int produto) const
     {
-        return maquina->valor(QStringLiteral("SELECT Quantidade FROM TabEst1 WHERE Controle=%1").arg(produto)).toDouble();
+        return maquina->valor(QStringLiteral("SELECT Quantidade FROM TabEst1 WHERE Controle=%1").arg(produto))
+            .toDouble();
     }
     int contagem(const QString &sql) const { return maquina->valor(sql).toInt(); }
 

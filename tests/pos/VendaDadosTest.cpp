@@ -67,9 +67,9 @@ TEST_F(VendaDados, ScaleLabels)
         const char *etiqueta;
         double quantidade;
     } casos[] = {
-        {2, "2100100012345", 12.34},  // weight, two decimals: "01234" -> 12.34
-        {1, "2100100012345", 4.936},  // price: R$ 12,34 ÷ R$ 2,50
-        {1, "2100100000015", 0.004},  // R$ 0,01 ÷ 2,50 = 0.004
+        {2, "2100100012345", 12.34}, // weight, two decimals: "01234" -> 12.34
+        {1, "2100100012345", 4.936}, // price: R$ 12,34 ÷ R$ 2,50
+        {1, "2100100000015", 0.004}, // R$ 0,01 ÷ 2,50 = 0.004
     };
     for (const Caso &c : casos) {
         TVendaDados v;
@@ -116,8 +116,8 @@ TEST_F(VendaDados, CostCheckByLevel)
         v.EnterNaLinha(colProduto, QStringLiteral("1001")); // cost 0.80, price 2.50
         v.EnterNaLinha(colValorUnitario, QStringLiteral("0,80"));
         EXPECT_EQ(v.QuantidadeLinhas(), 0);
-        EXPECT_EQ(textos(),
-                  QStringList{QStringLiteral("Este produto não pode ser vendido por um preço inferior ao preço de custo.")});
+        EXPECT_EQ(textos(), QStringList{QStringLiteral(
+                                "Este produto não pode ser vendido por um preço inferior ao preço de custo.")});
     }
     // Level 2 is asked: No deletes the line, Yes keeps it.
     for (const int resposta : {IDNO, IDYES}) {
@@ -142,7 +142,7 @@ TEST_F(VendaDados, MaximumDiscountOfALineRestoresThePrice)
     TVendaDados v;
     inicia(v, {}, 2, true, 5);
     v.EnterNaLinha(colQuantidade, QStringLiteral("1"));
-    v.EnterNaLinha(colProduto, QStringLiteral("1002")); // 15.90
+    v.EnterNaLinha(colProduto, QStringLiteral("1002"));                                          // 15.90
     EXPECT_EQ(v.EnterNaLinha(colValorUnitario, QStringLiteral("15")), FocoVenda::ValorUnitario); // 5.66 %
     EXPECT_EQ(textos(), QStringList{QStringLiteral("O desconto máximo permitido foi ultrapassado.")});
     EXPECT_DOUBLE_EQ(v.linhas().real("ValorUnitario"), 15.90);
@@ -199,7 +199,8 @@ TEST_F(VendaDados, SaleByValue)
     inicio->respondedor().limpa();
     perguntas->respostas = {QStringLiteral("abc")};
     v.VendaPorValor();
-    EXPECT_EQ(textos(), (QStringList{QStringLiteral("Valor inválido!"), QStringLiteral("O valor deve ser maior ou igual a zero.")}));
+    EXPECT_EQ(textos(), (QStringList{QStringLiteral("Valor inválido!"),
+                                     QStringLiteral("O valor deve ser maior ou igual a zero.")}));
 }
 
 TEST_F(VendaDados, DiscountOnlyOnceAndNotAfterABudgetWithDiscounts)

@@ -1,0 +1,258 @@
+// The sale screen offscreen on a demo machine: a cash sale typed line by line through to an authorised
+// NF-e (order, items, stock, cash-register entry, no receipt question), a card sale with a terminal
+// handed in (card record, confirmation only after the sale was written, receipt), and a card approved
+// whose sale cannot be written (a trigger fails the items): the payment is undone, nothing of the sale
+// remains, and the operator and the run log get the authorisation reference.
+
+#include "ApoioVenda.h"
+
+#include "issuing/uEmissaoDesassistida.h"
+#include "issuing/uPesquisaPedido.h"
+#include "platform/Mensagens.h"
+#include "pos/uFrmValorPago.h"
+#include "pos/uPagamentoDados.h"
+#include "pos/uVendas.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace pos;
+
+namespace
+{
+
+// The card terminal of a test: approves with the given result lines and counts confirmations and
+// undos; `aoConfirmar` sees the moment of the confirmation.
+struct TerminalTeste {
+    QStringList resultado;
+    int vendas = 0, confirmacoes = 0, desfeitas = 0;
+    std::function<void()> aoConfirmar;
+    PedidoTEF pedido;
+
+    TerminalCartao terminal()
+    {
+        TerminalCartao t;
+        t.venda = [this](const PedidoTEF &p, QWidget *) {
+            ++vendas;
+            pedido = p;
+            return resultado;
+        };
+        t.confirma = [this] {
+            ++confirmacoes;
+            if (aoConfirmar)
+                aoConfirmar();
+            return true;
+        };
+        t.desfaz = [this] {
+            ++desfeitas;
+            return true;
+        };
+        return t;
+    }
+};
+
+} // namespace
+
+class TelaVenda : public vendatest::AmbienteVenda
+{
+protected:
+    void SetUp() override
+    {
+        vendatest::AmbienteVenda::SetUp();
+        if (HasFatalFailure())
+            return;
+        DefineEtapa1([] { EmiteNFeDesassistida(Sessao.ControleEst3a); });
+        ConfiguracoesEstacao.VendaLancarNoCaixa = true;
+        ConfiguracoesEstacao.VendaCx2 = QStringLiteral("3");
+        ConfiguracoesEstacao.VendaCx3 = QStringLiteral("1");
+        UsuarioLogado.Nivel = 2;
+        UsuarioLogado.PVAltPreco = false;
+        UsuarioLogado.DescMax = 0;
+        tela = std::make_unique<TfrmVenda>();
+        tela->show();
+        // The cash dialog as the operator fills it: the amount typed, "&Concluir".
+        tela->Interface().dinheiro = [this](Currency total, Currency &pago) {
+            ValoresVenda.total = total;
+            TfrmValorPago d(tela.get());
+            d.show();
+            d.edtValorPago()->setText(valorPago);
+            d.btConcluir()->click();
+            pago = ValoresVenda.pago;
+            return ValoresVenda.dinheiroConfirmado;
+        };
+        tela->Interface().cartao = [](int &parcelas, bool &debito) {
+            parcelas = 3;
+            debito = false;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        tela.reset();
+        DefineEtapa1({});
+        vendatest::AmbienteVenda::TearDown();
+    }
+
+    // The client asked for at Finalizar: client 1, confirmed.
+    void digitaVenda()
+    {
+        perguntas->respostas = {QStringLiteral("529.982.247-25")};
+        inicio->respondedor().enfileira(IDYES);
+        tela->EnterNaGrade(colQuantidade, QStringLiteral("2"));
+        tela->EnterNaGrade(colProduto, QStringLiteral("1001"));
+        tela->EnterNaGrade(colQuantidade, QStringLiteral("1"));
+        tela->EnterNaGrade(colProduto, QStringLiteral("caderno universitario 96 folhas"));
+        ASSERT_EQ(tela->lblTotal()->text(), QStringLiteral("R$ 20,90"));
+        ASSERT_EQ(tela->Painel(0)->text(), QStringLiteral("Nº de ítens: 2"));
+    }
+
+    int ultimaVenda() const { return contagem(QStringLiteral("SELECT max(Controle) FROM TabEst3a")); }
+
+    std::unique_ptr<TfrmVenda> tela;
+    QString valorPago = QStringLiteral("50,00");
+};
+
+TEST_F(TelaVenda, CashSaleToAnAuthorisedNote)
+{
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(2));
+    const double caneta = estoque(1), caderno = estoque(2);
+    tela->btFinalizar()->click();
+
+    const int pedido = ultimaVenda();
+    ASSERT_EQ(pedido, 6) << textos().join(QLatin1Char('\n')).toStdString();
+    const QSqlRecord v = venda(pedido);
+    EXPECT_EQ(v.value(QStringLiteral("Pedido")).toInt(), pedido);
+    EXPECT_EQ(v.value(QStringLiteral("LkReceb")).toInt(), 2);
+    EXPECT_EQ(v.value(QStringLiteral("LkTipo")).toInt(), 2);
+    EXPECT_EQ(v.value(QStringLiteral("LkCliente")).toInt(), 1);
+    const auto itens = maquina->linhas(
+        QStringLiteral("SELECT LkProduto, Quantidade, TotVenda, Total, lucro FROM TabEst3b WHERE LkEst3a=%1 ORDER BY Controle")
+            .arg(pedido));
+    ASSERT_EQ(itens.size(), 2);
+    EXPECT_EQ(itens[0].value(0).toInt(), 1);
+    EXPECT_DOUBLE_EQ(itens[0].value(1).toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(itens[0].value(2).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(itens[0].value(4).toDouble(), 3.4); // (2.50 − 0.80) × 2
+    EXPECT_DOUBLE_EQ(itens[1].value(2).toDouble(), 15.9);
+    EXPECT_DOUBLE_EQ(estoque(1), caneta - 2);
+    EXPECT_DOUBLE_EQ(estoque(2), caderno - 1);
+    const auto caixa = maquina->linhas(QStringLiteral("SELECT valor, historico, numdoc, operacao, lkconta, lkcaixa FROM "
+                                                      "tabcx1 WHERE lkest3a=%1")
+                                           .arg(pedido));
+    ASSERT_EQ(caixa.size(), 1);
+    EXPECT_DOUBLE_EQ(caixa[0].value(0).toDouble(), 20.9);
+    EXPECT_EQ(caixa[0].value(1).toString(), QStringLiteral("Venda"));
+    EXPECT_EQ(caixa[0].value(2).toString(), QString::number(pedido));
+    EXPECT_EQ(caixa[0].value(4).toInt(), 3);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabCar1")), 0);
+
+    // The note was issued at once and authorised.
+    const auto notas = tentativas(pedido);
+    ASSERT_EQ(notas.size(), 1) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notas[0].value(QStringLiteral("NFeStatus")).toInt(), 0);
+    const QStringList t = textos();
+    EXPECT_TRUE(t.contains(QStringLiteral("Venda concluída. Nº do pedido: 6\rDeseja emitir a NF-e agora?")))
+        << t.join(QLatin1Char('\n')).toStdString();
+    for (const QString &s : t)
+        EXPECT_FALSE(s.contains(QStringLiteral("comprovante"))) << s.toStdString(); // no card, no receipt
+    EXPECT_TRUE(log().contains(QStringLiteral("Venda concluída, pedido 6")));
+    // The screen starts a fresh sale.
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 0);
+    EXPECT_EQ(tela->lblTotal()->text(), QStringLiteral("R$ 0,00"));
+}
+
+TEST_F(TelaVenda, CashBelowTheTotalWritesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    tela->btFinalizar()->click(); // no payment method
+    EXPECT_EQ(textos().last(), QStringLiteral("Selecione a forma de pagamento."));
+    ASSERT_TRUE(tela->EscolhePagamento(2));
+    valorPago = QStringLiteral("20,89");
+    tela->btFinalizar()->click();
+    EXPECT_EQ(ultimaVenda(), 5);
+    EXPECT_EQ(textos().last(), QStringLiteral("O valor pago não pode ser menor que valor da venda."));
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 2); // the sale stays on the screen
+}
+
+TEST_F(TelaVenda, CardSaleConfirmedAfterTheSaleWasWritten)
+{
+    ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
+    TerminalTeste t;
+    t.resultado = {QStringLiteral("AUT-778899"), QStringLiteral("VIA DO CLIENTE\nAPROVADO"), QStringLiteral("Visa "),
+                   QStringLiteral("************1234"), QStringLiteral("1228"), QString()};
+    int vendasNaConfirmacao = -1;
+    t.aoConfirmar = [&] { vendasNaConfirmacao = contagem(QStringLiteral("SELECT count(*) FROM TabEst3a")); };
+    tela->Interface().terminal = t.terminal();
+    QStringList comprovante;
+    tela->Interface().imprimeComprovante = [&](const TComprovanteCartao &c) { comprovante = LinhasComprovante(c); };
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    tela->btFinalizar()->click();
+
+    EXPECT_EQ(t.vendas, 1);
+    EXPECT_EQ(t.pedido.parcelas, 3);
+    EXPECT_DOUBLE_EQ(t.pedido.valor, 20.9);
+    EXPECT_EQ(t.pedido.pontoCaptura, QStringLiteral("12345"));
+    EXPECT_EQ(t.confirmacoes, 1);
+    EXPECT_EQ(t.desfeitas, 0);
+    EXPECT_EQ(vendasNaConfirmacao, 6); // the sale was in the database when the card was confirmed
+    const int pedido = ultimaVenda();
+    ASSERT_EQ(pedido, 6) << textos().join(QLatin1Char('\n')).toStdString();
+    const auto cartao = maquina->linhas(
+        QStringLiteral("SELECT Autoriza, LkCartao, NumCard, Validade, Parcelas, ParcLoja, Valor, Nome FROM TabCar1 "
+                       "WHERE LkEst3a=%1")
+            .arg(pedido));
+    ASSERT_EQ(cartao.size(), 1);
+    EXPECT_EQ(cartao[0].value(0).toString(), QStringLiteral("AUT-778899"));
+    EXPECT_EQ(cartao[0].value(1).toInt(), 1); // VISA
+    EXPECT_EQ(cartao[0].value(3).toString(), QStringLiteral("12/2028"));
+    EXPECT_EQ(cartao[0].value(4).toInt(), 3);
+    EXPECT_TRUE(cartao[0].value(5).toBool());
+    EXPECT_DOUBLE_EQ(cartao[0].value(6).toDouble(), 20.9);
+    EXPECT_TRUE(cartao[0].value(7).isNull());
+    EXPECT_EQ(venda(pedido).value(QStringLiteral("obs")).toString(), QStringLiteral("VIA DO CLIENTE\nAPROVADO"));
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM tabcx1")), 0); // card: no cash entry
+    ASSERT_EQ(comprovante.size(), 10);
+    EXPECT_EQ(comprovante[7], QStringLiteral("CRÉDITO 3 PARCELAS - DOC=AUT-778899"));
+    EXPECT_EQ(comprovante[8], QStringLiteral("VISA ************1234"));
+    EXPECT_EQ(comprovante[9], QStringLiteral("TOTAL: R$ 20,90"));
+    ASSERT_EQ(tentativas(pedido).size(), 1);
+    EXPECT_EQ(tentativas(pedido)[0].value(QStringLiteral("NFeStatus")).toInt(), 0);
+}
+
+TEST_F(TelaVenda, CardApprovedButTheSaleCannotBeWrittenIsUndone)
+{
+    ASSERT_TRUE(maquina->executa(QStringLiteral(
+        "CREATE TRIGGER falha_itens BEFORE INSERT ON TabEst3b BEGIN SELECT RAISE(ABORT, 'itens recusados'); END")));
+    ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
+    TerminalTeste t;
+    t.resultado = {QStringLiteral("AUT-445566"), QStringLiteral("VIA DO CLIENTE"), QStringLiteral("ELO"),
+                   QStringLiteral("************4321"), QStringLiteral("0130"), QString()};
+    tela->Interface().terminal = t.terminal();
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    const double caneta = estoque(1);
+    tela->btFinalizar()->click();
+
+    EXPECT_EQ(t.confirmacoes, 0);
+    EXPECT_EQ(t.desfeitas, 1);
+    EXPECT_EQ(ultimaVenda(), 5);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabCar1")), 0);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabEst3b WHERE LkEst3a>5")), 0);
+    EXPECT_DOUBLE_EQ(estoque(1), caneta);
+    const auto caixas = inicio->respondedor().registros();
+    bool achou = false;
+    for (const auto &c : caixas)
+        if (c.texto.startsWith(QStringLiteral("Ocorreu um erro na gravação da venda: ")) &&
+            c.texto.contains(QStringLiteral("itens recusados")) && c.texto.contains(QStringLiteral("AUT-445566")) &&
+            c.titulo == QStringLiteral("ERRO"))
+            achou = true;
+    EXPECT_TRUE(achou) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("AUT-445566")));
+    for (const QString &s : textos())
+        EXPECT_FALSE(s.startsWith(QStringLiteral("Venda concluída"))) << s.toStdString();
+}
