@@ -130,7 +130,8 @@ TEST_F(TelaVenda, CashSaleToAnAuthorisedNote)
     EXPECT_EQ(v.value(QStringLiteral("LkTipo")).toInt(), 2);
     EXPECT_EQ(v.value(QStringLiteral("LkCliente")).toInt(), 1);
     const auto itens = maquina->linhas(
-        QStringLiteral("SELECT LkProduto, Quantidade, TotVenda, Total, lucro FROM TabEst3b WHERE LkEst3a=%1 ORDER BY Controle")
+        QStringLiteral(
+            "SELECT LkProduto, Quantidade, TotVenda, Total, lucro FROM TabEst3b WHERE LkEst3a=%1 ORDER BY Controle")
             .arg(pedido));
     ASSERT_EQ(itens.size(), 2);
     EXPECT_EQ(itens[0].value(0).toInt(), 1);
@@ -140,9 +141,10 @@ TEST_F(TelaVenda, CashSaleToAnAuthorisedNote)
     EXPECT_DOUBLE_EQ(itens[1].value(2).toDouble(), 15.9);
     EXPECT_DOUBLE_EQ(estoque(1), caneta - 2);
     EXPECT_DOUBLE_EQ(estoque(2), caderno - 1);
-    const auto caixa = maquina->linhas(QStringLiteral("SELECT valor, historico, numdoc, operacao, lkconta, lkcaixa FROM "
-                                                      "tabcx1 WHERE lkest3a=%1")
-                                           .arg(pedido));
+    const auto caixa =
+        maquina->linhas(QStringLiteral("SELECT valor, historico, numdoc, operacao, lkconta, lkcaixa FROM "
+                                       "tabcx1 WHERE lkest3a=%1")
+                            .arg(pedido));
     ASSERT_EQ(caixa.size(), 1);
     EXPECT_DOUBLE_EQ(caixa[0].value(0).toDouble(), 20.9);
     EXPECT_EQ(caixa[0].value(1).toString(), QStringLiteral("Venda"));
@@ -182,8 +184,9 @@ TEST_F(TelaVenda, CardSaleConfirmedAfterTheSaleWasWritten)
 {
     ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
     TerminalTeste t;
-    t.resultado = {QStringLiteral("AUT-778899"), QStringLiteral("VIA DO CLIENTE\nAPROVADO"), QStringLiteral("Visa "),
-                   QStringLiteral("************1234"), QStringLiteral("1228"), QString()};
+    t.resultado = {QStringLiteral("AUT-778899"), QStringLiteral("VIA DO CLIENTE\nAPROVADO"),
+                   QStringLiteral("Visa "),      QStringLiteral("************1234"),
+                   QStringLiteral("1228"),       QString()};
     int vendasNaConfirmacao = -1;
     t.aoConfirmar = [&] { vendasNaConfirmacao = contagem(QStringLiteral("SELECT count(*) FROM TabEst3a")); };
     tela->Interface().terminal = t.terminal();
@@ -230,8 +233,8 @@ TEST_F(TelaVenda, CardApprovedButTheSaleCannotBeWrittenIsUndone)
         "CREATE TRIGGER falha_itens BEFORE INSERT ON TabEst3b BEGIN SELECT RAISE(ABORT, 'itens recusados'); END")));
     ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
     TerminalTeste t;
-    t.resultado = {QStringLiteral("AUT-445566"), QStringLiteral("VIA DO CLIENTE"), QStringLiteral("ELO"),
-                   QStringLiteral("************4321"), QStringLiteral("0130"), QString()};
+    t.resultado = {QStringLiteral("AUT-445566"),       QStringLiteral("VIA DO CLIENTE"), QStringLiteral("ELO"),
+                   QStringLiteral("************4321"), QStringLiteral("0130"),           QString()};
     tela->Interface().terminal = t.terminal();
     ASSERT_NO_FATAL_FAILURE(digitaVenda());
     ASSERT_TRUE(tela->EscolhePagamento(5));
