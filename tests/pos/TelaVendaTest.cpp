@@ -9,15 +9,19 @@
 #include "issuing/uEmissaoDesassistida.h"
 #include "issuing/uPesquisaPedido.h"
 #include "platform/Mensagens.h"
+#include "platform/Texto.h"
 #include "pos/uFrmValorPago.h"
 #include "pos/uPagamentoDados.h"
 #include "pos/uVendas.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace pos;
 
@@ -53,6 +57,22 @@ struct TerminalTeste {
         return t;
     }
 };
+
+// The screen as docs/venda.png shows it (<build>/docs/venda.png, copied by hand); a blank grab fails.
+::testing::AssertionResult salvaImagem(QWidget &janela, const QString &nome)
+{
+    QDir().mkpath(QStringLiteral(RAVENDO_BINARY_DIR "/docs"));
+    const QImage imagem = janela.grab().toImage();
+    int escuros = 0;
+    for (int y = 0; y < imagem.height(); y += 2)
+        for (int x = 0; x < imagem.width(); x += 2)
+            escuros += qGray(imagem.pixel(x, y)) < 100;
+    if (escuros < 50)
+        return ::testing::AssertionFailure() << "a imagem está praticamente vazia";
+    if (!imagem.save(QStringLiteral(RAVENDO_BINARY_DIR "/docs/") + nome + QStringLiteral(".png")))
+        return ::testing::AssertionFailure() << "não foi possível gravar a imagem";
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace
 
@@ -258,4 +278,57 @@ TEST_F(TelaVenda, CardApprovedButTheSaleCannotBeWrittenIsUndone)
     EXPECT_TRUE(log().contains(QStringLiteral("AUT-445566")));
     for (const QString &s : textos())
         EXPECT_FALSE(s.startsWith(QStringLiteral("Venda concluída"))) << s.toStdString();
+}
+
+TEST_F(TelaVenda, LinesTypedWithTheKeysOfTheGrid)
+{
+    const auto editor = [this] {
+        return qobject_cast<QLineEdit *>(tela->Grid()->indexWidget(tela->Grid()->currentIndex()));
+    };
+    const auto digita = [&](const QString &texto) {
+        QLineEdit *e = editor();
+        ASSERT_NE(e, nullptr) << "nenhuma célula em edição";
+        QTest::keyClicks(e, texto);
+        QTest::keyClick(e, Qt::Key_Return);
+    };
+    // The screen opens with the quantity cell of a fresh line being typed.
+    ASSERT_EQ(tela->Grid()->currentIndex().column(), colQuantidade);
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("3")));
+    EXPECT_EQ(tela->Grid()->currentIndex().column(), colProduto);
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("1002")));
+    EXPECT_EQ(tela->Grid()->currentIndex().row(), 1);
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("2,5")));
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("grampeador de mesa importado")));
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("1")));
+    ASSERT_NO_FATAL_FAILURE(digita(QStringLiteral("Caneta Esferografica Azul")));
+    EXPECT_EQ(tela->Modelo()->index(0, 1).data().toString(), QStringLiteral("CADERNO UNIVERSITARIO 96 FOLHAS"));
+    EXPECT_EQ(tela->Modelo()->index(1, 0).data().toString(), QStringLiteral("2,5"));
+    EXPECT_EQ(tela->Modelo()->index(1, 3).data().toString(), QStringLiteral("R$ 124,75"));
+    EXPECT_EQ(tela->lblTotal()->text(), QStringLiteral("R$ 174,95"));
+    EXPECT_EQ(tela->Painel(0)->text(), QStringLiteral("Nº de ítens: 3"));
+
+    // Enter on an empty quantity of a sale with lines goes to the payment method; Delete asks first.
+    ASSERT_NO_FATAL_FAILURE(digita(QString()));
+    EXPECT_EQ(tela->Venda().linhas().quantidade(), 3);
+    tela->Grid()->setCurrentIndex(tela->Modelo()->index(1, 0));
+    tela->Venda().linhas().vaiPara(1);
+    inicio->respondedor().enfileira(IDNO);
+    QTest::keyClick(tela->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 3);
+    EXPECT_EQ(textos().last(), QStringLiteral("Apagar este ítem da venda?"));
+
+    // The CNPJ typed as digits only; the client is found by its formatted document.
+    perguntas->respostas = {
+        SomenteNumeros(maquina->valor(QStringLiteral("SELECT cgc FROM TabCli WHERE Controle=2")).toString())};
+    inicio->respondedor().enfileira(IDYES);
+    tela->AtribuirCliente();
+    EXPECT_EQ(tela->Painel(2)->text(), QStringLiteral("Cliente: Comercial Paulista de Papéis Ltda"))
+        << textos().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(tela->EscolhePagamento(2));
+    EXPECT_TRUE(salvaImagem(*tela, QStringLiteral("venda")));
+
+    // Closing with lines asks; No keeps the sale.
+    inicio->respondedor().enfileira(IDNO);
+    EXPECT_FALSE(tela->close());
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 3);
 }

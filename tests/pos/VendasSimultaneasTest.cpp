@@ -151,11 +151,15 @@ TEST_P(VendasSimultaneas, StockAndOrderNumbersStayExact)
         const auto r = q.primeira();
         return r ? r->value(0) : QVariant();
     };
-    EXPECT_DOUBLE_EQ(CampoReal(valor(QStringLiteral("select quantidade from tabest1 where controle=1"))), 500.0 - 2 * total);
-    EXPECT_DOUBLE_EQ(CampoReal(valor(QStringLiteral("select quantidade from tabest1 where controle=2"))), 500.0 - 2 * total);
+    EXPECT_DOUBLE_EQ(CampoReal(valor(QStringLiteral("select quantidade from tabest1 where controle=1"))),
+                     500.0 - 2 * total);
+    EXPECT_DOUBLE_EQ(CampoReal(valor(QStringLiteral("select quantidade from tabest1 where controle=2"))),
+                     500.0 - 2 * total);
     EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabest3a where controle>5"))), total);
-    EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(distinct pedido) from tabest3a where controle>5"))), total);
-    EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabest3a where controle>5 and pedido<>controle"))), 0);
+    EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(distinct pedido) from tabest3a where controle>5"))),
+              total);
+    EXPECT_EQ(
+        CampoInteiro(valor(QStringLiteral("select count(*) from tabest3a where controle>5 and pedido<>controle"))), 0);
     EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabest3b where lkest3a>5"))), 2 * total);
     EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabcx1"))), total);
     FechaSessaoBD();
