@@ -332,3 +332,64 @@ TEST_F(TelaVenda, LinesTypedWithTheKeysOfTheGrid)
     EXPECT_FALSE(tela->close());
     EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 3);
 }
+
+TEST_F(TelaVenda, CardReceiptOnTheDefaultPrinter)
+{
+    const QString cups = qEnvironmentVariable("RAVENDO_TESTE_CUPS");
+    if (cups.isEmpty())
+        GTEST_SKIP() << "sem o servidor CUPS de teste (fixture cups)";
+    ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
+    ConfiguracoesEstacao.TEFComprovanteTamFonte = 10;
+    TerminalTeste t;
+    t.resultado = {QStringLiteral("AUT-991122"),       QStringLiteral("VIA DO CLIENTE"), QStringLiteral("MASTERCARD"),
+                   QStringLiteral("************5678"), QStringLiteral("032027"),         QString()};
+    tela->Interface().terminal = t.terminal();
+    tela->Interface().cartao = [](int &parcelas, bool &debito) {
+        parcelas = 1;
+        debito = true;
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    const QStringList antes = QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    tela->btFinalizar()->click();
+    ASSERT_EQ(t.confirmacoes, 1) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos().contains(QStringLiteral("Deseja imprimir o comprovante de pagamento no cartão?")));
+    for (const QString &s : textos())
+        EXPECT_FALSE(s.contains(QStringLiteral("erro ao imprimir"))) << s.toStdString();
+
+    // cups-pdf writes the job's PDF a moment later.
+    QString pdf;
+    for (int i = 0; i < 300 && pdf.isEmpty(); ++i) {
+        for (const QString &f : QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            if (!antes.contains(f) && f.contains(QStringLiteral("AUT-991122")))
+                pdf = cups + QStringLiteral("/out/") + f;
+        if (pdf.isEmpty())
+            QTest::qWait(100);
+    }
+    ASSERT_FALSE(pdf.isEmpty()) << "o comprovante não saiu na fila padrão";
+    QTest::qWait(300);
+    const QString texto = e2e::TextoPDF(pdf);
+    EXPECT_TRUE(
+        iniciotest::NaOrdem(texto, {QStringLiteral("Comprovante de pagamento"), QStringLiteral("RAVENDO"),
+                                    QStringLiteral("CNPJ: "), QStringLiteral("DÉBITO - DOC=AUT-991122"),
+                                    QStringLiteral("MASTERCARD ************5678"), QStringLiteral("R$ 20,90")}));
+    EXPECT_FALSE(texto.contains(QStringLiteral("TOTAL:"))) << texto.toStdString(); // one installment
+    const auto cartao = maquina->linhas(QStringLiteral("SELECT LkCartao, Validade, ParcLoja FROM TabCar1"));
+    ASSERT_EQ(cartao.size(), 1);
+    EXPECT_EQ(cartao[0].value(0).toInt(), 2);
+    EXPECT_EQ(cartao[0].value(1).toString(), QStringLiteral("03/2027"));
+    EXPECT_FALSE(cartao[0].value(2).toBool());
+}
+
+TEST_F(TelaVenda, CardWithoutATerminalInThisBuildSaysSo)
+{
+    ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12345");
+    tela->Interface().terminal = {};
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    tela->btFinalizar()->click();
+    EXPECT_EQ(textos().last(), QStringLiteral("Esta opção não está disponível nesta versão do programa."));
+    EXPECT_EQ(ultimaVenda(), 5);
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 2);
+}
