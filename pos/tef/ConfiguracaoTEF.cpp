@@ -24,7 +24,8 @@ QString secao()
 ConfiguracaoTEF LeConfiguracaoTEF()
 {
     ConfiguracaoTEF c;
-    const QString pasta = ValorConfiguracao(secao(), QStringLiteral("Pasta"), PastaExecutavel() + QStringLiteral("TEF"));
+    const QString pasta =
+        ValorConfiguracao(secao(), QStringLiteral("Pasta"), PastaExecutavel() + QStringLiteral("TEF"));
     c.pasta = IncluiBarra(QDir::cleanPath(QDir(PastaExecutavel()).absoluteFilePath(pasta)));
     c.servidor = ValorConfiguracao(secao(), QStringLiteral("Servidor"), QString());
     c.desenvolvedor = ValorConfiguracao(secao(), QStringLiteral("Desenvolvedor"), QString());

@@ -220,7 +220,8 @@ typedef int16_t (*PW_iPPFinishChip_t)(uint16_t uiIndex);
 typedef int16_t (*PW_iPPConfirmData_t)(uint16_t uiIndex);
 typedef int16_t (*PW_iPPWaitEvent_t)(uint32_t *pulEvent);
 typedef int16_t (*PW_iPPGenericCMD_t)(uint16_t uiIndex);
-typedef int16_t (*PW_iTransactionInquiry_t)(const char *pszXmlRequest, char *pszXmlResponse, uint32_t ulXmlResponseSize);
+typedef int16_t (*PW_iTransactionInquiry_t)(const char *pszXmlRequest, char *pszXmlResponse,
+                                            uint32_t ulXmlResponseSize);
 typedef int16_t (*PW_iPPGetUserData_t)(uint16_t uiMessageId, PW_BYTE bMinLen, PW_BYTE bMaxLen, int16_t iToutSec,
                                        char *pszData);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Mensagens.h"
+#include "platform/RunLog.h"
 #include "platform/Sistema.h"
 #include "platform/TIniFile.h"
 #include "pos/tef/INotificaoIntf.h"
@@ -93,8 +94,8 @@ QByteArray campo(const QString &valor, qsizetype tamanho)
 
 } // namespace
 
-TPGTEF::TPGTEF(QStringList *listaRetornos, const tef::ConfiguracaoTEF &configuracao,
-               const tef::ParametrosVenda &venda, std::shared_ptr<TLogTEF> log)
+TPGTEF::TPGTEF(QStringList *listaRetornos, const tef::ConfiguracaoTEF &configuracao, const tef::ParametrosVenda &venda,
+               std::shared_ptr<TLogTEF> log)
     : FListaRetornos(listaRetornos), m_f(std::make_unique<Funcoes>()), m_config(configuracao), m_venda(venda),
       m_log(std::move(log)), m_adquirentes(std::make_unique<TIniFile>(configuracao.arquivoAdquirente())),
       m_resultado(PW_TAMANHO_RESULTADO), m_display(PW_TAMANHO_DISPLAY)
@@ -194,6 +195,35 @@ QString TPGTEF::nomeAdquirente(const QString &codigo) const
     return QString();
 }
 
+namespace
+{
+const QString kSecaoAberta = QStringLiteral("TransacaoAberta");
+} // namespace
+
+void TPGTEF::GuardaTransacaoAberta()
+{
+    m_adquirentes->WriteString(kSecaoAberta, QStringLiteral("Requisicao"), DeCp1252(m_campos.numeroRequisicao));
+    m_adquirentes->WriteString(kSecaoAberta, QStringLiteral("Referencia"), DeCp1252(m_campos.referenciaExterna));
+    m_adquirentes->WriteString(kSecaoAberta, QStringLiteral("Autorizador"), DeCp1252(m_campos.autorizador));
+}
+
+void TPGTEF::EsqueceTransacaoAberta()
+{
+    m_adquirentes->EraseSection(kSecaoAberta);
+}
+
+bool TPGTEF::EhTransacaoAberta() const
+{
+    if (!m_adquirentes->SectionExists(kSecaoAberta))
+        return false;
+    const auto le = [&](const char *chave) {
+        return m_adquirentes->ReadString(kSecaoAberta, QLatin1String(chave), QString());
+    };
+    return le("Requisicao") == DeCp1252(m_campos.numeroRequisicao) &&
+           le("Referencia") == DeCp1252(m_campos.referenciaExterna) &&
+           le("Autorizador") == DeCp1252(m_campos.autorizador);
+}
+
 int16_t TPGTEF::Init()
 {
     registra(QStringLiteral(">> TPGTEF.Init"));
@@ -239,10 +269,9 @@ bool TPGTEF::ConfirmaTrasacao(uint32_t status)
     registra(QStringLiteral("Invocando método \"Confirmation( %1 )\" da requisição %2, referência %3")
                  .arg(status)
                  .arg(DeCp1252(m_campos.numeroRequisicao), DeCp1252(m_campos.referenciaExterna)));
-    const int16_t r = m_f->PW_iConfirmation(status, m_campos.numeroRequisicao.constData(),
-                                            m_campos.referenciaLocal.constData(),
-                                            m_campos.referenciaExterna.constData(), m_campos.lojaVirtual.constData(),
-                                            m_campos.autorizador.constData());
+    const int16_t r = m_f->PW_iConfirmation(
+        status, m_campos.numeroRequisicao.constData(), m_campos.referenciaLocal.constData(),
+        m_campos.referenciaExterna.constData(), m_campos.lojaVirtual.constData(), m_campos.autorizador.constData());
     registra(QStringLiteral("Resultado: %1").arg(r));
     leResultado(PWINFO_RESULTMSG);
     m_confirmacaoPendente = false;
@@ -297,9 +326,9 @@ QString TPGTEF::venda(INotificaoIntf *ACtrl)
     registra(QStringLiteral("Resultado: %1").arg(r));
     for (int passo = 0; r != PWRET_OK; ++passo) {
         if (passo == 3) {
-            registra(QStringLiteral(
-                         "O número máximo de tentativas de inicialização foi alcançado, operação encerrada."),
-                     true);
+            registra(
+                QStringLiteral("O número máximo de tentativas de inicialização foi alcançado, operação encerrada."),
+                true);
             return QString();
         }
         if (r == PWRET_NOTINST) {
@@ -359,12 +388,25 @@ QString TPGTEF::venda(INotificaoIntf *ACtrl)
 
     int codigo = -1;
     if (r == PWRET_FROMHOSTPENDTRN) {
-        // The host holds an earlier transaction that was never confirmed: it is confirmed now, and this
-        // sale was not made (what the library reports next belongs to the earlier one).
+        // The host holds an earlier transaction that was never confirmed. It is confirmed now, unless it
+        // is the one this terminal authorised for a sale that never said it was recorded: that one is
+        // undone. This sale was not made (what the library reports next belongs to the earlier one).
         GetParamPendenteConfirma();
-        registra(QStringLiteral("Transação pendente encontrada no servidor: requisição %1, referência %2")
-                     .arg(DeCp1252(m_campos.numeroRequisicao), DeCp1252(m_campos.referenciaExterna)));
-        ConfirmaTrasacao(PWCNF_CNF_AUTO);
+        const QString pendente =
+            QStringLiteral("Transação pendente encontrada no servidor: requisição %1, referência %2")
+                .arg(DeCp1252(m_campos.numeroRequisicao), DeCp1252(m_campos.referenciaExterna));
+        registra(pendente);
+        RegistraLog(pendente);
+        if (EhTransacaoAberta()) {
+            const QString texto =
+                QStringLiteral("A transação pendente é de uma venda que não foi registrada: desfazendo.");
+            registra(texto);
+            RegistraLog(texto);
+            ConfirmaTrasacao(PWCNF_REV_FISC_AUT);
+            EsqueceTransacaoAberta();
+        } else {
+            ConfirmaTrasacao(PWCNF_CNF_AUTO);
+        }
     } else {
         GetParamConfirma();
         bool ok = false;
@@ -388,6 +430,7 @@ QString TPGTEF::venda(INotificaoIntf *ACtrl)
         registra(QStringLiteral("Nº da requisição: %1").arg(referencia));
         // Confirmed only once the sale is recorded (ConfirmaTrasacao from the sale), or undone.
         m_confirmacaoPendente = true;
+        GuardaTransacaoAberta();
         registra(QStringLiteral("Transação autorizada aguardando o registro da venda para ser confirmada"));
     } else {
         if (r != PWRET_FROMHOSTPENDTRN)

@@ -25,8 +25,8 @@ struct ParametrosVenda {
     qint64 valorCentavos = 0;
     int parcelas = 1;
     bool debito = false;
-    QString cnpjLojista;   // digits
-    QString pontoCaptura;  // digits
+    QString cnpjLojista;  // digits
+    QString pontoCaptura; // digits
 };
 
 // The five fields of a confirmation, as the library gave them.
@@ -68,6 +68,13 @@ public:
     bool ConfirmaTrasacao(uint32_t status = PWCNF_CNF_AUTO);
 
     static QString pszGetInfoDescription(int identificador);
+
+    // The authorised transaction waiting for its sale is also kept in the acquirer file (section
+    // "TransacaoAberta") until it is confirmed or undone, so that a run that ended in between is
+    // recognised when the host reports the transaction as pending: it is then undone, not confirmed.
+    void GuardaTransacaoAberta();
+    void EsqueceTransacaoAberta();
+    bool EhTransacaoAberta() const;
 
     const QString &CodAdquirente() const { return FCodAdquirente; }
     bool ConfirmacaoPendente() const { return m_confirmacaoPendente; }

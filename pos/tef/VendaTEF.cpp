@@ -39,7 +39,10 @@ bool desfaz(const QString &motivo)
                                        .arg(referencia(*tef), DeCp1252(tef->Campos().numeroRequisicao));
     g_logAutorizada->Registra(texto);
     RegistraLog(texto);
-    return tef->ConfirmaTrasacao(PWCNF_REV_FISC_AUT);
+    // Forgotten only once the undo was sent: a run that ends before still undoes it from the host's side.
+    const bool ok = tef->ConfirmaTrasacao(PWCNF_REV_FISC_AUT);
+    tef->EsqueceTransacaoAberta();
+    return ok;
 }
 
 } // namespace
@@ -110,8 +113,10 @@ bool ConfirmaTEF()
         return false;
     }
     const std::unique_ptr<TPGTEF> tef = std::move(g_autorizada);
-    g_logAutorizada->Registra(QStringLiteral("Venda registrada: confirmando a transação de cartão (referência %1).")
-                                  .arg(referencia(*tef)));
+    g_logAutorizada->Registra(
+        QStringLiteral("Venda registrada: confirmando a transação de cartão (referência %1).").arg(referencia(*tef)));
+    // The sale is recorded: forgotten before the call, so a run that ends during it confirms it later.
+    tef->EsqueceTransacaoAberta();
     return tef->ConfirmaTrasacao(PWCNF_CNF_AUTO);
 }
 

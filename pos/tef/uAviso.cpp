@@ -109,7 +109,8 @@ void TfrmAviso::naInterface(const std::function<void()> &chamada)
 
 void TfrmAviso::Notifica(const QString &texto)
 {
-    QMetaObject::invokeMethod(m_label, [label = m_label, texto] { label->setText(texto); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_label, [label = m_label, texto] { label->setText(texto); }, Qt::QueuedConnection);
 }
 
 QString TfrmAviso::SelecionaAdquirente(const QStringList &nomes)

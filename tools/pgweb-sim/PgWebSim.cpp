@@ -59,11 +59,17 @@ Estado &estado()
 
 int16_t codigo(const std::string &nome)
 {
-    static const std::map<std::string, int16_t> nomes = {
-        {"OK", PWRET_OK},           {"MOREDATA", PWRET_MOREDATA},   {"NOTHING", PWRET_NOTHING},
-        {"DISPLAY", PWRET_DISPLAY}, {"TIMEOUT", PWRET_TIMEOUT},     {"NOTINST", PWRET_NOTINST},
-        {"DLLNOTINIT", PWRET_DLLNOTINIT}, {"FROMHOSTPENDTRN", PWRET_FROMHOSTPENDTRN}, {"CANCEL", PWRET_CANCEL},
-        {"WRITERR", PWRET_WRITERR}, {"INTERNALERR", PWRET_INTERNALERR}};
+    static const std::map<std::string, int16_t> nomes = {{"OK", PWRET_OK},
+                                                         {"MOREDATA", PWRET_MOREDATA},
+                                                         {"NOTHING", PWRET_NOTHING},
+                                                         {"DISPLAY", PWRET_DISPLAY},
+                                                         {"TIMEOUT", PWRET_TIMEOUT},
+                                                         {"NOTINST", PWRET_NOTINST},
+                                                         {"DLLNOTINIT", PWRET_DLLNOTINIT},
+                                                         {"FROMHOSTPENDTRN", PWRET_FROMHOSTPENDTRN},
+                                                         {"CANCEL", PWRET_CANCEL},
+                                                         {"WRITERR", PWRET_WRITERR},
+                                                         {"INTERNALERR", PWRET_INTERNALERR}};
     const auto i = nomes.find(nome);
     return i != nomes.end() ? i->second : static_cast<int16_t>(std::atoi(nome.c_str()));
 }

@@ -3,6 +3,7 @@
 #include "AmbienteTEF.h"
 
 #include "platform/Relogio.h"
+#include "platform/TIniFile.h"
 #include "pos/tef/LogTEF.h"
 #include "pos/tef/uAviso.h"
 #include "pos/tef/uSelAdquirente.h"
@@ -54,9 +55,9 @@ TEST_P(BibliotecaRecusada, IsNeverLoadedAndTheSaleGetsSixEmptyLines)
     ASSERT_EQ(respondedor.registros().size(), 1);
     const auto &caixa = respondedor.registros().first();
     if (caso.naoEncontrada) {
-        EXPECT_EQ(caixa.texto, QStringLiteral("O arquivo ") + biblioteca +
-                                   QStringLiteral(
-                                       " não foi encontrado. Para resolver este erro, instale novamente o software."));
+        EXPECT_EQ(caixa.texto,
+                  QStringLiteral("O arquivo ") + biblioteca +
+                      QStringLiteral(" não foi encontrado. Para resolver este erro, instale novamente o software."));
     } else {
         EXPECT_EQ(caixa.texto, QStringLiteral("Erro ao carregar o arquivo ") + biblioteca);
         EXPECT_EQ(caixa.titulo, QStringLiteral("ERRO"));
@@ -66,34 +67,34 @@ TEST_P(BibliotecaRecusada, IsNeverLoadedAndTheSaleGetsSixEmptyLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, BibliotecaRecusada,
-    ::testing::Values(
-        CasoBiblioteca{"ausente", [](const QString &, const QString &b, const QString &) { QFile::remove(b); }, true,
-                       ""},
-        CasoBiblioteca{"gravavelPeloGrupo",
-                       [](const QString &, const QString &b, const QString &) {
-                           ::chmod(QFile::encodeName(b).constData(), 0775);
-                       },
-                       false, "o arquivo pode ser alterado por outros usuários"},
-        CasoBiblioteca{"pastaGravavelPorTodos",
-                       [](const QString &p, const QString &, const QString &) {
-                           ::chmod(QFile::encodeName(p).constData(), 0777);
-                       },
-                       false, "a pasta do arquivo pode ser alterada por outros usuários"},
-        CasoBiblioteca{"linkSimbolico",
-                       [](const QString &, const QString &b, const QString &h) {
-                           const QString alvo = h + QStringLiteral("/outra/PGWebLib.so");
-                           QDir().mkpath(h + QStringLiteral("/outra"));
-                           QFile::rename(b, alvo);
-                           QFile::link(alvo, b);
-                       },
-                       false, "não é um arquivo comum"},
-        CasoBiblioteca{"naoEBiblioteca",
-                       [](const QString &, const QString &b, const QString &) {
-                           QFile::remove(b);
-                           testsupport::writeFile(b, "não é uma biblioteca");
-                           ::chmod(QFile::encodeName(b).constData(), 0755);
-                       },
-                       false, "dlopen retornou"}),
+    ::testing::Values(CasoBiblioteca{"ausente",
+                                     [](const QString &, const QString &b, const QString &) { QFile::remove(b); }, true,
+                                     ""},
+                      CasoBiblioteca{"gravavelPeloGrupo",
+                                     [](const QString &, const QString &b, const QString &) {
+                                         ::chmod(QFile::encodeName(b).constData(), 0775);
+                                     },
+                                     false, "o arquivo pode ser alterado por outros usuários"},
+                      CasoBiblioteca{"pastaGravavelPorTodos",
+                                     [](const QString &p, const QString &, const QString &) {
+                                         ::chmod(QFile::encodeName(p).constData(), 0777);
+                                     },
+                                     false, "a pasta do arquivo pode ser alterada por outros usuários"},
+                      CasoBiblioteca{"linkSimbolico",
+                                     [](const QString &, const QString &b, const QString &h) {
+                                         const QString alvo = h + QStringLiteral("/outra/PGWebLib.so");
+                                         QDir().mkpath(h + QStringLiteral("/outra"));
+                                         QFile::rename(b, alvo);
+                                         QFile::link(alvo, b);
+                                     },
+                                     false, "não é um arquivo comum"},
+                      CasoBiblioteca{"naoEBiblioteca",
+                                     [](const QString &, const QString &b, const QString &) {
+                                         QFile::remove(b);
+                                         testsupport::writeFile(b, "não é uma biblioteca");
+                                         ::chmod(QFile::encodeName(b).constData(), 0755);
+                                     },
+                                     false, "dlopen retornou"}),
     [](const auto &linha) { return std::string(linha.param.nome); });
 
 TEST(LogTEF, AFileOfOneHundredThousandLinesIsKeptAsideBeforeTheNextLine)
@@ -122,7 +123,8 @@ TEST(LogTEF, AFileOfOneHundredThousandLinesIsKeptAsideBeforeTheNextLine)
     EXPECT_EQ(runlog::ContaLinhas(guardado), TLogTEF::kLimiteLinhas);
     EXPECT_TRUE(testsupport::readFile(guardado).endsWith("[12/12/2026 08:36:00] - cabe\n"));
     const QString novo = QString::fromUtf8(testsupport::readFile(arquivo));
-    EXPECT_EQ(novo, QString(49, QLatin1Char('=')) + QStringLiteral("\n   ***LOG REINICIADO EM 12/12/2026-08:36:00***\n") +
+    EXPECT_EQ(novo, QString(49, QLatin1Char('=')) +
+                        QStringLiteral("\n   ***LOG REINICIADO EM 12/12/2026-08:36:00***\n") +
                         QString(49, QLatin1Char('=')) +
                         QStringLiteral("\n[12/12/2026 08:36:00] - primeira do novo\n"
                                        "[12/12/2026 08:36:00] - segunda do novo\n"));
@@ -198,6 +200,34 @@ TEST(TerminalFilho, VendaNaPastaDoAmbiente)
 
 class LibraryCrash : public AmbienteTEF
 {
+protected:
+    // Runs TerminalFilho.VendaNaPastaDoAmbiente in a child process on this test's folder.
+    QProcess::ExitStatus vendaEmOutroProcesso()
+    {
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("PGWEB_TESTE_FILHO"), QStringLiteral("1"));
+        filho.setProcessEnvironment(ambiente);
+        filho.setProcessChannelMode(QProcess::MergedChannels);
+        filho.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TerminalFilho.VendaNaPastaDoAmbiente")});
+        EXPECT_TRUE(filho.waitForFinished(60000));
+        saidaFilho = filho.readAll();
+        return filho.exitStatus();
+    }
+
+    static QString pendente(const char *requisicao, const char *referencia)
+    {
+        return QStringLiteral("exec FROMHOSTPENDTRN\n"
+                              "resultado 32519 %1\n"
+                              "resultado 32521 %2\n"
+                              "resultado 32520 LOC-CAIU\n"
+                              "resultado 32518 1\n"
+                              "resultado 32517 CIELO\n")
+            .arg(QLatin1String(requisicao), QLatin1String(referencia));
+    }
+
+    QByteArray saidaFilho;
 };
 
 TEST_F(LibraryCrash, KillsOnlyThatSaleAndTheNextOneResolvesTheHostsPendingTransaction)
@@ -206,15 +236,7 @@ TEST_F(LibraryCrash, KillsOnlyThatSaleAndTheNextOneResolvesTheHostsPendingTransa
                                   "pedido 1 54 CIELO=1\n"
                                   "exec NOTHING\n"
                                   "aborta PW_iExecTransac 2\n"));
-    QProcess filho;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("PGWEB_TESTE_FILHO"), QStringLiteral("1"));
-    filho.setProcessEnvironment(ambiente);
-    filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=TerminalFilho.VendaNaPastaDoAmbiente")});
-    ASSERT_TRUE(filho.waitForFinished(60000));
-    EXPECT_EQ(filho.exitStatus(), QProcess::CrashExit) << filho.readAll().toStdString();
+    EXPECT_EQ(vendaEmOutroProcesso(), QProcess::CrashExit) << saidaFilho.toStdString();
     // It died inside the second ExecTransac, with the log written up to that call.
     const QList<Chamada> antes = chamadas();
     ASSERT_FALSE(antes.isEmpty());
@@ -224,17 +246,36 @@ TEST_F(LibraryCrash, KillsOnlyThatSaleAndTheNextOneResolvesTheHostsPendingTransa
     // The next sale: the host reports the transaction left open, which is confirmed with its own
     // fields; the sale itself is not made and says so with empty lines.
     QFile::remove(registro);
-    escreveCenario(QStringLiteral("exec FROMHOSTPENDTRN\n"
-                                  "resultado 32519 REQ0042\n"
-                                  "resultado 32521 REF-CAIU\n"
-                                  "resultado 32520 LOC-CAIU\n"
-                                  "resultado 32518 1\n"
-                                  "resultado 32517 CIELO\n"));
+    escreveCenario(pendente("REQ0042", "REF-CAIU"));
     EXPECT_EQ(pos::VendaTEF(pedido(), nullptr), QStringList(6));
     EXPECT_EQ(chamadasDe(QStringLiteral("PW_iConfirmation")),
               (QList<QStringList>{{QStringLiteral("289"), QStringLiteral("REQ0042"), QStringLiteral("LOC-CAIU"),
                                    QStringLiteral("REF-CAIU"), QStringLiteral("1"), QStringLiteral("CIELO")}}));
     EXPECT_TRUE(logTEF().contains(QStringLiteral("Transação pendente encontrada no servidor: requisição REQ0042")));
+}
+
+TEST_F(LibraryCrash, AnApprovalWhoseRunEndedBeforeTheSaleWasRecordedIsUndoneWhenTheHostReportsIt)
+{
+    // The run ends after the approval, with the sale neither recorded nor refused.
+    escreveCenario(QStringLiteral("exec OK\n"
+                                  "resultado 71 00\n"
+                                  "resultado 69 REF-ABERTA\n"
+                                  "resultado 50 REQ0077\n"
+                                  "resultado 68 LOC-CAIU\n"
+                                  "resultado 54 1\n"
+                                  "resultado 53 CIELO\n"));
+    ASSERT_EQ(vendaEmOutroProcesso(), QProcess::NormalExit) << saidaFilho.toStdString();
+    ASSERT_TRUE(chamadasDe(QStringLiteral("PW_iConfirmation")).isEmpty());
+
+    QFile::remove(registro);
+    escreveCenario(pendente("REQ0077", "REF-ABERTA"));
+    EXPECT_EQ(pos::VendaTEF(pedido(), nullptr), QStringList(6));
+    EXPECT_EQ(
+        chamadasDe(QStringLiteral("PW_iConfirmation")),
+        (QList<QStringList>{{QString::number(PWCNF_REV_FISC_AUT), QStringLiteral("REQ0077"), QStringLiteral("LOC-CAIU"),
+                             QStringLiteral("REF-ABERTA"), QStringLiteral("1"), QStringLiteral("CIELO")}}));
+    EXPECT_TRUE(logExecucao().contains(QStringLiteral("REF-ABERTA")));
+    EXPECT_FALSE(TIniFile(pasta + QStringLiteral("/TEF.ini")).SectionExists(QStringLiteral("TransacaoAberta")));
 }
 
 } // namespace

@@ -105,9 +105,12 @@ TEST_P(Venda, AnswersTheRequestsAndConfirmsOnlyWhatTheSaleDecides)
         EXPECT_EQ(linhas, (QStringList{QStringLiteral("REF-778899"), QStringLiteral("VIA DO CLIENTE APROVADA"),
                                        QLatin1String(caso.linhaBandeira), QStringLiteral("************1234"),
                                        QStringLiteral("1228"), QString()}));
-        // Not confirmed until the sale says it was recorded.
+        // Not confirmed until the sale says it was recorded; kept on disk meanwhile.
         EXPECT_TRUE(confirmacoes.isEmpty());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("TransacaoAberta"), QStringLiteral("Referencia"), QString()),
+                  QStringLiteral("REF-778899"));
         EXPECT_TRUE(pos::ConfirmaTEF());
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("TransacaoAberta")));
         EXPECT_EQ(chamadasDe(QStringLiteral("PW_iConfirmation")),
                   (QList<QStringList>{QStringList{QString::number(PWCNF_CNF_AUTO)} + campos}));
         EXPECT_FALSE(pos::ConfirmaTEF()) << "a transaction is confirmed once";
@@ -118,6 +121,7 @@ TEST_P(Venda, AnswersTheRequestsAndConfirmsOnlyWhatTheSaleDecides)
         EXPECT_EQ(confirmacoes, (QList<QStringList>{QStringList{QStringLiteral("289")} + campos}));
         EXPECT_FALSE(pos::ConfirmaTEF());
         EXPECT_FALSE(pos::DesfazTEF());
+        EXPECT_FALSE(ini.SectionExists(QStringLiteral("TransacaoAberta")));
     }
     EXPECT_TRUE(logTEF().contains(QStringLiteral("Valor da operação foi normalizado: de R$123.45 para 12345")));
     EXPECT_TRUE(logTEF().contains(QStringLiteral("CNPJ do lojista: 11222333000181")));
@@ -152,6 +156,7 @@ TEST_F(VendaTEF, UndoingAnApprovedSaleSendsTheUndoStatusWithTheSameFieldsAndLogs
     EXPECT_TRUE(logExecucao().contains(QStringLiteral("REF-778899"))) << logExecucao().toStdString();
     EXPECT_TRUE(logTEF().contains(QStringLiteral("A venda não foi registrada: desfazendo")));
     EXPECT_FALSE(pos::ConfirmaTEF());
+    EXPECT_FALSE(TIniFile(pasta + QStringLiteral("/TEF.ini")).SectionExists(QStringLiteral("TransacaoAberta")));
 }
 
 TEST_F(VendaTEF, AnApprovalLeftOpenByTheLastSaleIsUndoneWhenTheNextOneStarts)
@@ -225,8 +230,8 @@ TEST_F(VendaTEF, AStartThatNeverSucceedsStopsAfterThreeAttempts)
     EXPECT_EQ(pos::VendaTEF(pedido(), nullptr), QStringList(6));
     EXPECT_TRUE(chamadasDe(QStringLiteral("PW_iExecTransac")).isEmpty());
     EXPECT_EQ(respondedor.textos(),
-              QStringList{QStringLiteral(
-                  "O número máximo de tentativas de inicialização foi alcançado, operação encerrada.")});
+              QStringList{
+                  QStringLiteral("O número máximo de tentativas de inicialização foi alcançado, operação encerrada.")});
 }
 
 TEST_F(VendaTEF, SeveralAcquirersAreOfferedInTheChoiceDialog)
@@ -265,9 +270,9 @@ TEST_F(VendaTEF, AnUnsupportedAcquirerEndsTheSaleWithLineFive)
                                   "pedido 2 37\n"));
     const QStringList linhas = pos::VendaTEF(pedido(), nullptr);
     EXPECT_EQ(linhas, (QStringList{QString(), QString(), QString(), QString(), QString(), QStringLiteral("1")}));
-    EXPECT_EQ(respondedor.textos(),
-              QStringList{QStringLiteral(
-                  "Adquirente GETNET não suportado pelo ponto de captura. Operação não executada.")});
+    EXPECT_EQ(
+        respondedor.textos(),
+        QStringList{QStringLiteral("Adquirente GETNET não suportado pelo ponto de captura. Operação não executada.")});
     EXPECT_TRUE(enviados(PWINFO_TOTAMNT).isEmpty());
 }
 
