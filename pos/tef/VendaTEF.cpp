@@ -23,6 +23,15 @@ namespace
 std::unique_ptr<TPGTEF> g_autorizada;
 std::shared_ptr<TLogTEF> g_logAutorizada;
 
+// One log object per file, so its line count holds across sales.
+std::shared_ptr<TLogTEF> logDe(const QString &arquivo)
+{
+    static std::shared_ptr<TLogTEF> log;
+    if (!log || log->Arquivo() != arquivo)
+        log = std::make_shared<TLogTEF>(arquivo);
+    return log;
+}
+
 QString referencia(const TPGTEF &tef)
 {
     return DeCp1252(tef.Campos().referenciaExterna);
@@ -51,7 +60,7 @@ QStringList VendaTEF(const PedidoTEF &pedido, QWidget *pai)
 {
     QStringList lista(6);
     const tef::ConfiguracaoTEF configuracao = tef::LeConfiguracaoTEF();
-    auto log = std::make_shared<TLogTEF>(configuracao.arquivoLog());
+    const std::shared_ptr<TLogTEF> log = logDe(configuracao.arquivoLog());
     log->Registra(QString());
     log->Registra(QStringLiteral("*** Captura inicializada ***"));
 
