@@ -42,9 +42,15 @@ TfrmAviso::~TfrmAviso()
 
 QString TfrmAviso::Execute(TVendaMethod AVendaMethod, QWidget *parent, QString *erro)
 {
+    if (!AVendaMethod)
+        return QString();
     TfrmAviso janela(parent);
     janela.m_metodo = std::move(AVendaMethod);
     const bool ok = janela.exec() == QDialog::Accepted;
+    // Should the window have been closed by someone else, the worker may still be waiting for the
+    // interface: keep serving it until it ends.
+    while (janela.m_worker.joinable() && !janela.m_fim)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (janela.m_worker.joinable())
         janela.m_worker.join();
     if (erro)
@@ -79,6 +85,7 @@ void TfrmAviso::executa()
     }
     if (m_erro.isEmpty())
         CodAut = codigo;
+    m_fim = true;
     QMetaObject::invokeMethod(this, &TfrmAviso::terminou, Qt::QueuedConnection);
 }
 

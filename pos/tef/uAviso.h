@@ -51,6 +51,7 @@ private:
     TVendaMethod m_metodo;
     std::thread m_worker;
     std::atomic<bool> m_rodando{false};
+    std::atomic<bool> m_fim{false};
     bool m_cursor = false;
     QString m_erro;
 };
