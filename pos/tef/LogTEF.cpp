@@ -23,7 +23,7 @@ void TLogTEF::roda()
 {
     const QDateTime agora = Agora();
     const QString guardado = NomeRotacao(m_arquivo, agora);
-    QFile::remove(guardado);
+    // An existing file of that name is never replaced: the rotation waits for the next line.
     if (!QFile::rename(m_arquivo, guardado)) {
         RegistraLog(QStringLiteral("Não foi possível guardar o log %1 como %2.").arg(m_arquivo, guardado));
         return;

@@ -312,11 +312,19 @@ int16_t TPGTEF::Instalacao()
 
 QString TPGTEF::venda(INotificaoIntf *ACtrl)
 {
-    // The notification target lives only as long as the waiting window.
+    // The notification target and the result list live only as long as this call: the object may be
+    // kept afterwards for the confirmation.
     struct Alvo {
         INotificaoIntf *&alvo;
-        ~Alvo() { alvo = nullptr; }
-    } alvo{FNotificacaoObj};
+        QStringList *&lista;
+        ~Alvo()
+        {
+            alvo = nullptr;
+            lista = nullptr;
+        }
+    } alvo{FNotificacaoObj, FListaRetornos};
+    if (!FListaRetornos || FListaRetornos->size() < 6)
+        return QString();
     const QString nomeBiblioteca = QLatin1String(tef::kBiblioteca);
     registra(QStringLiteral(">> TPGTEF.Venda"));
     FNotificacaoObj = ACtrl;

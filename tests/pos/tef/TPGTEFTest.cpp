@@ -6,6 +6,8 @@
 #include "pos/tef/LogTEF.h"
 #include "pos/tef/TPGTEF.h"
 
+#include <QRegularExpression>
+
 using namespace teftest;
 
 namespace
@@ -103,9 +105,9 @@ TEST_F(Transacao, ChipSaleTellsTheOperatorWhatToAskTheCustomer)
 struct CasoFim {
     const char *nome;
     const char *cenario;
-    int execucoes;           // PW_iExecTransac calls made
-    bool confirmada;         // the transaction got a confirmation
-    const char *exibido;     // box shown, if any
+    int execucoes;       // PW_iExecTransac calls made
+    bool confirmada;     // the transaction got a confirmation
+    const char *exibido; // box shown, if any
     std::function<void(const QList<QStringList> &addParam)> confere;
 };
 
@@ -126,8 +128,7 @@ TEST_P(FimDaTransacao, EndsWhereTheRequestsSay)
     EXPECT_TRUE(r.referencia.isEmpty());
     EXPECT_EQ(chamadasDe(QStringLiteral("PW_iExecTransac")).size(), caso.execucoes);
     EXPECT_EQ(chamadasDe(QStringLiteral("PW_iConfirmation")).size(), caso.confirmada ? 1 : 0);
-    EXPECT_EQ(r.notificacoes.exibidos,
-              *caso.exibido ? QStringList{QString::fromUtf8(caso.exibido)} : QStringList());
+    EXPECT_EQ(r.notificacoes.exibidos, *caso.exibido ? QStringList{QString::fromUtf8(caso.exibido)} : QStringList());
     QList<QStringList> adicionados = chamadasDe(QStringLiteral("PW_iAddParam"));
     // The mandatory four and the acquirer are sent every time; the case looks at the rest.
     adicionados.removeIf([](const QStringList &a) {
@@ -146,8 +147,8 @@ QStringList par(int id, const char *valor)
 INSTANTIATE_TEST_SUITE_P(
     Casos, FimDaTransacao,
     ::testing::Values(
-        CasoFim{"pinPadEsgotaOTempo", "exec MOREDATA\npedido 5 0\npinpad NOTHING\npinpad TIMEOUT\nexec OK\n", 1,
-                false, "", [](const auto &a) { EXPECT_TRUE(a.isEmpty()); }},
+        CasoFim{"pinPadEsgotaOTempo", "exec MOREDATA\npedido 5 0\npinpad NOTHING\npinpad TIMEOUT\nexec OK\n", 1, false,
+                "", [](const auto &a) { EXPECT_TRUE(a.isEmpty()); }},
         CasoFim{"tipoDeDadoDesconhecido", "exec MOREDATA\npedido 99 0\nexec OK\nresultado 71 05\n", 2, true,
                 "TIPO DE DADOS DESCONHECIDO : 99", [](const auto &a) { EXPECT_TRUE(a.isEmpty()); }},
         // A refusal of a value the program knows is ignored; of any other, it ends the transaction.
@@ -155,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "addparam 37 -2499\naddparam 999 -2499\nexec MOREDATA\npedido 2 37\npedido 2 999\npedido 2 60\n"
                 "exec OK\n",
                 1, false, "",
-                [](const auto &a) { EXPECT_EQ(a, (QList<QStringList>{par(37, "5000"), par(999, "")})); }},
+                [](const auto &a) {
+                    EXPECT_EQ(a, (QList<QStringList>{par(37, "5000"), par(999, "")}));
+                }},
         // The original amount of a voided transaction ends the batch at once.
         CasoFim{"valorOriginal", "exec MOREDATA\npedido 2 96\npedido 2 37\nexec OK\nresultado 71 05\n", 2, true, "",
                 [](const auto &a) { EXPECT_EQ(a, QList<QStringList>{par(96, "5000")}); }},
