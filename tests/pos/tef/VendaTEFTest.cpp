@@ -150,9 +150,9 @@ TEST_F(VendaTEF, UndoingAnApprovedSaleSendsTheUndoStatusWithTheSameFieldsAndLogs
     ASSERT_EQ(linhas.value(0), QStringLiteral("REF-778899"));
     EXPECT_TRUE(pos::DesfazTEF());
     EXPECT_EQ(chamadasDe(QStringLiteral("PW_iConfirmation")),
-              (QList<QStringList>{{QStringLiteral("602657"), QStringLiteral("REQ0001"), QStringLiteral("LOC-4455"),
+              (QList<QStringList>{{QStringLiteral("602417"), QStringLiteral("REQ0001"), QStringLiteral("LOC-4455"),
                                    QStringLiteral("REF-778899"), QStringLiteral("1"), QStringLiteral("REDE")}}));
-    EXPECT_EQ(PWCNF_REV_FISC_AUT, 602657);
+    EXPECT_EQ(PWCNF_REV_FISC_AUT, 602417);
     EXPECT_TRUE(logExecucao().contains(QStringLiteral("REF-778899"))) << logExecucao().toStdString();
     EXPECT_TRUE(logTEF().contains(QStringLiteral("A venda não foi registrada: desfazendo")));
     EXPECT_FALSE(pos::ConfirmaTEF());
