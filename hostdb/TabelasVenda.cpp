@@ -53,7 +53,8 @@ QList<ProdutoVenda> ProdutosPorCodigoOuNome(const QString &txtDig, std::optional
     if (lkLoja) {
         q.linha(QStringLiteral("select tabest1.controle, tabest1.codigo, tabest1.produto, tabest1.precocusto, "
                                "tabest10.precovenda from tabest1, tabest10"))
-            .linha(QStringLiteral("where (tabest10.lkest1=tabest1.controle) and (tabest10.lkloja=:pLoja) and ") + kAtivo)
+            .linha(QStringLiteral("where (tabest10.lkest1=tabest1.controle) and (tabest10.lkloja=:pLoja) and ") +
+                   kAtivo)
             .parametro(QStringLiteral("pLoja"), *lkLoja);
     } else {
         q.linha(QStringLiteral(
@@ -74,7 +75,8 @@ QList<ProdutoVenda> PesquisaProdutos(const QString &texto, std::optional<int> lk
     if (lkLoja) {
         q.linha(QStringLiteral("select tabest1.controle, tabest1.codigo, tabest1.produto, tabest1.precocusto, "
                                "tabest10.precovenda, tabest10.quantidade from tabest1, tabest10"))
-            .linha(QStringLiteral("where (tabest10.lkest1=tabest1.controle) and (tabest10.lkloja=:pLoja) and ") + kAtivo)
+            .linha(QStringLiteral("where (tabest10.lkest1=tabest1.controle) and (tabest10.lkloja=:pLoja) and ") +
+                   kAtivo)
             .parametro(QStringLiteral("pLoja"), *lkLoja);
     } else {
         q.linha(QStringLiteral("select tabest1.controle, tabest1.codigo, tabest1.produto, tabest1.precovenda, "
@@ -97,7 +99,8 @@ QList<ProdutoVenda> PesquisaProdutos(const QString &texto, std::optional<int> lk
 QList<ProdutoVenda> ProdutosPorCodigo(const QString &codigo, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select controle, codigo, produto, precocusto, precovenda from tabest1 where upper(codigo)=:pCod"))
+    q.linha(QStringLiteral(
+                "select controle, codigo, produto, precocusto, precovenda from tabest1 where upper(codigo)=:pCod"))
         .parametro(QStringLiteral("pCod"), codigo.trimmed().toUpper());
     return produtos(q, sqlLog);
 }
@@ -105,7 +108,8 @@ QList<ProdutoVenda> ProdutosPorCodigo(const QString &codigo, QString *sqlLog)
 QList<ProdutoVenda> ProdutoPorControle(int controle, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select Controle, Codigo, Produto, PrecoVenda, PrecoCusto from tabest1 where Controle=:pControle"))
+    q.linha(QStringLiteral(
+                "select Controle, Codigo, Produto, PrecoVenda, PrecoCusto from tabest1 where Controle=:pControle"))
         .parametro(QStringLiteral("pControle"), controle);
     return produtos(q, sqlLog);
 }
@@ -120,7 +124,8 @@ QList<QSqlRecord> FormasPagamento(bool aceitaCheque, bool somenteCartaoDinheiro,
     else if (aceitaCheque)
         q.linha(QStringLiteral("select * from tabest7"));
     else
-        q.linha(QStringLiteral("select * from tabest7 where controle>:pCheque")).parametro(QStringLiteral("pCheque"), 1);
+        q.linha(QStringLiteral("select * from tabest7 where controle>:pCheque"))
+            .parametro(QStringLiteral("pCheque"), 1);
     q.linha(QStringLiteral("order by controle"));
     anota(q, sqlLog);
     return q.linhas();
@@ -129,7 +134,8 @@ QList<QSqlRecord> FormasPagamento(bool aceitaCheque, bool somenteCartaoDinheiro,
 std::optional<QSqlRecord> Orcamento(int numero, QString *sqlLog)
 {
     ConsultaSQL q;
-    q.linha(QStringLiteral("select * from tabest4 where controle=:pNumero")).parametro(QStringLiteral("pNumero"), numero);
+    q.linha(QStringLiteral("select * from tabest4 where controle=:pNumero"))
+        .parametro(QStringLiteral("pNumero"), numero);
     anota(q, sqlLog);
     return q.primeira();
 }
@@ -276,7 +282,8 @@ VendaGravada GravaVenda(const VendaGravar &v, const std::function<void(const QSt
         if (acrescimo < Currency())
             acrescimo = Currency();
         ConsultaSQL q;
-        q.linha(QStringLiteral("insert into tabest3b(datainc,lkest3a,lkproduto,quantidade,totvenda,total,lucro,acrescimo) "))
+        q.linha(QStringLiteral(
+                    "insert into tabest3b(datainc,lkest3a,lkproduto,quantidade,totvenda,total,lucro,acrescimo) "))
             .linha(QStringLiteral("values(:pData,:pLkEst3a,:pLkProduto,:pQuant,:pTotVenda,:pTotal,:pLucro,:pAcre)"))
             .parametro(QStringLiteral("pData"), v.data)
             .parametro(QStringLiteral("pLkEst3a"), r.pedido)

@@ -27,7 +27,8 @@ struct ProdutoVenda {
 
 // Active products whose code or name, upper-cased, equals txtDig (already upper-cased). With a store
 // (multi-store databases) the price is the store's (tabest10).
-QList<ProdutoVenda> ProdutosPorCodigoOuNome(const QString &txtDig, std::optional<int> lkLoja, QString *sqlLog = nullptr);
+QList<ProdutoVenda> ProdutosPorCodigoOuNome(const QString &txtDig, std::optional<int> lkLoja,
+                                            QString *sqlLog = nullptr);
 // The product search: active products whose upper-cased name contains the text (the text upper-cased
 // and trimmed here; empty lists every active product), ordered by name. With a store, its price and
 // stock.
