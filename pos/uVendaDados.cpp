@@ -13,8 +13,8 @@
 #include "platform/TIniFile.h"
 #include "platform/Texto.h"
 #include "platform/TextoErro.h"
+#include "pos/tef/ConfiguracaoTEF.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -747,7 +747,7 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
             if (linha(5) == QLatin1String("1")) {
                 aviso(
                     QStringLiteral("Entre em contato com a empresa Pay&Go para verificar as adquirentes disponíveis."));
-                QFile::remove(QDir::currentPath() + QStringLiteral("/TEF/TEF.ini"));
+                QFile::remove(tef::LeConfiguracaoTEF().arquivoAdquirente());
             } else {
                 aviso(QStringLiteral("O pagamento no cartão de crédito não foi aprovado."));
             }

@@ -52,6 +52,7 @@ void InstalaTelas()
 
     // Option 3 of the issuing dialog: the sale screen of the point of sale.
     DefineTelaVenda([] { pos::TfrmVenda::Executa(); });
+    pos::DefineTerminalCartao(pos::TerminalPGWeb());
 
     InstalaTelaConfiguracoes();
     InstalaSeletorCertificado();

@@ -10,6 +10,8 @@
 #include "issuing/uPesquisaPedido.h"
 #include "platform/Mensagens.h"
 #include "platform/Texto.h"
+#include "pos/tef/ConfiguracaoTEF.h"
+#include "pos/tef/PGWebLib.h"
 #include "pos/uFrmValorPago.h"
 #include "pos/uPagamentoDados.h"
 #include "pos/uVendas.h"
@@ -22,6 +24,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace pos;
 
@@ -72,6 +76,26 @@ struct TerminalTeste {
     if (!imagem.save(QStringLiteral(RAVENDO_BINARY_DIR "/docs/") + nome + QStringLiteral(".png")))
         return ::testing::AssertionFailure() << "não foi possível gravar a imagem";
     return ::testing::AssertionSuccess();
+}
+
+// The PDF cups-pdf writes for a job whose title holds `trecho` (new since `antes`), waited for up to
+// 30 s; empty when none came.
+QString esperaPDF(const QString &cups, const QStringList &antes, const QString &trecho)
+{
+    for (int i = 0; i < 300; ++i) {
+        for (const QString &f : QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files))
+            if (!antes.contains(f) && f.contains(trecho)) {
+                QTest::qWait(300); // written whole
+                return cups + QStringLiteral("/out/") + f;
+            }
+        QTest::qWait(100);
+    }
+    return QString();
+}
+
+QStringList pdfsNaFila(const QString &cups)
+{
+    return QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
 }
 
 } // namespace
@@ -351,7 +375,7 @@ TEST_F(TelaVenda, CardReceiptOnTheDefaultPrinter)
     };
     ASSERT_NO_FATAL_FAILURE(digitaVenda());
     ASSERT_TRUE(tela->EscolhePagamento(5));
-    const QStringList antes = QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList antes = pdfsNaFila(cups);
     tela->btFinalizar()->click();
     ASSERT_EQ(t.confirmacoes, 1) << textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(textos().contains(QStringLiteral("Deseja imprimir o comprovante de pagamento no cartão?")));
@@ -359,16 +383,8 @@ TEST_F(TelaVenda, CardReceiptOnTheDefaultPrinter)
         EXPECT_FALSE(s.contains(QStringLiteral("erro ao imprimir"))) << s.toStdString();
 
     // cups-pdf writes the job's PDF a moment later.
-    QString pdf;
-    for (int i = 0; i < 300 && pdf.isEmpty(); ++i) {
-        for (const QString &f : QDir(cups + QStringLiteral("/out")).entryList({QStringLiteral("*.pdf")}, QDir::Files))
-            if (!antes.contains(f) && f.contains(QStringLiteral("AUT-991122")))
-                pdf = cups + QStringLiteral("/out/") + f;
-        if (pdf.isEmpty())
-            QTest::qWait(100);
-    }
+    const QString pdf = esperaPDF(cups, antes, QStringLiteral("AUT-991122"));
     ASSERT_FALSE(pdf.isEmpty()) << "o comprovante não saiu na fila padrão";
-    QTest::qWait(300);
     const QString texto = e2e::TextoPDF(pdf);
     EXPECT_TRUE(
         iniciotest::NaOrdem(texto, {QStringLiteral("Comprovante de pagamento"), QStringLiteral("RAVENDO"),
@@ -392,4 +408,140 @@ TEST_F(TelaVenda, CardWithoutATerminalInThisBuildSaysSo)
     EXPECT_EQ(textos().last(), QStringLiteral("Esta opção não está disponível nesta versão do programa."));
     EXPECT_EQ(ultimaVenda(), 5);
     EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 2);
+}
+
+// The card terminal itself: the simulated payment library (tools/pgweb-sim) loaded from the terminal
+// folder of the run configuration as the vendor's would be, answering from a scenario and recording
+// every call it receives.
+class TelaVendaPGWeb : public TelaVenda
+{
+protected:
+    void SetUp() override
+    {
+        TelaVenda::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QString raiz = maquina->demo().raiz();
+        pasta = raiz + QStringLiteral("/TEF");
+        ASSERT_TRUE(QDir().mkpath(pasta));
+        ::chmod(QFile::encodeName(pasta).constData(), 0755);
+        const QString biblioteca = pasta + QStringLiteral("/PGWebLib.so");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PGWEB_SIM), biblioteca));
+        ::chmod(QFile::encodeName(biblioteca).constData(), 0755);
+        cenario = raiz + QStringLiteral("/cenario.txt");
+        registro = raiz + QStringLiteral("/registro.txt");
+        const QString conf = maquina->arquivoConfiguracao();
+        ASSERT_TRUE(
+            testsupport::writeFile(conf, testsupport::readFile(conf) +
+                                             QStringLiteral("\n[TEF]\nPasta=%1\nServidor=pgweb.exemplo.com.br:17500\n"
+                                                            "Desenvolvedor=Quintara Sistemas\nSenhaTecnica=314159\n")
+                                                 .arg(pasta)
+                                                 .toUtf8()));
+        maquina->demo().env().define("PGWEB_SIM_CENARIO", cenario);
+        maquina->demo().env().define("PGWEB_SIM_REGISTRO", registro);
+        tef::DefineEscalaEsperas(0);
+        ConfiguracoesEstacao.TEFPontoCaptura = QStringLiteral("12.345");
+        tela->Interface().terminal = TerminalPGWeb();
+        tela->Interface().cartao = [](int &parcelas, bool &debito) {
+            parcelas = 2;
+            debito = false;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        DesfazTEF(); // nothing left waiting for a confirmation
+        tef::DefineEscalaEsperas(1);
+        TelaVenda::TearDown();
+    }
+
+    void escreveCenario(const QString &bandeira)
+    {
+        ASSERT_TRUE(testsupport::writeFile(
+            cenario,
+            QStringLiteral("exec MOREDATA\npedido 1 54 CIELO=1\nexec MOREDATA\npedido 1 41 CREDITO=01|DEBITO=02\n"
+                           "exec MOREDATA\npedido 1 59 A VISTA=01|PARCELADO LOJA=04\nexec MOREDATA\n"
+                           "pedido 2 37\npedido 2 60\nexec MOREDATA\npedido 3 0\n"
+                           "pinpad DISPLAY INSIRA OU PASSE O CARTAO\npinpad OK\nexec MOREDATA\npedido 6 0\n"
+                           "pinpad OK\nexec MOREDATA\npedido 13 0\npinpad DISPLAY TRANSACAO AUTORIZADA\n"
+                           "pinpad OK\nexec OK\nresultado 71 00\nresultado 196 %1\n"
+                           "resultado 200 ************4242\nresultado 194 0929\n"
+                           "resultado 84 VIA DO CLIENTE APROVADA\nresultado 69 REF-556677\n"
+                           "resultado 50 REQ0042\nresultado 68 LOC-0042\nresultado 54 1\n"
+                           "resultado 53 CIELO\n")
+                .arg(bandeira)
+                .toUtf8()));
+    }
+
+    // The statuses of the PW_iConfirmation calls the library received, in order.
+    QStringList confirmacoes() const
+    {
+        QStringList r;
+        for (const QString &l : QString::fromUtf8(testsupport::readFile(registro)).split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("PW_iConfirmation\t")))
+                r << l.section(QLatin1Char('\t'), 1, 1);
+        return r;
+    }
+
+    QString pasta, cenario, registro;
+};
+
+TEST_F(TelaVendaPGWeb, CardSaleToAnAuthorisedNoteWithItsReceipt)
+{
+    const QString cups = qEnvironmentVariable("RAVENDO_TESTE_CUPS");
+    if (cups.isEmpty())
+        GTEST_SKIP() << "sem o servidor CUPS de teste (fixture cups)";
+    ASSERT_NO_FATAL_FAILURE(escreveCenario(QStringLiteral("ELO CREDITO")));
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    const QStringList antes = pdfsNaFila(cups);
+    tela->btFinalizar()->click();
+
+    const int pedido = ultimaVenda();
+    ASSERT_EQ(pedido, 6) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(confirmacoes(), QStringList{QString::number(PWCNF_CNF_AUTO)});
+    const auto cartao = maquina->linhas(
+        QStringLiteral(
+            "SELECT Autoriza, LkCartao, NumCard, Validade, Parcelas, ParcLoja, Nome FROM TabCar1 WHERE LkEst3a=%1")
+            .arg(pedido));
+    ASSERT_EQ(cartao.size(), 1);
+    EXPECT_EQ(cartao[0].value(0).toString(), QStringLiteral("REF-556677"));
+    EXPECT_EQ(cartao[0].value(1).toInt(), 3); // ELO, from TabCart
+    EXPECT_EQ(cartao[0].value(2).toString(), QStringLiteral("************4242"));
+    EXPECT_EQ(cartao[0].value(3).toString(), QStringLiteral("09/2029"));
+    EXPECT_EQ(cartao[0].value(4).toInt(), 2);
+    EXPECT_TRUE(cartao[0].value(5).toBool());
+    EXPECT_EQ(venda(pedido).value(QStringLiteral("obs")).toString(), QStringLiteral("VIA DO CLIENTE APROVADA"));
+    const QString pdf = esperaPDF(cups, antes, QStringLiteral("REF-556677"));
+    ASSERT_FALSE(pdf.isEmpty()) << "o comprovante não saiu na fila padrão";
+    EXPECT_TRUE(iniciotest::NaOrdem(e2e::TextoPDF(pdf),
+                                    {QStringLiteral("Comprovante de pagamento"), QStringLiteral("CNPJ: "),
+                                     QStringLiteral("CRÉDITO 2 PARCELAS - DOC=REF-556677"),
+                                     QStringLiteral("ELO ************4242"), QStringLiteral("TOTAL: R$ 20,90")}));
+    const auto notas = tentativas(pedido);
+    ASSERT_EQ(notas.size(), 1) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notas[0].value(QStringLiteral("NFeStatus")).toInt(), 0);
+}
+
+TEST_F(TelaVendaPGWeb, SaleNotWrittenUndoesTheCardAtTheLibrary)
+{
+    ASSERT_TRUE(maquina->executa(QStringLiteral(
+        "CREATE TRIGGER falha_itens BEFORE INSERT ON TabEst3b BEGIN SELECT RAISE(ABORT, 'itens recusados'); END")));
+    ASSERT_NO_FATAL_FAILURE(escreveCenario(QStringLiteral("VISA CREDITO")));
+    ASSERT_NO_FATAL_FAILURE(digitaVenda());
+    ASSERT_TRUE(tela->EscolhePagamento(5));
+    tela->btFinalizar()->click();
+
+    EXPECT_EQ(confirmacoes(), QStringList{QString::number(PWCNF_REV_FISC_AUT)});
+    EXPECT_EQ(ultimaVenda(), 5);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabCar1")), 0);
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabEst3b WHERE LkEst3a>5")), 0);
+    bool achou = false;
+    for (const auto &c : inicio->respondedor().registros())
+        achou = achou ||
+                (c.titulo == QStringLiteral("ERRO") &&
+                 c.texto.startsWith(QStringLiteral("Ocorreu um erro na gravação da venda: ")) &&
+                 c.texto.contains(QStringLiteral("REF-556677")) && c.texto.contains(QStringLiteral("foi desfeito")));
+    EXPECT_TRUE(achou) << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("REF-556677")));
 }
