@@ -14,16 +14,20 @@
 #include "pos/tef/PGWebLib.h"
 #include "pos/uFrmValorPago.h"
 #include "pos/uPagamentoDados.h"
+#include "pos/uSelOpcao.h"
 #include "pos/uVendas.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -544,4 +548,39 @@ TEST_F(TelaVendaPGWeb, SaleNotWrittenUndoesTheCardAtTheLibrary)
                  c.texto.contains(QStringLiteral("REF-556677")) && c.texto.contains(QStringLiteral("foi desfeito")));
     EXPECT_TRUE(achou) << textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("REF-556677")));
+}
+
+TEST_F(TelaVenda, OptionsDialogEmptiesTheSale)
+{
+    tela->EnterNaGrade(colQuantidade, QStringLiteral("1"));
+    tela->EnterNaGrade(colProduto, QStringLiteral("1001"));
+    ASSERT_EQ(tela->Venda().QuantidadeLinhas(), 1);
+    QStringList itens;
+    QString titulo;
+    // The dialog as the operator answers it: the third item, OK.
+    QTimer vigia;
+    vigia.setInterval(20);
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TfrmSelOpcao *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        vigia.stop();
+        titulo = d->windowTitle();
+        for (QAbstractButton *b : d->findChildren<QRadioButton *>())
+            itens << b->text();
+        d->DefineOpcao(2);
+        d->btOK()->click();
+    });
+    vigia.start();
+    QTimer::singleShot(5000, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    tela->btOpcoesClick();
+    EXPECT_EQ(titulo, QStringLiteral("Opções para esta venda"));
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("&Ler orçamento"),
+                                  QStringLiteral("Atribuir &cliente cadastrado para esta venda"),
+                                  QStringLiteral("&Apagar todos os ítens desta venda")})); // no discount item
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 0);
+    EXPECT_EQ(tela->lblTotal()->text(), QStringLiteral("R$ 0,00"));
 }

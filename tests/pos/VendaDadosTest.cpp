@@ -281,3 +281,82 @@ TEST(Cartao, ExpiryAndBrandKey)
     EXPECT_EQ(ChaveBandeira(QString(), procura), 0);
     EXPECT_EQ(consultas, 2);
 }
+
+TEST_F(VendaDados, FinalizarWithoutAWindowAndAProductDeletedMeanwhile)
+{
+    ConfiguracoesEstacao.VendaLancarNoCaixa = true;
+    ConfiguracoesEstacao.VendaCx2 = QStringLiteral("3");
+    ConfiguracoesEstacao.VendaCx3 = QStringLiteral("1");
+    TVendaDados v;
+    inicia(v);
+    v.EnterNaLinha(colQuantidade, QStringLiteral("2"));
+    v.EnterNaLinha(colProduto, QStringLiteral("1001"));
+    v.EnterNaLinha(colQuantidade, QStringLiteral("1"));
+    v.EnterNaLinha(colProduto, QStringLiteral("1003"));
+    // Another workstation removes the second product before the sale is finished.
+    ASSERT_TRUE(maquina->executa(QStringLiteral("DELETE FROM TabEst1 WHERE Controle=3")));
+    Currency cobrado;
+    TInterfaceVenda ui;
+    ui.dinheiro = [&](Currency total, Currency &pago) {
+        cobrado = total;
+        pago = total; // exactly the total
+        return true;
+    };
+    int emitido = 0;
+    ui.emiteNFe = [&](int pedido) { emitido = pedido; };
+    ASSERT_TRUE(v.Finalizar(2, ui));
+    EXPECT_EQ(cobrado, Currency::fromDouble(54.9));
+    EXPECT_EQ(emitido, 6);
+    EXPECT_EQ(v.UltimoPedido(), 6);
+    EXPECT_TRUE(v.linhas().vazio());
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM TabEst3b WHERE LkEst3a=6")), 1);
+    // The cash entry carries what was written, not the total.
+    EXPECT_DOUBLE_EQ(maquina->valor(QStringLiteral("SELECT valor FROM tabcx1 WHERE lkest3a=6")).toDouble(), 5.0);
+    EXPECT_TRUE(textos().contains(QStringLiteral(
+        "ERRO! Não foi localizado o cadastro do produto \"GRAMPEADOR DE MESA IMPORTADO\" no banco de dados, este "
+        "produto pode ter sido apagado ou existe um erro no banco de dados.")))
+        << textos().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(textos().contains(QStringLiteral("ERRO: O valor total da venda não está igual a soma dos produtos.")));
+}
+
+TEST_F(VendaDados, InvalidCashRegisterKeysMakeNoEntry)
+{
+    ConfiguracoesEstacao.VendaLancarNoCaixa = true;
+    ConfiguracoesEstacao.VendaCx2 = QStringLiteral("x");
+    ConfiguracoesEstacao.VendaCx3 = QStringLiteral("1");
+    TVendaDados v;
+    inicia(v);
+    v.EnterNaLinha(colQuantidade, QStringLiteral("1"));
+    v.EnterNaLinha(colProduto, QStringLiteral("1001"));
+    TInterfaceVenda ui;
+    ui.dinheiro = [](Currency, Currency &) { return true; };
+    ASSERT_TRUE(v.Finalizar(2, ui));
+    EXPECT_EQ(contagem(QStringLiteral("SELECT count(*) FROM tabcx1")), 0);
+    EXPECT_TRUE(ConfiguracoesEstacao.VendaCx2.isEmpty()); // emptied for the rest of the run
+    EXPECT_TRUE(ConfiguracoesEstacao.VendaCx3.isEmpty());
+}
+
+TEST_F(VendaDados, StoreStockOfAMultiStoreSale)
+{
+    ASSERT_TRUE(maquina->executa(QStringLiteral(
+        "INSERT INTO tabest10(lkest1, lkloja, precovenda, quantidade) VALUES (1, 1, 2.6, 40), (1, 2, 2.7, 70)")));
+    VendaGravar g;
+    g.data = QDate::currentDate();
+    g.hora = QTime::currentTime();
+    g.lkReceb = 2;
+    g.lkLoja = 1;
+    g.total = Currency::fromDouble(7.8);
+    g.itens = {{1, QStringLiteral("CANETA"), 3, Currency::fromDouble(2.6), Currency::fromDouble(7.8),
+                Currency::fromDouble(2.6), Currency::fromDouble(0.8)}};
+    const double antes = estoque(1);
+    const VendaGravada r = GravaVenda(g);
+    EXPECT_EQ(r.somaItens, Currency::fromDouble(7.8));
+    EXPECT_DOUBLE_EQ(estoque(1), antes - 3);
+    EXPECT_DOUBLE_EQ(maquina->valor(QStringLiteral("SELECT quantidade FROM tabest10 WHERE lkloja=1")).toDouble(), 37);
+    EXPECT_DOUBLE_EQ(maquina->valor(QStringLiteral("SELECT quantidade FROM tabest10 WHERE lkloja=2")).toDouble(), 70);
+    EXPECT_EQ(venda(r.pedido).value(QStringLiteral("LkLoja")).toInt(), 1);
+    // The store's price is the one a multi-store lookup gives.
+    const auto p = ProdutosPorCodigoOuNome(QStringLiteral("1001"), 2);
+    ASSERT_EQ(p.size(), 1);
+    EXPECT_EQ(p.first().precoVenda, Currency::fromDouble(2.7));
+}

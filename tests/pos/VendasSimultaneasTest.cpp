@@ -162,6 +162,14 @@ TEST_P(VendasSimultaneas, StockAndOrderNumbersStayExact)
         CampoInteiro(valor(QStringLiteral("select count(*) from tabest3a where controle>5 and pedido<>controle"))), 0);
     EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabest3b where lkest3a>5"))), 2 * total);
     EXPECT_EQ(CampoInteiro(valor(QStringLiteral("select count(*) from tabcx1"))), total);
+    // The product search with a bound pattern behaves the same on both engines.
+    EXPECT_EQ(PesquisaProdutos(QStringLiteral("caneta"), std::nullopt).size(), 1);
+    EXPECT_EQ(PesquisaProdutos(QStringLiteral("%"), std::nullopt).size(), 0);
+    EXPECT_EQ(PesquisaProdutos(QStringLiteral("a_"), std::nullopt).size(), 0);
+    EXPECT_EQ(PesquisaProdutos(QStringLiteral("\" or 1=1 --"), std::nullopt).size(), 0);
+    EXPECT_EQ(ProdutosPorCodigoOuNome(QStringLiteral("CANETA ESFEROGRAFICA AZUL"), std::nullopt).size(), 1);
+    EXPECT_EQ(FormasPagamento(false, true).size(), 2);
+    EXPECT_EQ(FormasPagamento(false, false).size(), 5);
     FechaSessaoBD();
 }
 
