@@ -2,6 +2,7 @@
 
 #include "platform/Conversoes.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace pos
@@ -84,7 +85,15 @@ void ModeloMemDataset::Atualiza()
     endResetModel();
 }
 
-DelegadoVenda::DelegadoVenda(QObject *filtro, QObject *parent) : QStyledItemDelegate(parent), m_filtro(filtro) {}
+DelegadoVenda::DelegadoVenda(QObject *parent) : QStyledItemDelegate(parent) {}
+
+bool DelegadoVenda::eventFilter(QObject *alvo, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && teclas)
+        if (auto *editor = qobject_cast<QLineEdit *>(alvo); editor && teclas(editor, static_cast<QKeyEvent *>(e)))
+            return true;
+    return QStyledItemDelegate::eventFilter(alvo, e);
+}
 
 QWidget *DelegadoVenda::createEditor(QWidget *pai, const QStyleOptionViewItem &, const QModelIndex &indice) const
 {
@@ -92,8 +101,6 @@ QWidget *DelegadoVenda::createEditor(QWidget *pai, const QStyleOptionViewItem &,
     e->setObjectName(QStringLiteral("editorCelula"));
     if (indice.column() == 1)
         e->setMaxLength(50);
-    if (m_filtro)
-        e->installEventFilter(m_filtro);
     return e;
 }
 

@@ -8,6 +8,11 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+
 namespace pos
 {
 
@@ -34,18 +39,21 @@ private:
     bool m_precoEditavel = false;
 };
 
-// A plain line editor for every cell; the grid's owner filters its keys (Enter, Esc).
+// A plain line editor for every cell; the grid's owner sees its keys (Enter, Esc) before the
+// delegate's own handling.
 class DelegadoVenda : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit DelegadoVenda(QObject *filtro, QObject *parent = nullptr);
+    explicit DelegadoVenda(QObject *parent = nullptr);
+    // A key pressed in a cell editor; true when handled.
+    std::function<bool(QLineEdit *editor, QKeyEvent *tecla)> teclas;
     QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override;
     void setEditorData(QWidget *editor, const QModelIndex &indice) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *modelo, const QModelIndex &indice) const override;
 
-private:
-    QObject *m_filtro;
+protected:
+    bool eventFilter(QObject *alvo, QEvent *e) override;
 };
 
 } // namespace pos

@@ -18,6 +18,7 @@
 #include "pos/uPesquisaProduto.h"
 #include "pos/uSelOpcao.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,9 +30,8 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace pos
 {
@@ -39,7 +39,6 @@ namespace
 {
 
 TerminalCartao g_terminal;
-std::unique_ptr<TfrmVenda> g_frmVenda;
 
 } // namespace
 
@@ -62,7 +61,8 @@ TfrmVenda::TfrmVenda(QWidget *parent) : QDialog(parent)
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_modelo = new ModeloMemDataset(m_venda.linhas(), this);
-    m_delegado = new DelegadoVenda(this, this);
+    m_delegado = new DelegadoVenda(this);
+    m_delegado->teclas = [this](QLineEdit *editor, QKeyEvent *k) { return teclaNaCelula(editor, k); };
     m_grid->setModel(m_modelo);
     m_grid->setItemDelegate(m_delegado);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -181,10 +181,11 @@ void TfrmVenda::Executa()
 {
     if (!PodeExibirTela(QStringLiteral("Venda")))
         return;
-    if (!g_frmVenda)
-        g_frmVenda = std::make_unique<TfrmVenda>();
-    g_frmVenda->m_ui.terminal = g_terminal;
-    g_frmVenda->exec();
+    // Every opening is a fresh sale; the screen lives while it is open, so that nothing of it outlives
+    // the application object.
+    TfrmVenda tela;
+    tela.m_ui.terminal = g_terminal;
+    tela.exec();
 }
 
 void TfrmVenda::carregaPagamentos()
@@ -445,12 +446,40 @@ void TfrmVenda::closeEvent(QCloseEvent *e)
     m_venda.linhas().limpa();
     m_modelo->Atualiza();
     e->accept();
-    QDialog::closeEvent(e);
+    QDialog::done(QDialog::Rejected);
 }
 
 void TfrmVenda::reject()
 {
     // Esc is the grid's: it never closes the screen by itself.
+}
+
+bool TfrmVenda::teclaNaCelula(QLineEdit *editor, QKeyEvent *k)
+{
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        const QString texto = editor->text();
+        const int coluna = m_grid->currentIndex().column();
+        Q_EMIT m_delegado->closeEditor(editor, QAbstractItemDelegate::NoHint);
+        EnterNaGrade(coluna, texto);
+        return true;
+    }
+    if (k->key() == Qt::Key_Escape) {
+        Q_EMIT m_delegado->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        escNaGrade();
+        return true;
+    }
+    return false;
+}
+
+void TfrmVenda::escNaGrade()
+{
+    if (m_venda.QuantidadeLinhas() == 0) {
+        close();
+        return;
+    }
+    m_venda.DescartaLinhaVazia();
+    AtualizaTotal();
+    aplicaFoco(FocoVenda::Pagamento);
 }
 
 bool TfrmVenda::eventFilter(QObject *alvo, QEvent *e)
@@ -459,36 +488,22 @@ bool TfrmVenda::eventFilter(QObject *alvo, QEvent *e)
         DarDesconto();
         return true;
     }
-    if (e->type() == QEvent::FocusOut && alvo == m_grid && m_venda.linhas().estado() == EstadoDataset::Edit) {
-        m_venda.GravaLinha();
-        AtualizaTotal();
+    if (e->type() == QEvent::FocusOut && alvo == m_grid) {
+        // Leaving the grid (not for its own cell editor) stores a line being edited.
+        QTimer::singleShot(0, this, [this] {
+            QWidget *foco = QApplication::focusWidget();
+            if (m_venda.linhas().estado() == EstadoDataset::Edit && foco && foco != m_grid &&
+                !m_grid->isAncestorOf(foco)) {
+                m_venda.GravaLinha();
+                AtualizaTotal();
+                mostra();
+            }
+        });
     }
     if (e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(alvo, e);
     auto *k = static_cast<QKeyEvent *>(e);
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (auto *editor = qobject_cast<QLineEdit *>(alvo);
-        editor && editor->objectName() == QLatin1String("editorCelula")) {
-        if (enter) {
-            const QString texto = editor->text();
-            const int coluna = m_grid->currentIndex().column();
-            Q_EMIT m_delegado->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            EnterNaGrade(coluna, texto);
-            return true;
-        }
-        if (k->key() == Qt::Key_Escape) {
-            Q_EMIT m_delegado->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-            if (m_venda.QuantidadeLinhas() == 0)
-                close();
-            else {
-                m_venda.DescartaLinhaVazia();
-                AtualizaTotal();
-                aplicaFoco(FocoVenda::Pagamento);
-            }
-            return true;
-        }
-        return false;
-    }
     if (alvo == m_grid) {
         if (enter) {
             if (m_venda.linhas().atual() < 0)
@@ -498,13 +513,7 @@ bool TfrmVenda::eventFilter(QObject *alvo, QEvent *e)
             return true;
         }
         if (k->key() == Qt::Key_Escape) {
-            if (m_venda.QuantidadeLinhas() == 0)
-                close();
-            else {
-                m_venda.DescartaLinhaVazia();
-                AtualizaTotal();
-                aplicaFoco(FocoVenda::Pagamento);
-            }
+            escNaGrade();
             return true;
         }
         if (k->key() == Qt::Key_Delete && m_venda.linhas().estado() != EstadoDataset::Insert) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +66,8 @@ protected:
     bool eventFilter(QObject *alvo, QEvent *e) override;
 
 private:
+    bool teclaNaCelula(QLineEdit *editor, QKeyEvent *tecla);
+    void escNaGrade();
     void aplicaFoco(FocoVenda foco);
     void mostra();
     void novaVenda();

@@ -355,10 +355,28 @@ TEST_F(TelaVenda, LinesTypedWithTheKeysOfTheGrid)
     ASSERT_TRUE(tela->EscolhePagamento(2));
     EXPECT_TRUE(salvaImagem(*tela, QStringLiteral("venda")));
 
-    // Closing with lines asks; No keeps the sale.
+    // Closing with lines asks; No keeps the sale, Yes closes the screen.
     inicio->respondedor().enfileira(IDNO);
     EXPECT_FALSE(tela->close());
     EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 3);
+    EXPECT_TRUE(tela->isVisible());
+    inicio->respondedor().enfileira(IDYES);
+    EXPECT_TRUE(tela->close());
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_EQ(textos().last(), QStringLiteral("Deseja cancelar a venda?"));
+}
+
+TEST_F(TelaVenda, EscWithoutLinesAndSairClose)
+{
+    QLineEdit *e = qobject_cast<QLineEdit *>(tela->Grid()->indexWidget(tela->Grid()->currentIndex()));
+    ASSERT_NE(e, nullptr);
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(tela->isVisible());
+    EXPECT_TRUE(textos().isEmpty()); // nothing to ask about
+    tela->show();
+    EXPECT_EQ(tela->Venda().QuantidadeLinhas(), 0);
+    tela->btSair()->click();
+    EXPECT_FALSE(tela->isVisible());
 }
 
 TEST_F(TelaVenda, CardReceiptOnTheDefaultPrinter)
