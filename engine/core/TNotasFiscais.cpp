@@ -76,6 +76,7 @@ TMotorDFe &NotaFiscal::motor() const
 
 void NotaFiscal::SetXMLOriginal(const QString &xml)
 {
+    FArvoreAssinada.reset();
     FXMLOriginal = ConverteXMLtoUTF8(xml);
     FXMLAssinado = XmlEstaAssinado(FXMLOriginal) ? FXMLOriginal : QString();
 }
@@ -134,11 +135,54 @@ QString NotaFiscal::GerarXML()
     return FXMLOriginal;
 }
 
+namespace
+{
+
+void lerAssinatura(xmlNode *assinatura, TSignature &s)
+{
+    if (xmlNode *ref = xmllib::BuscarElemento(assinatura, "Reference")) {
+        xmlChar *uri = xmlGetProp(ref, reinterpret_cast<const xmlChar *>("URI"));
+        s.URI = uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString();
+        xmlFree(uri);
+    }
+    s.DigestValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "DigestValue")));
+    s.SignatureValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "SignatureValue")));
+    s.X509Certificate = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "X509Certificate")));
+}
+
+} // namespace
+
+xmlDoc *NotaFiscal::arvoreDoTexto() const
+{
+    // The signed tree stands for the signed text while that text is an NFe element of its own (what
+    // ExtrairNFe would take whole) and within the size the parser accepts (UTF-8 needs at most three
+    // bytes per UTF-16 unit).
+    if (!FArvoreAssinada || FXMLAssinado.isEmpty() || FXMLAssinado.size() * 3 > kTamanhoMaximoXML)
+        return nullptr;
+    if (!FXMLAssinado.endsWith(QLatin1String("</NFe>")) ||
+        FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size())
+        return nullptr;
+    xmlNode *raiz = xmlDocGetRootElement(FArvoreAssinada.get());
+    return xmllib::EhElemento(raiz, "NFe") ? FArvoreAssinada.get() : nullptr;
+}
+
 void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
 {
-    // The signer has just parsed the whole note; here only its signature element is read. The
-    // element declares its own namespace, so it parses on its own. When it cannot be cut out that
-    // way (a prefixed name, another layout), the whole text is parsed.
+    // The signer hands over the tree it signed: the signature is the last element of the root.
+    if (xmlDoc *arvore = arvoreDoTexto()) {
+        xmlNode *raiz = xmlDocGetRootElement(arvore);
+        for (xmlNode *n = raiz->last; n; n = n->prev)
+            if (n->type == XML_ELEMENT_NODE) {
+                if (xmllib::EhElemento(n, "Signature")) {
+                    lerAssinatura(n, NFe.signature);
+                    return;
+                }
+                break;
+            }
+    }
+    // Otherwise only the signature element of the text is read. The element declares its own
+    // namespace, so it parses on its own. When it cannot be cut out that way (a prefixed name, another
+    // layout), the whole text is parsed.
     QString erro;
     xmllib::DocPtr doc;
     const qsizetype inicio = assinado.indexOf(QLatin1String("<Signature"));
@@ -154,15 +198,7 @@ void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
     xmlNode *assinatura = xmllib::BuscarElemento(raiz, "Signature");
     if (!assinatura)
         return;
-    TSignature &s = NFe.signature;
-    if (xmlNode *ref = xmllib::BuscarElemento(assinatura, "Reference")) {
-        xmlChar *uri = xmlGetProp(ref, reinterpret_cast<const xmlChar *>("URI"));
-        s.URI = uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString();
-        xmlFree(uri);
-    }
-    s.DigestValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "DigestValue")));
-    s.SignatureValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "SignatureValue")));
-    s.X509Certificate = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "X509Certificate")));
+    lerAssinatura(assinatura, NFe.signature);
 }
 
 void NotaFiscal::Assinar()
@@ -172,9 +208,12 @@ void NotaFiscal::Assinar()
     if (!m.SSL().AntesDeAssinar)
         m.SSL().ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
     const QString xml = GerarXML();
-    const QString assinado = m.SSL().Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    // The signer's tree is kept for the validation that follows, which then needs no second parse.
+    xmllib::DocPtr arvore;
+    const QString assinado = m.SSL().AssinarArvore(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"), &arvore);
     FXMLOriginal = ConverteXMLtoUTF8(assinado);
     FXMLAssinado = FXMLOriginal;
+    FArvoreAssinada = std::move(arvore);
     lerAssinaturaNoModelo(FXMLAssinado);
     if (c.Arquivos.Salvar && !c.Arquivos.SalvarApenasNFeProcessadas) {
         const QString nome = NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq;
@@ -185,16 +224,21 @@ void NotaFiscal::Assinar()
 void NotaFiscal::Validar()
 {
     TMotorDFe &m = motor();
-    const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
-    const QString nfe = ExtrairNFe(xml);
+    // Both the batch (Recepcao) and the authorisation layouts validate the note with the "Nfe" schema.
+    const auto schema = [&] { return m.GerarNomeArqSchema(QStringLiteral("Nfe"), NFe.infNFe.Versao()); };
     bool ok = false;
     QString mensagem;
-    if (nfe.isEmpty()) {
-        mensagem = QStringLiteral("NFe não encontrada no XML");
+    if (xmlDoc *arvore = arvoreDoTexto()) {
+        // The tree just signed is the signed text: it is validated as it is (no second parse), then let go.
+        ok = m.SSL().ValidarArvore(arvore, schema(), mensagem);
+        FArvoreAssinada.reset();
     } else {
-        // Both the batch (Recepcao) and the authorisation layouts validate the note with the "Nfe" schema.
-        const QString schema = m.GerarNomeArqSchema(QStringLiteral("Nfe"), NFe.infNFe.Versao());
-        ok = m.SSL().Validar(nfe, schema, mensagem);
+        const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
+        const QString nfe = ExtrairNFe(xml);
+        if (nfe.isEmpty())
+            mensagem = QStringLiteral("NFe não encontrada no XML");
+        else
+            ok = m.SSL().Validar(nfe, schema(), mensagem);
     }
     if (ok)
         return;

@@ -193,8 +193,16 @@ QString TDFeSSLXmlSignLibXml2::RemoverDeclaracao(const QString &xml)
 }
 
 QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
-                                       const QString &SignatureNode, const QString &, const QString &IdSignature,
-                                       const QString &IdAttr)
+                                       const QString &SignatureNode, const QString &SelectionNamespaces,
+                                       const QString &IdSignature, const QString &IdAttr)
+{
+    return AssinarArvore(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr,
+                         nullptr);
+}
+
+QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const QString &docElement,
+                                             const QString &infElement, const QString &SignatureNode, const QString &,
+                                             const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore)
 {
     const bool temDeclaracao = !DeclaracaoUTF8(ConteudoXML).isEmpty();
     QString texto = temDeclaracao ? ConteudoXML : RemoverDeclaracao(ConteudoXML);
@@ -264,6 +272,8 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
 
     QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao);
     saida.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    if (arvore)
+        *arvore = std::move(doc);
     return QString::fromUtf8(saida);
 }
 
@@ -275,6 +285,15 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QString &ConteudoXML, const QString &A
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     return xmllib::ValidarSchema(texto.toUtf8(), ArqSchema, &MsgErro);
+}
+
+bool TDFeSSLXmlSignLibXml2::ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro)
+{
+    if (ArqSchema.trimmed().isEmpty())
+        throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
+    if (!QFileInfo(ArqSchema).isFile())
+        throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
+    return xmllib::ValidarSchemaDoc(doc, ArqSchema, &MsgErro);
 }
 
 bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement,

@@ -10,8 +10,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace xmllib
 {
@@ -86,7 +89,207 @@ int Visivel(void *dados, xmlNodePtr no, xmlNodePtr pai)
 
 } // namespace
 
+namespace
+{
+
+// Canonical XML 1.0 (inclusive, without comments) of one element written straight from the tree, for
+// the documents this system builds and reads: elements and attributes without prefixes, default
+// namespace declarations only, no xml:* attributes, no processing instructions or entity references.
+// Anything else makes it give up (false) and the library's general routine does the work.
+class EscritorCanonico
+{
+public:
+    explicit EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : m_saida(saida), m_excluir(excluir) {}
+
+    bool escrever(const xmlNode *apice)
+    {
+        // What the apex inherits: the default namespace in scope. A prefixed declaration or an xml:*
+        // attribute on an ancestor would be rendered on the apex as well: those go the general way.
+        const xmlChar *herdado = nullptr;
+        bool achou = false;
+        for (const xmlNode *a = apice->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+            for (const xmlNs *ns = a->nsDef; ns; ns = ns->next) {
+                if (ns->prefix)
+                    return false;
+                if (!achou) {
+                    herdado = ns->href;
+                    achou = true;
+                }
+            }
+            for (const xmlAttr *at = a->properties; at; at = at->next)
+                if (at->ns)
+                    return false;
+        }
+        return elemento(apice, vazio(herdado), nullptr);
+    }
+
+private:
+    static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
+
+    void texto(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (; *p; ++p) {
+            const char *troca = nullptr;
+            switch (*p) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                troca = "&gt;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                continue;
+            }
+            m_saida->append(inicio, p - inicio).append(troca);
+            inicio = p + 1;
+        }
+        m_saida->append(inicio, p - inicio);
+    }
+
+    void valorAtributo(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (; *p; ++p) {
+            const char *troca = nullptr;
+            switch (*p) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '"':
+                troca = "&quot;";
+                break;
+            case '\t':
+                troca = "&#x9;";
+                break;
+            case '\n':
+                troca = "&#xA;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                continue;
+            }
+            m_saida->append(inicio, p - inicio).append(troca);
+            inicio = p + 1;
+        }
+        m_saida->append(inicio, p - inicio);
+    }
+
+    // escopoPai: the default namespace in scope on the parent ("" for none); pai null for the apex.
+    bool elemento(const xmlNode *e, const xmlChar *escopoPai, const xmlNode *pai)
+    {
+        if ((e->ns && e->ns->prefix) || std::strchr(reinterpret_cast<const char *>(e->name), ':'))
+            return false;
+        const xmlChar *escopo = escopoPai;
+        for (const xmlNs *ns = e->nsDef; ns; ns = ns->next) {
+            if (ns->prefix)
+                return false;
+            escopo = vazio(ns->href);
+        }
+        m_saida->append('<').append(reinterpret_cast<const char *>(e->name));
+        // The default namespace is rendered where it differs from the parent's, and on the apex when set.
+        if (pai ? !xmlStrEqual(escopo, escopoPai) : *escopo != 0) {
+            m_saida->append(" xmlns=\"");
+            valorAtributo(escopo);
+            m_saida->append('"');
+        }
+        if (e->properties) {
+            // Attributes without a namespace, in the order of their names.
+            const xmlAttr *lista[32];
+            std::vector<const xmlAttr *> muitos;
+            const xmlAttr **atributos = lista;
+            int n = 0;
+            for (const xmlAttr *at = e->properties; at; at = at->next) {
+                if (at->ns || (at->children && (at->children->type != XML_TEXT_NODE || at->children->next)))
+                    return false;
+                if (n == 32) {
+                    muitos.assign(lista, lista + n);
+                    atributos = nullptr;
+                }
+                if (atributos)
+                    lista[n] = at;
+                else
+                    muitos.push_back(at);
+                ++n;
+            }
+            if (!atributos)
+                atributos = muitos.data();
+            std::sort(atributos, atributos + n,
+                      [](const xmlAttr *a, const xmlAttr *b) { return xmlStrcmp(a->name, b->name) < 0; });
+            for (int i = 0; i < n; ++i) {
+                m_saida->append(' ').append(reinterpret_cast<const char *>(atributos[i]->name)).append("=\"");
+                if (atributos[i]->children)
+                    valorAtributo(atributos[i]->children->content);
+                m_saida->append('"');
+            }
+        }
+        m_saida->append('>');
+        for (const xmlNode *f = e->children; f; f = f->next) {
+            if (f == m_excluir)
+                continue;
+            switch (f->type) {
+            case XML_ELEMENT_NODE:
+                if (!elemento(f, escopo, e))
+                    return false;
+                break;
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (f->content)
+                    texto(f->content);
+                break;
+            case XML_COMMENT_NODE:
+                break;
+            default:
+                return false;
+            }
+        }
+        m_saida->append("</").append(reinterpret_cast<const char *>(e->name)).append('>');
+        return true;
+    }
+
+    QByteArray *m_saida;
+    const xmlNode *m_excluir;
+};
+
+} // namespace
+
+bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+{
+    if (!elemento || elemento->type != XML_ELEMENT_NODE)
+        return false;
+    for (const xmlNode *a = elemento; a; a = a->parent)
+        if (a == excluir)
+            return false;
+    QByteArray r;
+    r.reserve(64 * 1024);
+    EscritorCanonico escritor(&r, excluir);
+    if (!escritor.escrever(elemento))
+        return false;
+    *saida = std::move(r);
+    return true;
+}
+
 bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+{
+    if (CanonizarDireto(elemento, excluir, saida))
+        return true;
+    return CanonizarComLibxml2(doc, elemento, excluir, saida);
+}
+
+bool CanonizarComLibxml2(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
 {
     Subconjunto s{elemento, excluir};
     xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
@@ -183,6 +386,12 @@ bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString 
         *mensagem = msg;
         return false;
     }
+    return ValidarSchemaDoc(doc.get(), arquivoSchema, mensagem, detalhes);
+}
+
+bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes)
+{
+    QString msg;
     xmlSchemaPtr schema = SchemaDe(arquivoSchema, &msg);
     if (!schema) {
         *mensagem = msg;
@@ -196,7 +405,7 @@ bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString 
     ErrosValidacao erros;
     erros.detalhes = detalhes;
     xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(ColetarErro), &erros);
-    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    const int r = xmlSchemaValidateDoc(vctx, doc);
     xmlSchemaFreeValidCtxt(vctx);
     if (r == 0) {
         mensagem->clear();

@@ -3,10 +3,16 @@
 // verified (see TOpcoesTLS), proxy with credentials, one time-out for the whole exchange, and libcurl
 // results mapped to the WinHTTP internal error codes the engine reports (12002 time-out, 12007 name not
 // resolved, 12029 connection failed, 12045/12175 server certificate refused, ...).
+//
+// The object keeps its libcurl handle between exchanges, so that the status check, the send and the
+// receipt query of one engine go over one TLS connection when the server keeps it open. A connection
+// is reused only for the same client certificate and key, trusted CA files, leniencies, TLS version and
+// proxy it was made with (libcurl checks host, port and the rest); any failed exchange drops it.
 
 #include "engine/transport/TMotorWinReqResp.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class TMotorWinHTTPReqResp : public TMotorWinReqResp
@@ -29,6 +35,8 @@ protected:
     void FecharHandles() override;
 
 private:
+    struct Conexao; // the kept libcurl handle and what its connections were made with
+    std::unique_ptr<Conexao> FConexao;
     std::atomic<bool> FAbortado{false};
     std::mutex FTravaMulti;
     void *FMulti = nullptr; // CURLM* of the running exchange, for Abortar
