@@ -27,6 +27,7 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 #include <openssl/evp.h>
 
@@ -330,7 +331,12 @@ void Piso(benchmark::State &st)
 bool mesmoTextoQueOPiso(benchmark::State &st, NotaFiscal *n, const DadosPiso &d)
 {
     xmlDoc *doc = assinarComBibliotecas(d.xml, d.chave, d.certificado);
-    QByteArray esperado = xmllib::Serializar(doc, true);
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    QByteArray esperado(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
     xmlFreeDoc(doc);
     esperado.removeIf([](char c) { return c == '\r' || c == '\n'; });
     if (n->XMLAssinadoAtual().toUtf8() == esperado)

@@ -601,9 +601,10 @@ QByteArray TDFeSSL::CalcHMAC(const QByteArray &BinaryString, const QByteArray &A
 // --- HTTPS ---
 
 QByteArray TDFeSSL::Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                           const QString &AMimeType)
+                           const QString &AMimeType, bool ARepetivel)
 {
     FSSLHttpClass->Clear();
+    FSSLHttpClass->Repetivel = ARepetivel;
     if (UseCertificateHTTP)
         CarregarCertificadoSeNecessario();
     return EnviarPorFacade(*FSSLHttpClass, FTravaEnvio, TimeOutPorThread, TimeOut, ConteudoXML, AURL, ASoapAction,

@@ -174,8 +174,10 @@ public:
     QByteArray CalcHMAC(const QByteArray &BinaryString, const QByteArray &AKey, TSSLDgst Digest);
 
     // --- HTTPS (through the HTTP back-end) ---
+    // ARepetivel: the request may reach the server twice without harm (a query), so it may go over a
+    // connection kept from an earlier exchange; otherwise it opens a new one (see TMotorWinReqResp).
     QByteArray Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                      const QString &AMimeType = {});
+                      const QString &AMimeType = {}, bool ARepetivel = false);
     QByteArray HTTPMethod(const QString &AMethod, const QString &AURL);
     QByteArray HTTPGet(const QString &AURL);
     QByteArray HTTPPost(const QByteArray &ADataToSend, const QString &AURL);

@@ -99,7 +99,7 @@ namespace
 class EscritorCanonico
 {
 public:
-    explicit EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : m_saida(saida), m_excluir(excluir) {}
+    EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : m_b(*saida), m_excluir(excluir) {}
 
     bool escrever(const xmlNode *apice)
     {
@@ -120,19 +120,54 @@ public:
                 if (at->ns)
                     return false;
         }
-        return elemento(apice, vazio(herdado), nullptr);
+        m_b.resize(64 * 1024);
+        m_p = m_b.data();
+        m_fim = m_p + m_b.size();
+        const bool ok = elemento(apice, vazio(herdado), nullptr);
+        m_b.resize(m_p - m_b.data());
+        return ok;
     }
 
 private:
     static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
 
-    void texto(const xmlChar *t)
+    void garantir(size_t n)
+    {
+        if (size_t(m_fim - m_p) >= n)
+            return;
+        const qsizetype usado = m_p - m_b.data();
+        m_b.resize(std::max<qsizetype>(m_b.size() * 2, usado + qsizetype(n) + 4096));
+        m_p = m_b.data() + usado;
+        m_fim = m_b.data() + m_b.size();
+    }
+    void poe(const char *t, size_t n)
+    {
+        garantir(n);
+        std::memcpy(m_p, t, n);
+        m_p += n;
+    }
+    void poe(const char *t) { poe(t, std::strlen(t)); }
+    void poe(const xmlChar *t) { poe(reinterpret_cast<const char *>(t)); }
+    void poe(char c)
+    {
+        garantir(1);
+        *m_p++ = c;
+    }
+
+    // Text and attribute values with the escapes of Canonical XML: in text & < > and CR; in attribute
+    // values & < " and TAB, LF, CR.
+    template <bool atributo> void escapado(const xmlChar *t)
     {
         const char *p = reinterpret_cast<const char *>(t);
         const char *inicio = p;
-        for (; *p; ++p) {
-            const char *troca = nullptr;
-            switch (*p) {
+        for (;; ++p) {
+            const char c = *p;
+            const char *troca;
+            if (c == 0)
+                break;
+            if (static_cast<unsigned char>(c) > '>')
+                continue;
+            switch (c) {
             case '&':
                 troca = "&amp;";
                 break;
@@ -140,40 +175,23 @@ private:
                 troca = "&lt;";
                 break;
             case '>':
+                if (atributo)
+                    continue;
                 troca = "&gt;";
                 break;
-            case '\r':
-                troca = "&#xD;";
-                break;
-            default:
-                continue;
-            }
-            m_saida->append(inicio, p - inicio).append(troca);
-            inicio = p + 1;
-        }
-        m_saida->append(inicio, p - inicio);
-    }
-
-    void valorAtributo(const xmlChar *t)
-    {
-        const char *p = reinterpret_cast<const char *>(t);
-        const char *inicio = p;
-        for (; *p; ++p) {
-            const char *troca = nullptr;
-            switch (*p) {
-            case '&':
-                troca = "&amp;";
-                break;
-            case '<':
-                troca = "&lt;";
-                break;
             case '"':
+                if (!atributo)
+                    continue;
                 troca = "&quot;";
                 break;
             case '\t':
+                if (!atributo)
+                    continue;
                 troca = "&#x9;";
                 break;
             case '\n':
+                if (!atributo)
+                    continue;
                 troca = "&#xA;";
                 break;
             case '\r':
@@ -182,10 +200,11 @@ private:
             default:
                 continue;
             }
-            m_saida->append(inicio, p - inicio).append(troca);
+            poe(inicio, size_t(p - inicio));
+            poe(troca);
             inicio = p + 1;
         }
-        m_saida->append(inicio, p - inicio);
+        poe(inicio, size_t(p - inicio));
     }
 
     // escopoPai: the default namespace in scope on the parent ("" for none); pai null for the apex.
@@ -199,44 +218,36 @@ private:
                 return false;
             escopo = vazio(ns->href);
         }
-        m_saida->append('<').append(reinterpret_cast<const char *>(e->name));
+        poe('<');
+        poe(e->name);
         // The default namespace is rendered where it differs from the parent's, and on the apex when set.
         if (pai ? !xmlStrEqual(escopo, escopoPai) : *escopo != 0) {
-            m_saida->append(" xmlns=\"");
-            valorAtributo(escopo);
-            m_saida->append('"');
+            poe(" xmlns=\"");
+            escapado<true>(escopo);
+            poe('"');
         }
         if (e->properties) {
             // Attributes without a namespace, in the order of their names.
-            const xmlAttr *lista[32];
-            std::vector<const xmlAttr *> muitos;
-            const xmlAttr **atributos = lista;
-            int n = 0;
+            std::vector<const xmlAttr *> &atributos = m_atributos;
+            atributos.clear();
             for (const xmlAttr *at = e->properties; at; at = at->next) {
                 if (at->ns || (at->children && (at->children->type != XML_TEXT_NODE || at->children->next)))
                     return false;
-                if (n == 32) {
-                    muitos.assign(lista, lista + n);
-                    atributos = nullptr;
-                }
-                if (atributos)
-                    lista[n] = at;
-                else
-                    muitos.push_back(at);
-                ++n;
+                atributos.push_back(at);
             }
-            if (!atributos)
-                atributos = muitos.data();
-            std::sort(atributos, atributos + n,
-                      [](const xmlAttr *a, const xmlAttr *b) { return xmlStrcmp(a->name, b->name) < 0; });
-            for (int i = 0; i < n; ++i) {
-                m_saida->append(' ').append(reinterpret_cast<const char *>(atributos[i]->name)).append("=\"");
-                if (atributos[i]->children)
-                    valorAtributo(atributos[i]->children->content);
-                m_saida->append('"');
+            if (atributos.size() > 1)
+                std::sort(atributos.begin(), atributos.end(),
+                          [](const xmlAttr *a, const xmlAttr *b) { return xmlStrcmp(a->name, b->name) < 0; });
+            for (const xmlAttr *at : atributos) {
+                poe(' ');
+                poe(at->name);
+                poe("=\"", 2);
+                if (at->children && at->children->content)
+                    escapado<true>(at->children->content);
+                poe('"');
             }
         }
-        m_saida->append('>');
+        poe('>');
         for (const xmlNode *f = e->children; f; f = f->next) {
             if (f == m_excluir)
                 continue;
@@ -248,7 +259,7 @@ private:
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
                 if (f->content)
-                    texto(f->content);
+                    escapado<false>(f->content);
                 break;
             case XML_COMMENT_NODE:
                 break;
@@ -256,12 +267,17 @@ private:
                 return false;
             }
         }
-        m_saida->append("</").append(reinterpret_cast<const char *>(e->name)).append('>');
+        poe("</", 2);
+        poe(e->name);
+        poe('>');
         return true;
     }
 
-    QByteArray *m_saida;
+    QByteArray &m_b;
+    char *m_p = nullptr;
+    char *m_fim = nullptr;
     const xmlNode *m_excluir;
+    std::vector<const xmlAttr *> m_atributos;
 };
 
 } // namespace
@@ -274,7 +290,6 @@ bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
         if (a == excluir)
             return false;
     QByteArray r;
-    r.reserve(64 * 1024);
     EscritorCanonico escritor(&r, excluir);
     if (!escritor.escrever(elemento))
         return false;
@@ -305,17 +320,28 @@ bool CanonizarComLibxml2(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByte
     return ok;
 }
 
+namespace
+{
+
+int AcrescentarEm(void *destino, const char *dados, int tamanho)
+{
+    static_cast<QByteArray *>(destino)->append(dados, tamanho);
+    return tamanho;
+}
+
+} // namespace
+
 QByteArray Serializar(xmlDoc *doc, bool declaracao)
 {
-    xmlBufferPtr buf = xmlBufferCreate();
+    // Written straight into the result by the saver's output buffer, in its chunks.
+    QByteArray r;
+    r.reserve(64 * 1024);
     int opcoes = XML_SAVE_NO_EMPTY;
     if (!declaracao)
         opcoes |= XML_SAVE_NO_DECL;
-    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", opcoes);
+    xmlSaveCtxtPtr ctx = xmlSaveToIO(AcrescentarEm, nullptr, &r, "UTF-8", opcoes);
     xmlSaveDoc(ctx, doc);
     xmlSaveClose(ctx);
-    QByteArray r(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
     return r;
 }
 

@@ -406,7 +406,8 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     const QByteArray endereco = (Protocolo().toLower() + QStringLiteral("://") + hostUrl + QLatin1Char(':') +
                                  QString::number(PortaEfetiva()) + Path())
                                     .toUtf8();
-    if (Host().isEmpty() || curl_easy_setopt(c, CURLOPT_URL, endereco.constData()) != CURLE_OK)
+    if (Host().isEmpty() || curl_easy_setopt(c, CURLOPT_URL, endereco.constData()) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, Repetivel ? 0L : 1L) != CURLE_OK)
         Falhar(QStringLiteral("Falha abrindo Conexão HTTP. %s"), kUrlInvalida);
 
     // Step 6: the request.

@@ -4,10 +4,12 @@
 // results mapped to the WinHTTP internal error codes the engine reports (12002 time-out, 12007 name not
 // resolved, 12029 connection failed, 12045/12175 server certificate refused, ...).
 //
-// The object keeps its libcurl handle between exchanges, so that the status check, the send and the
-// receipt query of one engine go over one TLS connection when the server keeps it open. A connection
-// is reused only for the same client certificate and key, trusted CA files, leniencies, TLS version and
-// proxy it was made with (libcurl checks host, port and the rest); any failed exchange drops it.
+// The object keeps its libcurl handle between exchanges, so that the exchanges of one engine (the send
+// and its receipt queries, a status check) go over one TLS connection when the server keeps it open. A
+// kept connection carries only requests marked Repetivel (queries; a send opens a new connection, which
+// then stays for the queries), and only for the client certificate and key, trusted CA files,
+// leniencies, TLS version and proxy it was made with (libcurl checks host, port and the rest); a failed
+// exchange drops it.
 
 #include "engine/transport/TMotorWinReqResp.h"
 

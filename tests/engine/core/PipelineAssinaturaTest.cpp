@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/xmlsave.h>
 #include <openssl/evp.h>
 
 #include <string>
@@ -36,8 +37,8 @@ std::vector<Variante> todasAsNotas()
     for (const Variante &c : notasteste::VariantesCobertura())
         v.push_back(c);
     for (const int itens : {1, 50, 990})
-        v.push_back({"itens_" + std::to_string(itens),
-                     [itens](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, itens); }});
+        v.push_back(
+            {"itens_" + std::to_string(itens), [itens](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, itens); }});
     return v;
 }
 
@@ -119,12 +120,18 @@ TEST_P(PipelineAssinatura, CanonicoDiretoIgualAoDaBibliotecaEAssinaturaIgual)
               QByteArray(reinterpret_cast<const char *>(dig), int(nDig)).toBase64());
 
     TDFeSSL &ssl = m.motor.SSL();
-    const QByteArray assinatura = ssl.CalcHash(canonicoLibxml2(doc.get(), signedInfo), TSSLDgst::dgstSHA1,
-                                               TSSLHashOutput::outBase64, true);
+    const QByteArray assinatura =
+        ssl.CalcHash(canonicoLibxml2(doc.get(), signedInfo), TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
     EXPECT_EQ(xmllib::Texto(xmllib::BuscarElemento(raiz, "SignatureValue")), assinatura);
 
-    // The text is the serialiser's text of its own tree, and the model holds the signature's values.
-    QByteArray serializado = xmllib::Serializar(doc.get(), true);
+    // The text is libxml2's serialisation of its own tree (start and end tags for empty elements, line
+    // breaks taken out), and the model holds the signature's values.
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY);
+    xmlSaveDoc(ctx, doc.get());
+    xmlSaveClose(ctx);
+    QByteArray serializado(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
     serializado.removeIf([](char c) { return c == '\r' || c == '\n'; });
     EXPECT_EQ(assinado.toUtf8(), serializado);
     EXPECT_EQ(n->NFe.signature.DigestValue.toUtf8(), xmllib::Texto(xmllib::BuscarElemento(raiz, "DigestValue")));
@@ -187,8 +194,9 @@ struct CasoCanonico {
 // elements, attribute order, namespace changes and undeclarations; and what the direct writer leaves
 // to the library (prefixes, xml:* attributes in scope, processing instructions).
 const CasoCanonico kCasos[] = {
-    {"escapes", "<a xmlns=\"urn:x\"><b c=\"1 &amp; &lt; &gt; &quot; ' &#9;&#10;&#13;\">1 &amp; &lt; &gt; \" ' &#13;x</b></a>",
-     "b", true},
+    {"escapes",
+     "<a xmlns=\"urn:x\"><b c=\"1 &amp; &lt; &gt; &quot; ' &#9;&#10;&#13;\">1 &amp; &lt; &gt; \" ' &#13;x</b></a>", "b",
+     true},
     {"cdata_comentario_vazio", "<a xmlns=\"urn:x\"><b><![CDATA[<&>]]><!-- nota --><c/><d></d></b></a>", "b", true},
     {"ordem_atributos", "<a xmlns=\"urn:x\"><b z=\"1\" a=\"2\" Id=\"3\" m=\"4\"/></a>", "b", true},
     {"acentos", "<a xmlns=\"urn:x\"><b>Pão de queijo — ação</b></a>", "b", true},
