@@ -14,6 +14,8 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace
 {
 
@@ -126,7 +128,8 @@ QString NotaFiscal::GerarXML()
 
     FNFeW.GerarXml();
 
-    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    // The writer's text is taken out of it: the document keeps the one copy.
+    SetXMLOriginal(std::exchange(FNFeW.Gerador.ArquivoFormatoXML, QString()));
     if (!NomeArq.isEmpty() && NFe.infNFe.ID != idAnterior)
         NomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(NomeArq).path());
     Alertas.clear();

@@ -211,7 +211,13 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const Q
     texto.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 
     QString erro;
-    xmllib::DocPtr doc = xmllib::Interpretar(texto.toUtf8(), &erro);
+    qsizetype tamanhoEntrada = 0;
+    xmllib::DocPtr doc;
+    {
+        const QByteArray utf8 = texto.toUtf8();
+        tamanhoEntrada = utf8.size();
+        doc = xmllib::Interpretar(utf8, &erro);
+    }
     if (!doc)
         throw EMotorDFeException(erro);
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -263,6 +269,7 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const Q
 
     TDFeSSLCryptClass *crypt = FpDFeSSL.SSLCryptClass();
     xmlNodeAddContent(digestValue, X(crypt->CalcHash(canonico, dgst, false).toBase64().constData()));
+    canonico = QByteArray(); // not needed any more: its memory goes back before the text is written
 
     QByteArray signedInfoC14N;
     if (!xmllib::Canonizar(doc.get(), signedInfo, nullptr, &signedInfoC14N))
@@ -270,7 +277,9 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const Q
     xmlNodeAddContent(signatureValue, X(crypt->CalcHash(signedInfoC14N, dgst, true).toBase64().constData()));
     xmlNodeAddContent(x509Certificate, X(crypt->DadosCertificado().DERBase64.toLatin1().constData()));
 
-    QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao);
+    // The signed text is the input and the signature (about 3 KiB); its size is known well enough to
+    // write it into one allocation.
+    QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao, tamanhoEntrada + 8 * 1024);
     saida.removeIf([](char c) { return c == '\r' || c == '\n'; });
     if (arvore)
         *arvore = std::move(doc);

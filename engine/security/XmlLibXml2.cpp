@@ -331,11 +331,11 @@ int AcrescentarEm(void *destino, const char *dados, int tamanho)
 
 } // namespace
 
-QByteArray Serializar(xmlDoc *doc, bool declaracao)
+QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva)
 {
     // Written straight into the result by the saver's output buffer, in its chunks.
     QByteArray r;
-    r.reserve(64 * 1024);
+    r.reserve(std::max<qsizetype>(reserva, 64 * 1024));
     int opcoes = XML_SAVE_NO_EMPTY;
     if (!declaracao)
         opcoes |= XML_SAVE_NO_DECL;

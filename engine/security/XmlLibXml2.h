@@ -35,8 +35,8 @@ bool CanonizarComLibxml2(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByte
 bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
 
 // Serialises the document in UTF-8 with every empty element written as a start tag and an end tag;
-// with declaracao false the XML declaration is left out.
-QByteArray Serializar(xmlDoc *doc, bool declaracao);
+// with declaracao false the XML declaration is left out. reserva: the expected size in bytes, when known.
+QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva = 0);
 
 // Validates a document against an XSD file. The parsed schema is kept for the whole process, one per
 // file path. Returns true when valid; otherwise mensagem holds the failure text. Each message of the
