@@ -358,8 +358,18 @@ void TNotasFiscais::GerarNFe()
 
 void TNotasFiscais::Assinar()
 {
-    for (auto &n : FItens)
+    // Each signed note keeps its tree for the validation that follows (about twelve times the size of
+    // its text). Past about 1.5 million characters of signed notes in the set, a note lets its tree go
+    // at once, its texts unchanged: its validation then parses the text, and a large batch does not
+    // hold every tree at the same time.
+    constexpr qsizetype kLimiteArvores = 1500 * 1000;
+    qsizetype mantidos = 0;
+    for (auto &n : FItens) {
         n->Assinar();
+        mantidos += n->XMLAssinadoAtual().size();
+        if (mantidos > kLimiteArvores)
+            n->SetXMLOriginal(n->XMLAssinadoAtual());
+    }
 }
 
 void TNotasFiscais::Validar()

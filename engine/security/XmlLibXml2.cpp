@@ -120,7 +120,7 @@ public:
                 if (at->ns)
                     return false;
         }
-        m_b.resize(64 * 1024);
+        m_b.resize(8 * 1024);
         m_p = m_b.data();
         m_fim = m_p + m_b.size();
         const bool ok = elemento(apice, vazio(herdado), nullptr);
@@ -335,7 +335,7 @@ QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva)
 {
     // Written straight into the result by the saver's output buffer, in its chunks.
     QByteArray r;
-    r.reserve(std::max<qsizetype>(reserva, 64 * 1024));
+    r.reserve(std::max<qsizetype>(reserva, 8 * 1024));
     int opcoes = XML_SAVE_NO_EMPTY;
     if (!declaracao)
         opcoes |= XML_SAVE_NO_DECL;

@@ -183,6 +183,32 @@ TEST(PipelineAssinaturaFalha, ValidacaoDaArvoreDaOMesmoTextoQueADoTexto)
     }
 }
 
+// A set of large notes: past the limit the later notes let their trees go; every note keeps the same
+// signed text, validates and verifies.
+TEST(PipelineAssinaturaLote, NotasGrandesValidadasComOuSemArvore)
+{
+    Motor m;
+    m.notas.Clear();
+    for (int i = 0; i < 3; ++i) {
+        NotaFiscal *n = m.notas.Add();
+        notasteste::PreencherNotaComItens(n->NFe, 990);
+        n->NFe.Ide.nNF = 100 + i;
+    }
+    m.notas.Assinar();
+    std::vector<QString> assinados;
+    for (int i = 0; i < m.notas.Count(); ++i) {
+        const NotaFiscal &n = m.notas[i];
+        EXPECT_EQ(n.XMLOriginal(), n.XMLAssinadoAtual());
+        EXPECT_TRUE(n.XMLAssinadoAtual().startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe")));
+        assinados.push_back(n.XMLAssinadoAtual());
+    }
+    EXPECT_NO_THROW(m.notas.Validar());
+    QString erros;
+    EXPECT_TRUE(m.notas.VerificarAssinatura(erros)) << erros.toStdString();
+    for (int i = 0; i < m.notas.Count(); ++i)
+        EXPECT_EQ(m.notas[i].XMLAssinadoAtual(), assinados[size_t(i)]);
+}
+
 struct CasoCanonico {
     const char *nome;
     const char *xml;
