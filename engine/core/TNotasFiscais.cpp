@@ -162,8 +162,11 @@ xmlDoc *NotaFiscal::arvoreDoTexto() const
     // bytes per UTF-16 unit).
     if (!FArvoreAssinada || FXMLAssinado.isEmpty() || FXMLAssinado.size() * 3 > kTamanhoMaximoXML)
         return nullptr;
+    // ExtrairNFe takes the text up to the first "</NFe>": that must be the end (a CDATA section could
+    // hold one earlier).
     if (!FXMLAssinado.endsWith(QLatin1String("</NFe>")) ||
-        FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size())
+        FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size() ||
+        FXMLAssinado.indexOf(QLatin1String("</NFe>")) != FXMLAssinado.size() - 6)
         return nullptr;
     xmlNode *raiz = xmlDocGetRootElement(FArvoreAssinada.get());
     return xmllib::EhElemento(raiz, "NFe") ? FArvoreAssinada.get() : nullptr;

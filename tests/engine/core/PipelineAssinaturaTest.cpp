@@ -158,30 +158,45 @@ TEST_P(PipelineAssinatura, CanonicoDiretoIgualAoDaBibliotecaEAssinaturaIgual)
 INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinatura, ::testing::ValuesIn(todasAsNotas()),
                          [](const ::testing::TestParamInfo<Variante> &i) { return i.param.nome; });
 
-// A note the schema refuses: signed, then validated on the signed tree, it fails with the texts the
-// validation of its signed text gives, and the second validation (on the text) says the same.
-TEST(PipelineAssinaturaFalha, ValidacaoDaArvoreDaOMesmoTextoQueADoTexto)
+// Notes at the edges: signed, then validated (on the signed tree when it stands for the text), they
+// pass or fail as the validation of the signed text does, with its texts, and the second validation
+// (on the text) says the same: a note the schema refuses, and one whose text holds "</NFe>" before its
+// end.
+class PipelineAssinaturaFalha : public ::testing::TestWithParam<Variante>
+{
+};
+
+TEST_P(PipelineAssinaturaFalha, ValidacaoDaArvoreDaOMesmoTextoQueADoTexto)
 {
     Motor m;
-    NotaFiscal *n = m.nota({"sem_xNome", [](TNFe &nfe) { nfe.Emit.xNome.clear(); }});
+    NotaFiscal *n = m.nota(GetParam());
     n->Assinar();
-    ASSERT_FALSE(n->Alertas.isEmpty());
     QString porTexto;
-    ASSERT_FALSE(m.motor.SSL().Validar(ExtrairNFe(n->XMLAssinadoAtual()),
-                                       m.motor.GerarNomeArqSchema(QStringLiteral("Nfe"), 4.00), porTexto));
+    const bool validaPorTexto = m.motor.SSL().Validar(
+        ExtrairNFe(n->XMLAssinadoAtual()), m.motor.GerarNomeArqSchema(QStringLiteral("Nfe"), 4.00), porTexto);
     const QString esperado = QStringLiteral("Falha na validação dos dados da nota: ") +
                              QString::number(n->NFe.Ide.nNF) + QStringLiteral("\r\n") + n->Alertas +
                              QStringLiteral("\r\n") + porTexto;
     for (int vez = 0; vez < 2; ++vez) {
         try {
             n->Validar();
-            FAIL() << "sem exceção";
+            EXPECT_TRUE(validaPorTexto) << vez;
         } catch (const EMotorNFeException &e) {
+            EXPECT_FALSE(validaPorTexto) << vez;
             EXPECT_EQ(e.mensagem(), esperado) << vez;
             EXPECT_EQ(n->ErroValidacaoCompleto, esperado) << vez;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinaturaFalha,
+                         ::testing::Values(Variante{"sem_xNome", [](TNFe &nfe) { nfe.Emit.xNome.clear(); }},
+                                           Variante{"cdata_com_fim_da_nota",
+                                                    [](TNFe &nfe) {
+                                                        nfe.InfAdic.infCpl =
+                                                            QStringLiteral("<![CDATA[ver </NFe> depois]]>");
+                                                    }}),
+                         [](const ::testing::TestParamInfo<Variante> &i) { return i.param.nome; });
 
 // A set of large notes: past the limit the later notes let their trees go; every note keeps the same
 // signed text, validates and verifies.
