@@ -4,7 +4,8 @@
 // (libxml2 parse and Canonical XML, OpenSSL SHA-1 and RSA; libxml2 parse and validation with a schema
 // parsed once), each from its text, with no XML to build.
 //
-// Razao/N runs floor and pipeline in turns inside one benchmark and adds up the thread CPU time of each,
+// Razao/N first checks that the pipeline's signed text is byte for byte the floor's (serialised as the
+// signer serialises), then runs floor and pipeline in turns and adds up the thread CPU time of each,
 // so both see the same machine load; the table at the end gives, per size, those two times, their
 // ratio and the peak resident memory of the process. Piso/N and Pipeline/N time each alone; Escrever,
 // Assinar and Validar show the pipeline's steps. Run one size alone
@@ -26,6 +27,7 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 #include <openssl/evp.h>
 
@@ -36,6 +38,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,7 +105,7 @@ Motor &motorCompartilhado()
 
 // One issue through the document set, as for a note issued for the first time: the model holds no
 // signature from the last round.
-void rodadaPipeline(NotaFiscal *n)
+__attribute__((noinline)) void rodadaPipeline(NotaFiscal *n)
 {
     n->NFe.signature = TSignature();
     n->Assinar();
@@ -304,7 +307,7 @@ bool prepararPiso(benchmark::State &st, Motor &m, NotaFiscal *n, DadosPiso *d)
 // the libraries called directly: sign the unsigned note (parse, C14N, SHA-1, RSA), and validate the
 // signed note (parse, validation with the schema parsed once). The pipeline adds building the XML from
 // the model and handing texts between its steps.
-bool rodadaPiso(const DadosPiso &d)
+__attribute__((noinline)) bool rodadaPiso(const DadosPiso &d)
 {
     xmlFreeDoc(assinarComBibliotecas(d.xml, d.chave, d.certificado));
     xmlDoc *doc = xmlReadMemory(d.assinado.constData(), int(d.assinado.size()), nullptr, "UTF-8", XML_PARSE_NONET);
@@ -323,6 +326,25 @@ void Piso(benchmark::State &st)
         benchmark::DoNotOptimize(rodadaPiso(d));
 }
 
+// The pipeline's signed text must be, byte for byte, what the floor's bare library calls give: the
+// signed tree of the floor (libxml2's own Canonical XML for the digest) serialised as the signer does.
+bool mesmoTextoQueOPiso(benchmark::State &st, NotaFiscal *n, const DadosPiso &d)
+{
+    xmlDoc *doc = assinarComBibliotecas(d.xml, d.chave, d.certificado);
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    QByteArray esperado(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    xmlFreeDoc(doc);
+    esperado.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    if (n->XMLAssinadoAtual().toUtf8() == esperado)
+        return true;
+    st.SkipWithError("the pipeline's signed text differs from the floor's");
+    return false;
+}
+
 double cpuSegundos()
 {
     timespec t{};
@@ -336,7 +358,7 @@ void Razao(benchmark::State &st)
     Motor &m = motorCompartilhado();
     NotaFiscal *n = m.nota(int(st.range(0)));
     DadosPiso d;
-    if (!prepararPiso(st, m, n, &d) || !prepararPipeline(st, n))
+    if (!prepararPiso(st, m, n, &d) || !prepararPipeline(st, n) || !mesmoTextoQueOPiso(st, n, d))
         return;
     double piso = 0, pipeline = 0;
     bool pisoPrimeiro = true;
@@ -413,7 +435,7 @@ public:
             const double razao = mediana(l, "ratio");
             std::printf("%6d %10.3f %12.3f %6.2fx %14.1f  %s\n", itens, mediana(l, "floor_ms"),
                         mediana(l, "pipeline_ms"), razao, mediana(l, "peak_RSS_MiB"),
-                        razao <= 1.5 ? "within 1.5x" : "OVER 1.5x");
+                        razao <= 1.0 ? "at or below the floor" : "above the floor");
         }
         std::fflush(stdout);
     }
@@ -451,12 +473,49 @@ void registrar()
 
 } // namespace
 
+// --contar piso|pipeline ITENS VOLTAS: prepares as the benchmarks do, then runs only that many rounds of
+// the floor or of the pipeline, for an instruction count of the rounds alone:
+//   valgrind --tool=callgrind --toggle-collect='*rodadaPiso*' bin/bench_engine --contar piso 990 5
+// (or '*rodadaPipeline*' with pipeline); divide the total by the rounds.
+int contar(const char *qual, int itens, int voltas)
+{
+    Motor &m = motorCompartilhado();
+    NotaFiscal *n = m.nota(itens);
+    DadosPiso d;
+    d.xml = n->GerarXML().toUtf8();
+    m.motor.SSL().CarregarCertificadoSeNecessario();
+    d.chave = m.motor.SSL().ChavePrivada();
+    d.certificado = m.motor.SSL().CertDERBase64().toStdString();
+    {
+        xmlDoc *doc = assinarComBibliotecas(d.xml, d.chave, d.certificado);
+        xmlChar *texto = nullptr;
+        int tamanho = 0;
+        xmlDocDumpMemoryEnc(doc, &texto, &tamanho, "UTF-8");
+        d.assinado = QByteArray(reinterpret_cast<const char *>(texto), tamanho);
+        xmlFree(texto);
+        xmlFreeDoc(doc);
+    }
+    n->Assinar();
+    n->Validar();
+    const bool piso = std::strcmp(qual, "piso") == 0;
+    for (int i = 0; i < voltas; ++i) {
+        if (piso)
+            benchmark::DoNotOptimize(rodadaPiso(d));
+        else
+            rodadaPipeline(n);
+    }
+    std::printf("%s: %d rounds of %d items\n", qual, voltas, itens);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (!std::getenv("TZ"))
         setenv("TZ", "America/Sao_Paulo", 1);
     QCoreApplication app(argc, argv);
     setlocale(LC_NUMERIC, "C");
+    if (argc == 5 && std::strcmp(argv[1], "--contar") == 0)
+        return contar(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -14,6 +14,8 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace
 {
 
@@ -76,6 +78,7 @@ TMotorDFe &NotaFiscal::motor() const
 
 void NotaFiscal::SetXMLOriginal(const QString &xml)
 {
+    FArvoreAssinada.reset();
     FXMLOriginal = ConverteXMLtoUTF8(xml);
     FXMLAssinado = XmlEstaAssinado(FXMLOriginal) ? FXMLOriginal : QString();
 }
@@ -125,7 +128,8 @@ QString NotaFiscal::GerarXML()
 
     FNFeW.GerarXml();
 
-    SetXMLOriginal(FNFeW.Gerador.ArquivoFormatoXML);
+    // The writer's text is taken out of it: the document keeps the one copy.
+    SetXMLOriginal(std::exchange(FNFeW.Gerador.ArquivoFormatoXML, QString()));
     if (!NomeArq.isEmpty() && NFe.infNFe.ID != idAnterior)
         NomeArq = CalcularNomeArquivoCompleto(QString(), QFileInfo(NomeArq).path());
     Alertas.clear();
@@ -134,11 +138,57 @@ QString NotaFiscal::GerarXML()
     return FXMLOriginal;
 }
 
+namespace
+{
+
+void lerAssinatura(xmlNode *assinatura, TSignature &s)
+{
+    if (xmlNode *ref = xmllib::BuscarElemento(assinatura, "Reference")) {
+        xmlChar *uri = xmlGetProp(ref, reinterpret_cast<const xmlChar *>("URI"));
+        s.URI = uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString();
+        xmlFree(uri);
+    }
+    s.DigestValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "DigestValue")));
+    s.SignatureValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "SignatureValue")));
+    s.X509Certificate = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "X509Certificate")));
+}
+
+} // namespace
+
+xmlDoc *NotaFiscal::arvoreDoTexto() const
+{
+    // The signed tree stands for the signed text while that text is an NFe element of its own (what
+    // ExtrairNFe would take whole) and within the size the parser accepts (UTF-8 needs at most three
+    // bytes per UTF-16 unit).
+    if (!FArvoreAssinada || FXMLAssinado.isEmpty() || FXMLAssinado.size() * 3 > kTamanhoMaximoXML)
+        return nullptr;
+    // ExtrairNFe takes the text up to the first "</NFe>": that must be the end (a CDATA section could
+    // hold one earlier).
+    if (!FXMLAssinado.endsWith(QLatin1String("</NFe>")) ||
+        FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size() ||
+        FXMLAssinado.indexOf(QLatin1String("</NFe>")) != FXMLAssinado.size() - 6)
+        return nullptr;
+    xmlNode *raiz = xmlDocGetRootElement(FArvoreAssinada.get());
+    return xmllib::EhElemento(raiz, "NFe") ? FArvoreAssinada.get() : nullptr;
+}
+
 void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
 {
-    // The signer has just parsed the whole note; here only its signature element is read. The
-    // element declares its own namespace, so it parses on its own. When it cannot be cut out that
-    // way (a prefixed name, another layout), the whole text is parsed.
+    // The signer hands over the tree it signed: the signature is the last element of the root.
+    if (xmlDoc *arvore = arvoreDoTexto()) {
+        xmlNode *raiz = xmlDocGetRootElement(arvore);
+        for (xmlNode *n = raiz->last; n; n = n->prev)
+            if (n->type == XML_ELEMENT_NODE) {
+                if (xmllib::EhElemento(n, "Signature")) {
+                    lerAssinatura(n, NFe.signature);
+                    return;
+                }
+                break;
+            }
+    }
+    // Otherwise only the signature element of the text is read. The element declares its own
+    // namespace, so it parses on its own. When it cannot be cut out that way (a prefixed name, another
+    // layout), the whole text is parsed.
     QString erro;
     xmllib::DocPtr doc;
     const qsizetype inicio = assinado.indexOf(QLatin1String("<Signature"));
@@ -154,15 +204,7 @@ void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
     xmlNode *assinatura = xmllib::BuscarElemento(raiz, "Signature");
     if (!assinatura)
         return;
-    TSignature &s = NFe.signature;
-    if (xmlNode *ref = xmllib::BuscarElemento(assinatura, "Reference")) {
-        xmlChar *uri = xmlGetProp(ref, reinterpret_cast<const xmlChar *>("URI"));
-        s.URI = uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString();
-        xmlFree(uri);
-    }
-    s.DigestValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "DigestValue")));
-    s.SignatureValue = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "SignatureValue")));
-    s.X509Certificate = QString::fromUtf8(xmllib::Texto(xmllib::BuscarElemento(assinatura, "X509Certificate")));
+    lerAssinatura(assinatura, NFe.signature);
 }
 
 void NotaFiscal::Assinar()
@@ -172,9 +214,12 @@ void NotaFiscal::Assinar()
     if (!m.SSL().AntesDeAssinar)
         m.SSL().ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
     const QString xml = GerarXML();
-    const QString assinado = m.SSL().Assinar(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"));
+    // The signer's tree is kept for the validation that follows, which then needs no second parse.
+    xmllib::DocPtr arvore;
+    const QString assinado = m.SSL().AssinarArvore(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"), &arvore);
     FXMLOriginal = ConverteXMLtoUTF8(assinado);
     FXMLAssinado = FXMLOriginal;
+    FArvoreAssinada = std::move(arvore);
     lerAssinaturaNoModelo(FXMLAssinado);
     if (c.Arquivos.Salvar && !c.Arquivos.SalvarApenasNFeProcessadas) {
         const QString nome = NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq;
@@ -185,16 +230,21 @@ void NotaFiscal::Assinar()
 void NotaFiscal::Validar()
 {
     TMotorDFe &m = motor();
-    const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
-    const QString nfe = ExtrairNFe(xml);
+    // Both the batch (Recepcao) and the authorisation layouts validate the note with the "Nfe" schema.
+    const auto schema = [&] { return m.GerarNomeArqSchema(QStringLiteral("Nfe"), NFe.infNFe.Versao()); };
     bool ok = false;
     QString mensagem;
-    if (nfe.isEmpty()) {
-        mensagem = QStringLiteral("NFe não encontrada no XML");
+    if (xmlDoc *arvore = arvoreDoTexto()) {
+        // The tree just signed is the signed text: it is validated as it is (no second parse), then let go.
+        ok = m.SSL().ValidarArvore(arvore, schema(), mensagem);
+        FArvoreAssinada.reset();
     } else {
-        // Both the batch (Recepcao) and the authorisation layouts validate the note with the "Nfe" schema.
-        const QString schema = m.GerarNomeArqSchema(QStringLiteral("Nfe"), NFe.infNFe.Versao());
-        ok = m.SSL().Validar(nfe, schema, mensagem);
+        const QString xml = FXMLAssinado.isEmpty() ? FXMLOriginal : FXMLAssinado;
+        const QString nfe = ExtrairNFe(xml);
+        if (nfe.isEmpty())
+            mensagem = QStringLiteral("NFe não encontrada no XML");
+        else
+            ok = m.SSL().Validar(nfe, schema(), mensagem);
     }
     if (ok)
         return;
@@ -311,8 +361,18 @@ void TNotasFiscais::GerarNFe()
 
 void TNotasFiscais::Assinar()
 {
-    for (auto &n : FItens)
+    // Each signed note keeps its tree for the validation that follows (about twelve times the size of
+    // its text). Past about 1.5 million characters of signed notes in the set, a note lets its tree go
+    // at once, its texts unchanged: its validation then parses the text, and a large batch does not
+    // hold every tree at the same time.
+    constexpr qsizetype kLimiteArvores = 1500 * 1000;
+    qsizetype mantidos = 0;
+    for (auto &n : FItens) {
         n->Assinar();
+        mantidos += n->XMLAssinadoAtual().size();
+        if (mantidos > kLimiteArvores)
+            n->SetXMLOriginal(n->XMLAssinadoAtual());
+    }
 }
 
 void TNotasFiscais::Validar()

@@ -4,6 +4,7 @@
 // configured defaults) to generated, signed, validated, and processed (its XML becomes the nfeProc).
 
 #include "engine/model/TNFe.h"
+#include "engine/xml/NosXml.h"
 #include "engine/xml/TNFeR.h"
 #include "engine/xml/TNFeW.h"
 
@@ -61,12 +62,16 @@ public:
 private:
     TMotorDFe &motor() const;
     void lerAssinaturaNoModelo(const QString &assinado);
+    // The tree the signer built, while it stands for the signed text (null otherwise).
+    xmlDoc *arvoreDoTexto() const;
 
     TNotasFiscais &FColecao;
     TNFeW FNFeW;
     TNFeR FNFeR;
     QString FXMLOriginal;
     QString FXMLAssinado;
+    // The signed tree of the last Assinar, kept until Validar has validated it or the text changes.
+    xmllib::DocPtr FArvoreAssinada;
 };
 
 class TNotasFiscais

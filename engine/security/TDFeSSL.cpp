@@ -464,14 +464,24 @@ QString TDFeSSL::Assinar(const QString &ConteudoXML, const QString &docElement, 
                          const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
                          const QString &IdAttr)
 {
+    return AssinarArvore(ConteudoXML, docElement, infElement, nullptr, SignatureNode, SelectionNamespaces, IdSignature,
+                         IdAttr);
+}
+
+QString TDFeSSL::AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+                               xmllib::DocPtr *arvore, const QString &SignatureNode, const QString &SelectionNamespaces,
+                               const QString &IdSignature, const QString &IdAttr)
+{
+    if (arvore)
+        arvore->reset();
     const QString declaracao = TDFeSSLXmlSignLibXml2::DeclaracaoUTF8(ConteudoXML);
     if (AntesDeAssinar) {
         const QString alterado = AntesDeAssinar(QString(ConteudoXML), docElement, infElement);
         if (alterado != ConteudoXML)
             return alterado;
     }
-    QString assinado = FSSLXmlSignClass->Assinar(ConteudoXML, docElement, infElement, SignatureNode,
-                                                 SelectionNamespaces, IdSignature, IdAttr);
+    QString assinado = FSSLXmlSignClass->AssinarArvore(ConteudoXML, docElement, infElement, SignatureNode,
+                                                       SelectionNamespaces, IdSignature, IdAttr, arvore);
     if (!declaracao.isEmpty()) {
         const QString atual = TDFeSSLXmlSignLibXml2::DeclaracaoUTF8(assinado);
         if (atual.isEmpty())
@@ -485,6 +495,11 @@ QString TDFeSSL::Assinar(const QString &ConteudoXML, const QString &docElement, 
 bool TDFeSSL::Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro)
 {
     return FSSLXmlSignClass->Validar(ConteudoXML, ArqSchema, MsgErro);
+}
+
+bool TDFeSSL::ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro)
+{
+    return FSSLXmlSignClass->ValidarArvore(doc, ArqSchema, MsgErro);
 }
 
 bool TDFeSSL::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement,
@@ -586,9 +601,10 @@ QByteArray TDFeSSL::CalcHMAC(const QByteArray &BinaryString, const QByteArray &A
 // --- HTTPS ---
 
 QByteArray TDFeSSL::Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                           const QString &AMimeType)
+                           const QString &AMimeType, bool ARepetivel)
 {
     FSSLHttpClass->Clear();
+    FSSLHttpClass->Repetivel = ARepetivel;
     if (UseCertificateHTTP)
         CarregarCertificadoSeNecessario();
     return EnviarPorFacade(*FSSLHttpClass, FTravaEnvio, TimeOutPorThread, TimeOut, ConteudoXML, AURL, ASoapAction,

@@ -5,6 +5,7 @@
 
 #include "engine/security/SSLTipos.h"
 #include "engine/security/TDFeSSLHttpClass.h"
+#include "engine/xml/NosXml.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -147,6 +148,14 @@ public:
                     const QString &SignatureNode = {}, const QString &SelectionNamespaces = {},
                     const QString &IdSignature = {}, const QString &IdAttr = {});
     bool Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro);
+    // Assinar that also hands over the tree it signed (left empty when the AntesDeAssinar hook replaced
+    // the text or the back-end keeps no tree); ValidarArvore validates such a tree as Validar validates
+    // its text, without parsing it again.
+    QString AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+                          xmllib::DocPtr *arvore, const QString &SignatureNode = {},
+                          const QString &SelectionNamespaces = {}, const QString &IdSignature = {},
+                          const QString &IdAttr = {});
+    bool ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro);
     bool VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement = {},
                              const QString &SignatureNode = {}, const QString &SelectionNamespaces = {},
                              const QString &IdSignature = {}, const QString &IdAttr = {});
@@ -165,8 +174,10 @@ public:
     QByteArray CalcHMAC(const QByteArray &BinaryString, const QByteArray &AKey, TSSLDgst Digest);
 
     // --- HTTPS (through the HTTP back-end) ---
+    // ARepetivel: the request may reach the server twice without harm (a query), so it may go over a
+    // connection kept from an earlier exchange; otherwise it opens a new one (see TMotorWinReqResp).
     QByteArray Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
-                      const QString &AMimeType = {});
+                      const QString &AMimeType = {}, bool ARepetivel = false);
     QByteArray HTTPMethod(const QString &AMethod, const QString &AURL);
     QByteArray HTTPGet(const QString &AURL);
     QByteArray HTTPPost(const QByteArray &ADataToSend, const QString &AURL);

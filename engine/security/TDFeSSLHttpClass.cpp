@@ -27,6 +27,7 @@ void TDFeSSLHttpClass::Clear()
     Method.clear();
     SoapAction.clear();
     MimeType.clear();
+    Repetivel = false;
 }
 
 QByteArray TDFeSSLHttpClass::Enviar(const QByteArray &ConteudoXML, const QString &AURL, const QString &ASoapAction,
@@ -164,6 +165,7 @@ QByteArray EnviarPorFacade(TDFeSSLHttpClass &backEnd, const TDFeTravaEnvio &trav
 
     auto envio = std::make_shared<TDFeSendThread>();
     envio->BackEnd = backEnd.NovaInstancia();
+    envio->BackEnd->Repetivel = backEnd.Repetivel;
     envio->Trava = trava;
     envio->ConteudoXML = ConteudoXML;
     envio->URL = AURL;

@@ -30,6 +30,8 @@ public:
     QString Method;
     QString MimeType;
     QString SoapAction;
+    // The request may reach the server twice without harm (a query): it may go over a kept connection.
+    bool Repetivel = false;
     // HTTP status of the last exchange (0 when none was read).
     int HTTPResultCode = 0;
     // Code of the last failing step, in the WinHTTP numbering (12002 time-out, 12007 name not resolved,

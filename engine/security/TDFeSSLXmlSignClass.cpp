@@ -22,3 +22,18 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const QString &, QString &, const 
 {
     throw EMotorDFeException(QStringLiteral("\"VerificarAssinatura\" não suportado em: ") + className());
 }
+
+QString TDFeSSLXmlSignClass::AssinarArvore(const QString &ConteudoXML, const QString &docElement,
+                                           const QString &infElement, const QString &SignatureNode,
+                                           const QString &SelectionNamespaces, const QString &IdSignature,
+                                           const QString &IdAttr, xmllib::DocPtr *arvore)
+{
+    if (arvore)
+        arvore->reset();
+    return Assinar(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr);
+}
+
+bool TDFeSSLXmlSignClass::ValidarArvore(xmlDoc *, const QString &, QString &)
+{
+    throw EMotorDFeException(QStringLiteral("\"Validar\" não suportado em: ") + className());
+}

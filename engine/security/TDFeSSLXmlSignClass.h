@@ -2,6 +2,8 @@
 // Base of the XML-sign back-ends of the security facade: builds the enveloped signature, checks it and
 // validates documents against a schema. Each operation fails here with a message naming the class.
 
+#include "engine/xml/NosXml.h"
+
 #include <QString>
 
 class TDFeSSL;
@@ -20,6 +22,12 @@ public:
                             const QString &SignatureNode, const QString &SelectionNamespaces,
                             const QString &IdSignature, const QString &IdAttr);
     virtual bool Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro);
+    // Assinar that also hands over the signed tree (when given and the back-end has one; else it is
+    // left empty), and the validation of such a tree, for a caller that validates what it just signed.
+    virtual QString AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+                                  const QString &SignatureNode, const QString &SelectionNamespaces,
+                                  const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore);
+    virtual bool ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro);
     virtual bool VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement,
                                      const QString &SignatureNode, const QString &SelectionNamespaces,
                                      const QString &IdSignature, const QString &IdAttr);

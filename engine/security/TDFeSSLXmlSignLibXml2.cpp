@@ -193,8 +193,16 @@ QString TDFeSSLXmlSignLibXml2::RemoverDeclaracao(const QString &xml)
 }
 
 QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
-                                       const QString &SignatureNode, const QString &, const QString &IdSignature,
-                                       const QString &IdAttr)
+                                       const QString &SignatureNode, const QString &SelectionNamespaces,
+                                       const QString &IdSignature, const QString &IdAttr)
+{
+    return AssinarArvore(ConteudoXML, docElement, infElement, SignatureNode, SelectionNamespaces, IdSignature, IdAttr,
+                         nullptr);
+}
+
+QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const QString &docElement,
+                                             const QString &infElement, const QString &SignatureNode, const QString &,
+                                             const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore)
 {
     const bool temDeclaracao = !DeclaracaoUTF8(ConteudoXML).isEmpty();
     QString texto = temDeclaracao ? ConteudoXML : RemoverDeclaracao(ConteudoXML);
@@ -203,7 +211,13 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
     texto.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 
     QString erro;
-    xmllib::DocPtr doc = xmllib::Interpretar(texto.toUtf8(), &erro);
+    qsizetype tamanhoEntrada = 0;
+    xmllib::DocPtr doc;
+    {
+        const QByteArray utf8 = texto.toUtf8();
+        tamanhoEntrada = utf8.size();
+        doc = xmllib::Interpretar(utf8, &erro);
+    }
     if (!doc)
         throw EMotorDFeException(erro);
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -255,6 +269,7 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
 
     TDFeSSLCryptClass *crypt = FpDFeSSL.SSLCryptClass();
     xmlNodeAddContent(digestValue, X(crypt->CalcHash(canonico, dgst, false).toBase64().constData()));
+    canonico = QByteArray(); // not needed any more: its memory goes back before the text is written
 
     QByteArray signedInfoC14N;
     if (!xmllib::Canonizar(doc.get(), signedInfo, nullptr, &signedInfoC14N))
@@ -262,8 +277,12 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
     xmlNodeAddContent(signatureValue, X(crypt->CalcHash(signedInfoC14N, dgst, true).toBase64().constData()));
     xmlNodeAddContent(x509Certificate, X(crypt->DadosCertificado().DERBase64.toLatin1().constData()));
 
-    QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao);
+    // The signed text is the input and the signature (about 3 KiB); its size is known well enough to
+    // write it into one allocation.
+    QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao, tamanhoEntrada + 8 * 1024);
     saida.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    if (arvore)
+        *arvore = std::move(doc);
     return QString::fromUtf8(saida);
 }
 
@@ -275,6 +294,15 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QString &ConteudoXML, const QString &A
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     return xmllib::ValidarSchema(texto.toUtf8(), ArqSchema, &MsgErro);
+}
+
+bool TDFeSSLXmlSignLibXml2::ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro)
+{
+    if (ArqSchema.trimmed().isEmpty())
+        throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
+    if (!QFileInfo(ArqSchema).isFile())
+        throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
+    return xmllib::ValidarSchemaDoc(doc, ArqSchema, &MsgErro);
 }
 
 bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QString &MsgErro, const QString &infElement,

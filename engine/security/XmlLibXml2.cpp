@@ -10,8 +10,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace xmllib
 {
@@ -86,7 +89,222 @@ int Visivel(void *dados, xmlNodePtr no, xmlNodePtr pai)
 
 } // namespace
 
+namespace
+{
+
+// Canonical XML 1.0 (inclusive, without comments) of one element written straight from the tree, for
+// the documents this system builds and reads: elements and attributes without prefixes, default
+// namespace declarations only, no xml:* attributes, no processing instructions or entity references.
+// Anything else makes it give up (false) and the library's general routine does the work.
+class EscritorCanonico
+{
+public:
+    EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : m_b(*saida), m_excluir(excluir) {}
+
+    bool escrever(const xmlNode *apice)
+    {
+        // What the apex inherits: the default namespace in scope. A prefixed declaration or an xml:*
+        // attribute on an ancestor would be rendered on the apex as well: those go the general way.
+        const xmlChar *herdado = nullptr;
+        bool achou = false;
+        for (const xmlNode *a = apice->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+            for (const xmlNs *ns = a->nsDef; ns; ns = ns->next) {
+                if (ns->prefix)
+                    return false;
+                if (!achou) {
+                    herdado = ns->href;
+                    achou = true;
+                }
+            }
+            for (const xmlAttr *at = a->properties; at; at = at->next)
+                if (at->ns)
+                    return false;
+        }
+        m_b.resize(8 * 1024);
+        m_p = m_b.data();
+        m_fim = m_p + m_b.size();
+        const bool ok = elemento(apice, vazio(herdado), nullptr);
+        m_b.resize(m_p - m_b.data());
+        return ok;
+    }
+
+private:
+    static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
+
+    void garantir(size_t n)
+    {
+        if (size_t(m_fim - m_p) >= n)
+            return;
+        const qsizetype usado = m_p - m_b.data();
+        m_b.resize(std::max<qsizetype>(m_b.size() * 2, usado + qsizetype(n) + 4096));
+        m_p = m_b.data() + usado;
+        m_fim = m_b.data() + m_b.size();
+    }
+    void poe(const char *t, size_t n)
+    {
+        garantir(n);
+        std::memcpy(m_p, t, n);
+        m_p += n;
+    }
+    void poe(const char *t) { poe(t, std::strlen(t)); }
+    void poe(const xmlChar *t) { poe(reinterpret_cast<const char *>(t)); }
+    void poe(char c)
+    {
+        garantir(1);
+        *m_p++ = c;
+    }
+
+    // Text and attribute values with the escapes of Canonical XML: in text & < > and CR; in attribute
+    // values & < " and TAB, LF, CR.
+    template <bool atributo> void escapado(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (;; ++p) {
+            const char c = *p;
+            const char *troca;
+            if (c == 0)
+                break;
+            if (static_cast<unsigned char>(c) > '>')
+                continue;
+            switch (c) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                if (atributo)
+                    continue;
+                troca = "&gt;";
+                break;
+            case '"':
+                if (!atributo)
+                    continue;
+                troca = "&quot;";
+                break;
+            case '\t':
+                if (!atributo)
+                    continue;
+                troca = "&#x9;";
+                break;
+            case '\n':
+                if (!atributo)
+                    continue;
+                troca = "&#xA;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                continue;
+            }
+            poe(inicio, size_t(p - inicio));
+            poe(troca);
+            inicio = p + 1;
+        }
+        poe(inicio, size_t(p - inicio));
+    }
+
+    // escopoPai: the default namespace in scope on the parent ("" for none); pai null for the apex.
+    bool elemento(const xmlNode *e, const xmlChar *escopoPai, const xmlNode *pai)
+    {
+        if ((e->ns && e->ns->prefix) || std::strchr(reinterpret_cast<const char *>(e->name), ':'))
+            return false;
+        const xmlChar *escopo = escopoPai;
+        for (const xmlNs *ns = e->nsDef; ns; ns = ns->next) {
+            if (ns->prefix)
+                return false;
+            escopo = vazio(ns->href);
+        }
+        poe('<');
+        poe(e->name);
+        // The default namespace is rendered where it differs from the parent's, and on the apex when set.
+        if (pai ? !xmlStrEqual(escopo, escopoPai) : *escopo != 0) {
+            poe(" xmlns=\"");
+            escapado<true>(escopo);
+            poe('"');
+        }
+        if (e->properties) {
+            // Attributes without a namespace, in the order of their names.
+            std::vector<const xmlAttr *> &atributos = m_atributos;
+            atributos.clear();
+            for (const xmlAttr *at = e->properties; at; at = at->next) {
+                if (at->ns || (at->children && (at->children->type != XML_TEXT_NODE || at->children->next)))
+                    return false;
+                atributos.push_back(at);
+            }
+            if (atributos.size() > 1)
+                std::sort(atributos.begin(), atributos.end(),
+                          [](const xmlAttr *a, const xmlAttr *b) { return xmlStrcmp(a->name, b->name) < 0; });
+            for (const xmlAttr *at : atributos) {
+                poe(' ');
+                poe(at->name);
+                poe("=\"", 2);
+                if (at->children && at->children->content)
+                    escapado<true>(at->children->content);
+                poe('"');
+            }
+        }
+        poe('>');
+        for (const xmlNode *f = e->children; f; f = f->next) {
+            if (f == m_excluir)
+                continue;
+            switch (f->type) {
+            case XML_ELEMENT_NODE:
+                if (!elemento(f, escopo, e))
+                    return false;
+                break;
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (f->content)
+                    escapado<false>(f->content);
+                break;
+            case XML_COMMENT_NODE:
+                break;
+            default:
+                return false;
+            }
+        }
+        poe("</", 2);
+        poe(e->name);
+        poe('>');
+        return true;
+    }
+
+    QByteArray &m_b;
+    char *m_p = nullptr;
+    char *m_fim = nullptr;
+    const xmlNode *m_excluir;
+    std::vector<const xmlAttr *> m_atributos;
+};
+
+} // namespace
+
+bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+{
+    if (!elemento || elemento->type != XML_ELEMENT_NODE)
+        return false;
+    for (const xmlNode *a = elemento; a; a = a->parent)
+        if (a == excluir)
+            return false;
+    QByteArray r;
+    EscritorCanonico escritor(&r, excluir);
+    if (!escritor.escrever(elemento))
+        return false;
+    *saida = std::move(r);
+    return true;
+}
+
 bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+{
+    if (CanonizarDireto(elemento, excluir, saida))
+        return true;
+    return CanonizarComLibxml2(doc, elemento, excluir, saida);
+}
+
+bool CanonizarComLibxml2(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
 {
     Subconjunto s{elemento, excluir};
     xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
@@ -102,17 +320,28 @@ bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *sai
     return ok;
 }
 
-QByteArray Serializar(xmlDoc *doc, bool declaracao)
+namespace
 {
-    xmlBufferPtr buf = xmlBufferCreate();
+
+int AcrescentarEm(void *destino, const char *dados, int tamanho)
+{
+    static_cast<QByteArray *>(destino)->append(dados, tamanho);
+    return tamanho;
+}
+
+} // namespace
+
+QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva)
+{
+    // Written straight into the result by the saver's output buffer, in its chunks.
+    QByteArray r;
+    r.reserve(std::max<qsizetype>(reserva, 8 * 1024));
     int opcoes = XML_SAVE_NO_EMPTY;
     if (!declaracao)
         opcoes |= XML_SAVE_NO_DECL;
-    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", opcoes);
+    xmlSaveCtxtPtr ctx = xmlSaveToIO(AcrescentarEm, nullptr, &r, "UTF-8", opcoes);
     xmlSaveDoc(ctx, doc);
     xmlSaveClose(ctx);
-    QByteArray r(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
-    xmlBufferFree(buf);
     return r;
 }
 
@@ -183,6 +412,12 @@ bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString 
         *mensagem = msg;
         return false;
     }
+    return ValidarSchemaDoc(doc.get(), arquivoSchema, mensagem, detalhes);
+}
+
+bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes)
+{
+    QString msg;
     xmlSchemaPtr schema = SchemaDe(arquivoSchema, &msg);
     if (!schema) {
         *mensagem = msg;
@@ -196,7 +431,7 @@ bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString 
     ErrosValidacao erros;
     erros.detalhes = detalhes;
     xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(ColetarErro), &erros);
-    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    const int r = xmlSchemaValidateDoc(vctx, doc);
     xmlSchemaFreeValidCtxt(vctx);
     if (r == 0) {
         mensagem->clear();

@@ -24,17 +24,26 @@ DocPtr Interpretar(const QByteArray &xml, QString *erro = nullptr);
 // Canonical XML 1.0 (inclusive, without comments) of the subtree of elemento (the whole document when
 // null), leaving out the subtree of excluir (the enveloped signature) when given. Namespace
 // declarations in scope from the ancestors are rendered on the top element, as XML-Signature requires.
-// Returns false when the library fails.
+// Written straight from the tree when CanonizarDireto takes it, else by libxml2. Returns false when
+// the library fails.
 bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
+// The same by libxml2's general routine (xmlC14NExecute), whatever the document holds.
+bool CanonizarComLibxml2(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
+// The same written in one walk of the tree, for the documents this system builds and reads: names
+// without prefixes, default namespace declarations only, no xml:* attributes in scope, no processing
+// instructions or entity references. Returns false (saida untouched) for anything else.
+bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
 
 // Serialises the document in UTF-8 with every empty element written as a start tag and an end tag;
-// with declaracao false the XML declaration is left out.
-QByteArray Serializar(xmlDoc *doc, bool declaracao);
+// with declaracao false the XML declaration is left out. reserva: the expected size in bytes, when known.
+QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva = 0);
 
 // Validates a document against an XSD file. The parsed schema is kept for the whole process, one per
 // file path. Returns true when valid; otherwise mensagem holds the failure text. Each message of the
 // validator (line and text) is appended to detalhes when given.
 bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem,
                    QStringList *detalhes = nullptr);
+// The same for a document already parsed (or built) in memory.
+bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes = nullptr);
 
 } // namespace xmllib

@@ -19,6 +19,7 @@ public:
     TRetConsReciDFe &NFeRetorno() { return *FNFeRetorno; }
 
 protected:
+    bool Repetivel() const override { return true; } // a query
     TNFeConsReciNFe(TMotorNFe &motor, TStatusMotorNFe status);
 
     void Clear() override;

@@ -31,6 +31,7 @@ public:
     TRetEventoNFeCollection procEventoNFe;
 
 protected:
+    bool Repetivel() const override { return true; } // a query
     void Clear() override;
     void DefinirURL() override;
     void DefinirDadosMsg() override;

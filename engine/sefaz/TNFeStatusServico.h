@@ -22,6 +22,7 @@ public:
     QString xObs;
 
 protected:
+    bool Repetivel() const override { return true; } // a query
     void Clear() override;
     void DefinirDadosMsg() override;
     bool TratarResposta() override;

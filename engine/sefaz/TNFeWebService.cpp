@@ -154,7 +154,7 @@ void TNFeWebService::EnviarDados()
                     throw EMotorDFeException(QStringLiteral("Erro ao Transmitir"));
                 RetornoWS = QString::fromUtf8(resposta);
             } else {
-                RetornoWS = QString::fromUtf8(FMotor.SSL().Enviar(dados, URL, SoapAction, MimeType));
+                RetornoWS = QString::fromUtf8(FMotor.SSL().Enviar(dados, URL, SoapAction, MimeType, Repetivel()));
             }
             return;
         } catch (const Excecao &) {

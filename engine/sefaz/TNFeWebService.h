@@ -91,6 +91,10 @@ protected:
     virtual QString GerarMsgLog() const = 0;
     virtual QString GerarMsgErro(const Excecao &e) const;
     virtual QString GerarPrefixoArquivo() const;
+    // Whether the request may reach SEFAZ twice without harm (a query): only such a request goes over a
+    // connection kept from an earlier exchange, which the transport repeats when it turns out dead before
+    // any answer. Sends, events and voiding requests open a new connection.
+    virtual bool Repetivel() const { return false; }
     // Result element names, in search order.
     virtual QStringList ElementosResultado() const = 0;
 

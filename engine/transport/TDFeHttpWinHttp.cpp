@@ -26,6 +26,7 @@ void TDFeHttpWinHttp::Execute()
     r.SetMethod(Method);
     r.MimeType = MimeType;
     r.SOAPAction = SoapAction;
+    r.Repetivel = Repetivel;
     r.HeaderReq = HeaderReq;
     r.CertContext = Configuracao.UseCertificateHTTP ? Configuracao.Certificado : TCertContext();
     r.SSLType = Configuracao.SSLType;

@@ -216,7 +216,39 @@ struct Lista {
     ~Lista() { curl_slist_free_all(l); }
 };
 
+// What a kept connection was made with, beyond what libcurl compares itself (host, port, scheme, TLS
+// verification switches): the client certificate, key and chain (held, so their addresses stay theirs),
+// the trusted CA files and the leniencies checked in verificarServidor, the TLS version and the proxy.
+QByteArray chaveConexao(const TMotorWinHTTPReqResp &r, const TCertContext &cert, const TOpcoesTLS &tls)
+{
+    QByteArray k;
+    const auto ponteiro = [&k](const void *p) { k += QByteArray::number(reinterpret_cast<quintptr>(p), 16) + '|'; };
+    ponteiro(cert.Certificado.get());
+    ponteiro(cert.Chave.get());
+    ponteiro(cert.Dono.get());
+    for (const auto &c : cert.Cadeia)
+        ponteiro(c.get());
+    k += tls.ArquivosCA.join(QLatin1Char('\n')).toUtf8() + '|';
+    k += char('0' + tls.IgnorarCADesconhecida) + char('0' + tls.IgnorarUsoInvalido) +
+         char('0' + tls.IgnorarNomeInvalido) + char('0' + tls.IgnorarDataInvalida);
+    k += '|' + QByteArray::number(int(r.SSLType)) + '|' + QByteArray::number(r.SomenteHttps());
+    k += '|' + (r.ProxyHost + QLatin1Char(':') + r.ProxyPort + QLatin1Char(':') + r.ProxyUser).toUtf8();
+    return k;
+}
+
 } // namespace
+
+// The kept handle. The exchange's shared state lives here, at a fixed address, because the TLS context of
+// a kept connection points at it; it is declared first so that it outlives the handle (the handle's TLS
+// context holds references to the client key, and a token key must go before its module).
+// The live connections are kept in the multi handle's connection cache; the easy handle is added to it for
+// each exchange and removed after.
+struct TMotorWinHTTPReqResp::Conexao {
+    Troca t;
+    std::unique_ptr<CURLM, CURLMcode (*)(CURLM *)> multi{nullptr, curl_multi_cleanup};
+    std::unique_ptr<CURL, void (*)(CURL *)> h{nullptr, curl_easy_cleanup};
+    QByteArray chave;
+};
 
 TMotorWinHTTPReqResp::TMotorWinHTTPReqResp()
 {
@@ -278,32 +310,56 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     if (FAbortado)
         Falhar(QStringLiteral("Conexão foi abortada"), kCancelada);
 
-    // Step 2: the session.
+    // Step 2: the session: the kept handle when it was made for the same certificate and TLS settings
+    // (its live connection is then reused), else a new one.
     const bool https = Protocolo().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     Trace(QStringLiteral("OpenSession, URL: ") + URL());
-    // Declared before the handle so that it outlives it: the handle's TLS context holds references to
-    // the client key, and a token key must go before the module it depends on (t.cert.Dono).
-    Troca t;
-    std::unique_ptr<CURL, void (*)(CURL *)> h(curl_easy_init(), curl_easy_cleanup);
-    if (!h)
-        Falhar(QStringLiteral("Falha abrindo Sessão HTTP. %s"), kErroInterno);
-    CURL *c = h.get();
+    const QByteArray chave = chaveConexao(*this, CertContext, OpcoesTLS);
+    if (FConexao && FConexao->chave == chave) {
+        curl_easy_reset(FConexao->h.get());
+    } else {
+        FConexao.reset(); // the old handle goes before the certificate and key it holds
+        auto nova = std::make_unique<Conexao>();
+        nova->h.reset(curl_easy_init());
+        nova->multi.reset(curl_multi_init());
+        if (!nova->h || !nova->multi)
+            Falhar(QStringLiteral("Falha abrindo Sessão HTTP. %s"), kErroInterno);
+        nova->chave = chave;
+        nova->t.cert = CertContext;
+        for (const QString &arquivo : OpcoesTLS.ArquivosCA) {
+            QFile f(arquivo);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray pem = f.readAll();
+                for (auto &ca : lerPEM(pem.constData(), int(pem.size())))
+                    nova->t.casExtras.push_back(std::move(ca));
+            } else if (OpcoesTLS.OnLog) {
+                OpcoesTLS.OnLog(QStringLiteral("Arquivo de autoridades certificadoras não pôde ser lido: ") + arquivo);
+            }
+        }
+        FConexao = std::move(nova);
+    }
+    // A failed exchange drops the handle and its connection: the next one starts afresh.
+    struct Descarte {
+        std::unique_ptr<Conexao> &conexao;
+        bool manter = false;
+        ~Descarte()
+        {
+            if (!manter)
+                conexao.reset();
+        }
+    } descarte{FConexao};
+    Troca &t = FConexao->t;
+    CURL *c = FConexao->h.get();
 
     t.resposta = &resposta;
     t.abortado = &FAbortado;
+    t.cabecalhos.clear();
+    t.respostaIniciada = false;
+    t.corpoIniciado = false;
+    t.codigoCertificado = 0;
+    t.erroVerificacao = 0;
     t.host = Host();
-    t.cert = CertContext;
     t.tls = OpcoesTLS;
-    for (const QString &arquivo : OpcoesTLS.ArquivosCA) {
-        QFile f(arquivo);
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray pem = f.readAll();
-            for (auto &ca : lerPEM(pem.constData(), int(pem.size())))
-                t.casExtras.push_back(std::move(ca));
-        } else {
-            t.log(QStringLiteral("Arquivo de autoridades certificadoras não pôde ser lido: ") + arquivo);
-        }
-    }
 
     const QByteArray agente = QByteArrayLiteral("WinHTTP Motor/1.0");
     QByteArray proxy;
@@ -350,7 +406,8 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     const QByteArray endereco = (Protocolo().toLower() + QStringLiteral("://") + hostUrl + QLatin1Char(':') +
                                  QString::number(PortaEfetiva()) + Path())
                                     .toUtf8();
-    if (Host().isEmpty() || curl_easy_setopt(c, CURLOPT_URL, endereco.constData()) != CURLE_OK)
+    if (Host().isEmpty() || curl_easy_setopt(c, CURLOPT_URL, endereco.constData()) != CURLE_OK ||
+        curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, Repetivel ? 0L : 1L) != CURLE_OK)
         Falhar(QStringLiteral("Falha abrindo Conexão HTTP. %s"), kUrlInvalida);
 
     // Step 6: the request.
@@ -422,9 +479,7 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
     Trace(QStringLiteral("Send, Data: ") + QString::number(Data.size()) + QStringLiteral(" bytes"));
 
     // Steps 10 and 11 run together in libcurl; a multi handle lets Abortar wake the wait at once.
-    CURLM *multi = curl_multi_init();
-    if (!multi)
-        Falhar(QStringLiteral("Falha Enviando a Requisição. %s"), kErroInterno);
+    CURLM *multi = FConexao->multi.get();
     {
         std::lock_guard<std::mutex> trava(FTravaMulti);
         FMulti = multi;
@@ -458,7 +513,6 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
         std::lock_guard<std::mutex> trava(FTravaMulti);
         FMulti = nullptr;
     }
-    curl_multi_cleanup(multi);
 
     // Step 12: the codes.
     HeaderResp = t.cabecalhos;
@@ -467,8 +521,10 @@ void TMotorWinHTTPReqResp::Trocar(QByteArray &resposta)
         HttpResultCode = int(status);
     Trace(QStringLiteral("Receive, HTTP: ") + QString::number(HttpResultCode) + QStringLiteral(", Data: ") +
           QString::number(resposta.size()) + QStringLiteral(" bytes"));
-    if (resultado == CURLE_OK)
+    if (resultado == CURLE_OK) {
+        descarte.manter = true;
         return;
+    }
 
     if (FAbortado || resultado == CURLE_ABORTED_BY_CALLBACK)
         Falhar(QStringLiteral("Conexão foi abortada"), kCancelada);

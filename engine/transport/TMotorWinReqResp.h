@@ -67,6 +67,11 @@ public:
     QByteArray Data;
     QString Charsets = QStringLiteral("utf-8");
     QString SOAPAction;
+    // The request may reach the server twice without harm (a query). Only then does it go over a
+    // connection kept from an earlier exchange: libcurl sends a request again on a new connection when
+    // the kept one turns out dead before any answer, and the server may have taken the first one. Any
+    // other request opens a new connection, which stays for the next exchanges.
+    bool Repetivel = false;
     QString MimeType = QStringLiteral("text/html");
     QString ProxyHost;
     QString ProxyPort;

@@ -326,10 +326,16 @@ void TGerador::identar()
 
 static bool comecaComAlgum(QStringView texto, const QString &lista)
 {
-    // Called for every group written: the list is walked in place, without splitting it into copies.
-    for (const QStringView p : QStringView(lista).tokenize(QLatin1Char('|'), Qt::SkipEmptyParts))
-        if (texto.startsWith(p))
+    // Called for every group written: the "|"-separated list is walked in place, without copies.
+    const QStringView l(lista);
+    for (qsizetype i = 0; i < l.size();) {
+        qsizetype fim = l.indexOf(QLatin1Char('|'), i);
+        if (fim < 0)
+            fim = l.size();
+        if (fim > i && texto.startsWith(l.sliced(i, fim - i)))
             return true;
+        i = fim + 1;
+    }
     return false;
 }
 

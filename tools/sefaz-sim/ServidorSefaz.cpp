@@ -100,6 +100,10 @@ bool ServidorSefaz::Iniciar(QString *erro)
         return false;
     }
     m_svr->set_payload_max_length(8 * 1024 * 1024);
+    // The answer's headers and body leave in two writes; with Nagle's algorithm the second waited for
+    // the client's delayed acknowledgement of the first (about 40 ms on Linux), a wait no real server
+    // adds to every answer.
+    m_svr->set_tcp_nodelay(true);
     m_svr->set_read_timeout(std::chrono::seconds(30));
     m_svr->set_write_timeout(std::chrono::seconds(30));
 

@@ -12,10 +12,14 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -516,4 +520,79 @@ TEST(TMotorWinHTTPReqResp, TraceGravaUmaLinhaPorPasso)
     EXPECT_TRUE(texto.contains(QLatin1String(" - OpenRequest, Method: POST")));
     EXPECT_TRUE(texto.contains(QLatin1String(" - Receive, HTTP: 200")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d\\d\\d - ")).match(texto).hasMatch());
+}
+
+// One request object keeps its TLS connection for the next queries (other paths of the same server), as
+// long as the certificate and TLS settings are those it was made with. A request that is not marked
+// Repetivel (a send) always opens a new connection, so the server never gets it twice; that connection
+// then serves the queries. A change of settings, a failed exchange or another object: a new connection,
+// with the server checked again.
+TEST(TMotorWinHTTPReqResp, ConexaoReaproveitadaSomenteParaConsultasComAsMesmasConfiguracoes)
+{
+    ServidorTeste s;
+    std::mutex trava;
+    std::vector<int> portasCliente; // the client port of each request: one per TCP connection
+    const auto registra = [&](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard<std::mutex> t(trava);
+            portasCliente.push_back(req.remote_port);
+        }
+        res.set_content("<ok/>", "application/soap+xml; charset=utf-8");
+    };
+    s.svr().Post("/ws/NFeStatusServico4.asmx", registra);
+    s.svr().Post("/ws/NFeAutorizacao4.asmx", registra);
+    s.svr().Post("/ws/NFeRetAutorizacao4.asmx", registra);
+    s.svr().Post("/ws/falha", [&](const httplib::Request &req, httplib::Response &res) {
+        registra(req, res);
+        ::shutdown(SSL_get_fd(req.ssl), SHUT_RDWR); // taken, but never answered
+    });
+    ASSERT_TRUE(s.iniciar());
+    const auto conexoes = [&] {
+        std::lock_guard<std::mutex> t(trava);
+        return std::set<int>(portasCliente.begin(), portasCliente.end()).size();
+    };
+    const auto pedidos = [&] {
+        std::lock_guard<std::mutex> t(trava);
+        return portasCliente.size();
+    };
+    auto r = novaRequisicao(s.url(QStringLiteral("/ws/NFeStatusServico4.asmx")));
+    QByteArray resposta;
+    const auto executa = [&](const char *caminho, bool repetivel) {
+        r->SetURL(s.url(QLatin1String(caminho)));
+        r->Repetivel = repetivel;
+        r->Execute(QByteArrayLiteral("<env/>"), resposta);
+        EXPECT_EQ(r->HttpResultCode, 200) << caminho;
+    };
+
+    executa("/ws/NFeStatusServico4.asmx", true);
+    executa("/ws/NFeAutorizacao4.asmx", false);
+    EXPECT_EQ(conexoes(), 2u) << "the send opens a connection of its own";
+    executa("/ws/NFeRetAutorizacao4.asmx", true);
+    executa("/ws/NFeRetAutorizacao4.asmx", true);
+    executa("/ws/NFeStatusServico4.asmx", true);
+    EXPECT_EQ(conexoes(), 2u) << "the queries go over the send's connection";
+
+    // Another leniency setting: a new connection, kept for the next query.
+    r->OpcoesTLS.IgnorarDataInvalida = true;
+    executa("/ws/NFeStatusServico4.asmx", true);
+    EXPECT_EQ(conexoes(), 3u);
+    executa("/ws/NFeRetAutorizacao4.asmx", true);
+    EXPECT_EQ(conexoes(), 3u);
+
+    // A send that the server takes and never answers reaches it once, and the failure drops the
+    // connection.
+    r->SetURL(s.url(QStringLiteral("/ws/falha")));
+    r->Repetivel = false;
+    const size_t antes = pedidos();
+    EXPECT_NE(codigoDe([&] { r->Execute(QByteArrayLiteral("<env/>"), resposta); }), 0);
+    EXPECT_EQ(pedidos(), antes + 1);
+    EXPECT_EQ(conexoes(), 4u);
+    executa("/ws/NFeStatusServico4.asmx", true);
+    EXPECT_EQ(conexoes(), 5u);
+
+    // Another request object has connections of its own.
+    auto outra = novaRequisicao(s.url(QStringLiteral("/ws/NFeStatusServico4.asmx")));
+    outra->Repetivel = true;
+    outra->Execute(QByteArrayLiteral("<env/>"), resposta);
+    EXPECT_EQ(conexoes(), 6u);
 }

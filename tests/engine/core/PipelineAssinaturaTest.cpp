@@ -1,0 +1,291 @@
+// The signing pipeline against the library's general routines: the canonical form written straight from
+// the tree equals libxml2's Canonical XML for every test note and for documents outside what the
+// direct writer takes (which it hands back), the digest and signature values are those of libxml2's
+// canonical bytes, and validating the signed tree in memory gives what validating its text gives.
+
+#include "engine/core/TMotorDFe.h"
+#include "engine/core/TNotasFiscais.h"
+#include "engine/core/TextoXml.h"
+#include "engine/model/EMotorDFeException.h"
+#include "engine/security/TDFeSSL.h"
+#include "engine/security/XmlLibXml2.h"
+
+#include "tests/engine/security/PkiTeste.h"
+#include "tests/engine/xml/NotasTeste.h"
+#include "tests/engine/xml/NotasTesteCobertura.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <libxml/xmlsave.h>
+#include <openssl/evp.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using notasteste::Variante;
+
+// Every test note: the variants of the writer tests and notes of 1, 50 and 990 items.
+std::vector<Variante> todasAsNotas()
+{
+    std::vector<Variante> v = notasteste::Variantes();
+    for (const Variante &c : notasteste::VariantesCobertura())
+        v.push_back(c);
+    for (const int itens : {1, 50, 990})
+        v.push_back(
+            {"itens_" + std::to_string(itens), [itens](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, itens); }});
+    return v;
+}
+
+class Motor
+{
+public:
+    Motor()
+    {
+        TConfiguracoesNFe &c = motor.Configuracoes();
+        c.Geral.SetSSLLib(TSSLLib::libWinCrypt);
+        c.Certificados.SetArquivoPFX(pki::Arquivo("empresa.pfx"));
+        c.Certificados.SetSenha(pki::Senha());
+        c.Arquivos.Salvar = false;
+        c.Arquivos.SetPathSalvar(dir.path());
+        c.Arquivos.SetPathSchemas(testsupport::resourcesDir() + QStringLiteral("/schemas"));
+    }
+    NotaFiscal *nota(const Variante &v)
+    {
+        notas.Clear();
+        NotaFiscal *n = notas.Add();
+        notasteste::PreencherNotaBase(n->NFe);
+        v.preparar(n->NFe);
+        return n;
+    }
+    QTemporaryDir dir;
+    TMotorDFe motor;
+    TNotasFiscais notas{&motor};
+};
+
+xmllib::DocPtr ler(const QString &xml)
+{
+    QString erro;
+    xmllib::DocPtr doc = xmllib::Interpretar(xml.toUtf8(), &erro);
+    EXPECT_TRUE(doc) << erro.toStdString();
+    return doc;
+}
+
+QByteArray canonicoLibxml2(xmlDoc *doc, xmlNode *elemento)
+{
+    QByteArray r;
+    EXPECT_TRUE(xmllib::CanonizarComLibxml2(doc, elemento, nullptr, &r));
+    return r;
+}
+
+class PipelineAssinatura : public ::testing::TestWithParam<Variante>
+{
+};
+
+// The digest and the signature of each note are those of libxml2's canonical bytes (RSA PKCS#1 v1.5
+// is deterministic), and the signed text is what the serialiser writes of that tree.
+TEST_P(PipelineAssinatura, CanonicoDiretoIgualAoDaBibliotecaEAssinaturaIgual)
+{
+    Motor m;
+    NotaFiscal *n = m.nota(GetParam());
+    const QString xml = n->GerarXML();
+    {
+        xmllib::DocPtr doc = ler(QString(xml).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+        ASSERT_TRUE(doc);
+        xmlNode *inf = xmllib::BuscarElemento(xmlDocGetRootElement(doc.get()), "infNFe");
+        QByteArray direto;
+        ASSERT_TRUE(xmllib::CanonizarDireto(inf, nullptr, &direto)) << "a nota saiu do caminho direto";
+        EXPECT_EQ(direto, canonicoLibxml2(doc.get(), inf));
+    }
+
+    n->Assinar();
+    const QString assinado = n->XMLAssinadoAtual();
+    xmllib::DocPtr doc = ler(assinado);
+    ASSERT_TRUE(doc);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    xmlNode *inf = xmllib::BuscarElemento(raiz, "infNFe");
+    xmlNode *signedInfo = xmllib::BuscarElemento(raiz, "SignedInfo");
+    ASSERT_TRUE(inf && signedInfo);
+
+    const QByteArray infC14N = canonicoLibxml2(doc.get(), inf);
+    unsigned char dig[EVP_MAX_MD_SIZE];
+    unsigned int nDig = 0;
+    EVP_Digest(infC14N.constData(), size_t(infC14N.size()), dig, &nDig, EVP_sha1(), nullptr);
+    EXPECT_EQ(xmllib::Texto(xmllib::BuscarElemento(raiz, "DigestValue")),
+              QByteArray(reinterpret_cast<const char *>(dig), int(nDig)).toBase64());
+
+    TDFeSSL &ssl = m.motor.SSL();
+    const QByteArray assinatura =
+        ssl.CalcHash(canonicoLibxml2(doc.get(), signedInfo), TSSLDgst::dgstSHA1, TSSLHashOutput::outBase64, true);
+    EXPECT_EQ(xmllib::Texto(xmllib::BuscarElemento(raiz, "SignatureValue")), assinatura);
+
+    // The text is libxml2's serialisation of its own tree (start and end tags for empty elements, line
+    // breaks taken out), and the model holds the signature's values.
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_EMPTY);
+    xmlSaveDoc(ctx, doc.get());
+    xmlSaveClose(ctx);
+    QByteArray serializado(reinterpret_cast<const char *>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    serializado.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    EXPECT_EQ(assinado.toUtf8(), serializado);
+    EXPECT_EQ(n->NFe.signature.DigestValue.toUtf8(), xmllib::Texto(xmllib::BuscarElemento(raiz, "DigestValue")));
+    EXPECT_EQ(n->NFe.signature.SignatureValue.toUtf8(), assinatura);
+    EXPECT_EQ(n->NFe.signature.URI, QStringLiteral("#NFe") + n->NumID());
+    EXPECT_EQ(n->NFe.signature.X509Certificate, ssl.CertDERBase64());
+
+    // Validating the signed tree and validating the signed text give the same answer.
+    QString porTexto;
+    const bool validaPorTexto =
+        ssl.Validar(ExtrairNFe(assinado), m.motor.GerarNomeArqSchema(QStringLiteral("Nfe"), 4.00), porTexto);
+    QString porArvore;
+    try {
+        n->Validar();
+    } catch (const EMotorNFeException &) {
+        porArvore = n->ErroValidacaoCompleto;
+    }
+    EXPECT_EQ(porArvore.isEmpty(), validaPorTexto) << porArvore.toStdString();
+    if (!validaPorTexto) {
+        EXPECT_TRUE(porArvore.endsWith(QStringLiteral("\r\n") + porTexto)) << porArvore.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinatura, ::testing::ValuesIn(todasAsNotas()),
+                         [](const ::testing::TestParamInfo<Variante> &i) { return i.param.nome; });
+
+// Notes at the edges: signed, then validated (on the signed tree when it stands for the text), they
+// pass or fail as the validation of the signed text does, with its texts, and the second validation
+// (on the text) says the same: a note the schema refuses, and one whose text holds "</NFe>" before its
+// end.
+class PipelineAssinaturaFalha : public ::testing::TestWithParam<Variante>
+{
+};
+
+TEST_P(PipelineAssinaturaFalha, ValidacaoDaArvoreDaOMesmoTextoQueADoTexto)
+{
+    Motor m;
+    NotaFiscal *n = m.nota(GetParam());
+    n->Assinar();
+    QString porTexto;
+    const bool validaPorTexto = m.motor.SSL().Validar(
+        ExtrairNFe(n->XMLAssinadoAtual()), m.motor.GerarNomeArqSchema(QStringLiteral("Nfe"), 4.00), porTexto);
+    const QString esperado = QStringLiteral("Falha na validação dos dados da nota: ") +
+                             QString::number(n->NFe.Ide.nNF) + QStringLiteral("\r\n") + n->Alertas +
+                             QStringLiteral("\r\n") + porTexto;
+    for (int vez = 0; vez < 2; ++vez) {
+        try {
+            n->Validar();
+            EXPECT_TRUE(validaPorTexto) << vez;
+        } catch (const EMotorNFeException &e) {
+            EXPECT_FALSE(validaPorTexto) << vez;
+            EXPECT_EQ(e.mensagem(), esperado) << vez;
+            EXPECT_EQ(n->ErroValidacaoCompleto, esperado) << vez;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinaturaFalha,
+                         ::testing::Values(Variante{"sem_xNome", [](TNFe &nfe) { nfe.Emit.xNome.clear(); }},
+                                           Variante{"cdata_com_fim_da_nota",
+                                                    [](TNFe &nfe) {
+                                                        nfe.InfAdic.infCpl =
+                                                            QStringLiteral("<![CDATA[ver </NFe> depois]]>");
+                                                    }}),
+                         [](const ::testing::TestParamInfo<Variante> &i) { return i.param.nome; });
+
+// A set of large notes: past the limit the later notes let their trees go; every note keeps the same
+// signed text, validates and verifies.
+TEST(PipelineAssinaturaLote, NotasGrandesValidadasComOuSemArvore)
+{
+    Motor m;
+    m.notas.Clear();
+    for (int i = 0; i < 3; ++i) {
+        NotaFiscal *n = m.notas.Add();
+        notasteste::PreencherNotaComItens(n->NFe, 990);
+        n->NFe.Ide.nNF = 100 + i;
+    }
+    m.notas.Assinar();
+    std::vector<QString> assinados;
+    for (int i = 0; i < m.notas.Count(); ++i) {
+        const NotaFiscal &n = m.notas[i];
+        EXPECT_EQ(n.XMLOriginal(), n.XMLAssinadoAtual());
+        EXPECT_TRUE(n.XMLAssinadoAtual().startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFe")));
+        assinados.push_back(n.XMLAssinadoAtual());
+    }
+    EXPECT_NO_THROW(m.notas.Validar());
+    QString erros;
+    EXPECT_TRUE(m.notas.VerificarAssinatura(erros)) << erros.toStdString();
+    for (int i = 0; i < m.notas.Count(); ++i)
+        EXPECT_EQ(m.notas[i].XMLAssinadoAtual(), assinados[size_t(i)]);
+}
+
+struct CasoCanonico {
+    const char *nome;
+    const char *xml;
+    const char *elemento; // the apex, by local name
+    bool direto;          // whether the direct writer takes it
+};
+
+// Documents at the edges of Canonical XML: escapes in text and attributes, CDATA, comments, empty
+// elements, attribute order, namespace changes and undeclarations; and what the direct writer leaves
+// to the library (prefixes, xml:* attributes in scope, processing instructions).
+const CasoCanonico kCasos[] = {
+    {"escapes",
+     "<a xmlns=\"urn:x\"><b c=\"1 &amp; &lt; &gt; &quot; ' &#9;&#10;&#13;\">1 &amp; &lt; &gt; \" ' &#13;x</b></a>", "b",
+     true},
+    {"cdata_comentario_vazio", "<a xmlns=\"urn:x\"><b><![CDATA[<&>]]><!-- nota --><c/><d></d></b></a>", "b", true},
+    {"ordem_atributos", "<a xmlns=\"urn:x\"><b z=\"1\" a=\"2\" Id=\"3\" m=\"4\"/></a>", "b", true},
+    {"acentos", "<a xmlns=\"urn:x\"><b>Pão de queijo — ação</b></a>", "b", true},
+    {"desdeclaracao", "<a xmlns=\"urn:x\"><b><c xmlns=\"\"><d/></c><e xmlns=\"urn:y\"/></b></a>", "b", true},
+    {"mesmo_ns_redeclarado", "<a xmlns=\"urn:x\"><b><c xmlns=\"urn:x\"/></b></a>", "b", true},
+    {"sem_namespace", "<a><b x=\"1\">t</b></a>", "b", true},
+    {"apice_raiz", "<a xmlns=\"urn:x\" v=\"1\"><b/></a>", "a", true},
+    {"prefixo_no_ancestral", "<p:a xmlns:p=\"urn:p\" xmlns=\"urn:x\"><b/></p:a>", "b", false},
+    {"prefixo_no_elemento", "<a xmlns=\"urn:x\"><p:b xmlns:p=\"urn:p\"><p:c/></p:b></a>", "b", false},
+    {"xml_lang_no_ancestral", "<a xmlns=\"urn:x\" xml:lang=\"pt\"><b/></a>", "b", false},
+    {"instrucao", "<a xmlns=\"urn:x\"><b><?pi x?></b></a>", "b", false},
+};
+
+TEST(CanonicoDireto, CasosDeBordaIguaisAosDaBiblioteca)
+{
+    for (const CasoCanonico &c : kCasos) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        xmllib::DocPtr doc = xmllib::Interpretar(QByteArray(c.xml), &erro);
+        ASSERT_TRUE(doc) << erro.toStdString();
+        xmlNode *alvo = xmllib::BuscarElemento(xmlDocGetRootElement(doc.get()), c.elemento);
+        ASSERT_TRUE(alvo);
+        const QByteArray esperado = canonicoLibxml2(doc.get(), alvo);
+        QByteArray direto;
+        EXPECT_EQ(xmllib::CanonizarDireto(alvo, nullptr, &direto), c.direto);
+        if (c.direto) {
+            EXPECT_EQ(direto, esperado);
+        }
+        QByteArray escolhido;
+        ASSERT_TRUE(xmllib::Canonizar(doc.get(), alvo, nullptr, &escolhido));
+        EXPECT_EQ(escolhido, esperado);
+    }
+}
+
+TEST(CanonicoDireto, SubarvoreExcluidaFicaDeFora)
+{
+    xmllib::DocPtr doc = xmllib::Interpretar(
+        QByteArrayLiteral("<a xmlns=\"urn:x\"><b>1</b><Signature xmlns=\"urn:s\"><c/></Signature><d>2</d></a>"));
+    ASSERT_TRUE(doc);
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    xmlNode *sig = xmllib::BuscarElemento(raiz, "Signature");
+    QByteArray direto, biblioteca;
+    ASSERT_TRUE(xmllib::CanonizarDireto(raiz, sig, &direto));
+    ASSERT_TRUE(xmllib::CanonizarComLibxml2(doc.get(), raiz, sig, &biblioteca));
+    EXPECT_EQ(direto, biblioteca);
+    EXPECT_EQ(direto, QByteArrayLiteral("<a xmlns=\"urn:x\"><b>1</b><d>2</d></a>"));
+    // An apex inside the excluded subtree is left to the library.
+    EXPECT_FALSE(xmllib::CanonizarDireto(xmllib::BuscarElemento(sig, "c"), sig, &direto));
+}
+
+} // namespace
