@@ -5,12 +5,15 @@
 #include "AmbienteEmissao.h"
 
 #include "app/uTipos.h"
+#include "engine/xml/NosXml.h"
 #include "issuing/uServicosCompanhia.h"
 #include "issuing/uTiposEmissao.h"
 #include "issuing/wsCompanhia.h"
 #include "platform/Excecao.h"
 
 #include "tests/engine/transport/ServidorTeste.h"
+
+#include <libxml/parser.h>
 
 #include <mutex>
 #include <vector>
@@ -187,6 +190,35 @@ TEST(ClienteSoap, ReadsTheResultOrTheFault)
     }
     EXPECT_THROW(ClienteSoapCompanhia::Resultado("<html>erro</html>", QStringLiteral("IncluiPessoa")), Excecao);
     EXPECT_THROW(ClienteSoapCompanhia::Resultado("não é XML", QStringLiteral("IncluiPessoa")), Excecao);
+}
+
+// The whole request as it leaves, for both SOAP versions; a value with every character XML escapes reads
+// back unchanged through a parser (as the ASMX service reads it).
+TEST(ClienteSoap, TheEnvelopeIsWholeAndItsValuesReadBack)
+{
+    const QString nome = QStringLiteral("João & \"F\" <Ltda> 'x'\r\n\t");
+    const QList<ParametroSoap> parametros = {{QStringLiteral("Token"), QStringLiteral("tok")},
+                                             {QStringLiteral("Nome"), nome},
+                                             {QStringLiteral("Vazio"), {}}};
+    const QByteArray corpo = "<IncluiPessoa xmlns=\"urn:teste/\"><Token>tok</Token><Nome>João &amp; &quot;F&quot; "
+                             "&lt;Ltda&gt; 'x'&#13;\n\t</Nome><Vazio></Vazio></IncluiPessoa>";
+    EXPECT_EQ(ClienteSoapCompanhia::Envelope(ClienteSoapCompanhia::Soap11, QStringLiteral("urn:teste/"),
+                                             QStringLiteral("IncluiPessoa"), parametros),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soap:Envelope "
+              "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+                  corpo + "</soap:Body></soap:Envelope>\n");
+    const QByteArray e12 = ClienteSoapCompanhia::Envelope(ClienteSoapCompanhia::Soap12, QStringLiteral("urn:teste/"),
+                                                          QStringLiteral("IncluiPessoa"), parametros);
+    EXPECT_EQ(e12, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soap12:Envelope "
+                   "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>" +
+                       corpo + "</soap12:Body></soap12:Envelope>\n");
+
+    xmllib::DocPtr doc(xmlReadMemory(e12.constData(), int(e12.size()), nullptr, nullptr, XML_PARSE_NONET));
+    ASSERT_TRUE(doc);
+    const xmlNode *lido = xmllib::Descendente(xmlDocGetRootElement(doc.get()), "Nome");
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(xmllib::Conteudo(lido), nome);
+    EXPECT_STREQ(reinterpret_cast<const char *>(lido->ns->href), "urn:teste/");
 }
 
 TEST_F(ServicosCompanhia, WithoutConfigurationNothingIsSentAndTheLogSaysSoOnce)
