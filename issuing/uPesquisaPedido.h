@@ -5,6 +5,7 @@
 // then step 1 of the issue, which is plugged in through DefineEtapa1 like the other screens this
 // workflow hands work to.
 
+#include "app/uTelaPesquisa.h"
 #include "hostdb/TabelasNFe.h"
 
 #include <QDialog>
@@ -18,13 +19,10 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSqlQueryModel;
-class QTableView;
 
 // --- Screens and programs this workflow hands work to (installed by the program) --------------------
 
@@ -100,7 +98,7 @@ int ModoPesquisaArmazenado();
 // text as the screen shows them). *limpar tells whether the input is to be cleared.
 std::optional<QVariant> ValorPesquisa(ModoPesquisaPedido modo, const QString &texto, bool *limpar = nullptr);
 
-class TfrmPesquisaPedido : public QDialog
+class TfrmPesquisaPedido : public TTelaPesquisa
 {
     Q_OBJECT
 public:
@@ -110,37 +108,18 @@ public:
     // Shows the screen modally; the chosen order key, or -1 when cancelled.
     static int Execute();
 
-    QComboBox *cbPesquisarPor() const { return m_modo; }
-    QLineEdit *Entrada(ModoPesquisaPedido modo) const { return m_entradas[int(modo)]; }
-    QLabel *lbPrompt() const { return m_prompt; }
-    QPushButton *btPesquisar() const { return m_pesquisar; }
-    QPushButton *btHoje() const { return m_hoje; }
-    QPushButton *btSelecionar() const { return m_selecionar; }
-    QTableView *Grade() const { return m_grade; }
+    QLineEdit *Entrada(ModoPesquisaPedido modo) const { return EntradaModo(int(modo)); }
     QSqlQueryModel *Modelo() const { return m_modelo; }
-    // Key of the chosen row (-1 before a choice).
-    int Escolhido() const { return m_escolhido; }
 
-    void cbPesquisarPorChange(int modo);
-    void btPesquisarClick();
-    void btHojeClick();
-    void btSelecionarClick();
+    void btPesquisarClick() override;
+    void btSelecionarClick() override;
 
 protected:
+    QString Prompt(int modo) const override;
+    void GravaModo(int modo) override;
     void showEvent(QShowEvent *evento) override;
     bool eventFilter(QObject *alvo, QEvent *evento) override;
 
 private:
-    ModoPesquisaPedido modoAtual() const;
-
-    QComboBox *m_modo;
-    QLineEdit *m_entradas[4];
-    QLabel *m_prompt;
-    QPushButton *m_hoje;
-    QPushButton *m_pesquisar;
-    QTableView *m_grade;
     QSqlQueryModel *m_modelo;
-    QPushButton *m_selecionar;
-    QPushButton *m_cancelar;
-    int m_escolhido = -1;
 };
