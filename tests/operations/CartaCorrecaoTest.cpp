@@ -21,6 +21,7 @@
 #include <QTest>
 
 using namespace opertest;
+using namespace verificacao;
 
 namespace
 {
