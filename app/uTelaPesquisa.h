@@ -19,15 +19,15 @@ class QTableView;
 
 // Names, texts and size of one search screen.
 struct TDescricaoTelaPesquisa {
-    QString nome;             // object name of the dialog
-    QString titulo;           // window title
-    QString rotuloModos;      // label before the mode list
-    QStringList modos;        // items of cbPesquisarPor, in mode order
+    QString nome;              // object name of the dialog
+    QString titulo;            // window title
+    QString rotuloModos;       // label before the mode list
+    QStringList modos;         // items of cbPesquisarPor, in mode order
     QStringList nomesEntradas; // object names of the inputs, one per mode
-    int modoData = 1;         // the mode whose input is a date ("&Hoje" shown beside it)
-    QString nomeGrade;        // object name of the grid
-    QString textoSelecionar;  // text of btSelecionar
-    QString textoFechar;      // text and object name of the button that closes without a choice
+    int modoData = 1;          // the mode whose input is a date ("&Hoje" shown beside it)
+    QString nomeGrade;         // object name of the grid
+    QString textoSelecionar;   // text of btSelecionar
+    QString textoFechar;       // text and object name of the button that closes without a choice
     QString nomeFechar;
     QSize tamanho;
 };

@@ -618,7 +618,10 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
         }
 
         if (!ibpt.isEmpty()) {
-            const double aliquota = AliquotaIBPT(ibpt, p.NCM);
+            QString erro;
+            const double aliquota = AliquotaIBPT(ibpt, p.NCM, &erro);
+            if (!erro.isEmpty())
+                ExibeMensagem(1, QString(), erro);
             if (aliquota > 0) {
                 t.TributosAproximados += aliquota / 100 * liquido;
                 t.BaseTributosAproximados += liquido;

@@ -315,7 +315,11 @@ TResultadoEmissao TEmissao::executa()
     // An order that already has a valid note is not issued again, whichever way the issue was started
     // (the order search refuses it before step 1; an external call or a sale reaches this point
     // directly).
-    if (const int emitida = NotaEmitida(m_controleEst3a); emitida != 0) {
+    QString erroNota;
+    if (const int emitida = NotaEmitida(m_controleEst3a, &erroNota); emitida != 0) {
+        if (emitida < 0)
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroNota);
         if (emitida > 0) {
             const QString texto = QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento.");
             RegistraLog(texto + QStringLiteral(" TabNotaEM.Controle=") + QString::number(emitida));

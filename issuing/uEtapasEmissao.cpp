@@ -340,8 +340,11 @@ bool RepeteCFOP(TItensEtapa2 &itens)
     QString cfop = DadosEtapa1.CFOP;
     if (!InputQuery(QStringLiteral("Repetir campo CFOP"), QStringLiteral("Informe o CFOP:"), cfop))
         return false;
-    if (!ValidaCFOP(cfop, true))
+    QString erro;
+    if (!ValidaCFOP(cfop, &erro)) {
+        ExibeMensagem(1, QString(), erro);
         return false;
+    }
     RepeteValor(itens, QStringLiteral("CFOPProd"), cfop);
     return true;
 }
@@ -352,7 +355,10 @@ void ConsultaAliquotaIBPT()
     QString ncm;
     if (!InputQuery(QStringLiteral("Pesquisa na tabela do IBPT"), QStringLiteral("Informe o código NCM"), ncm))
         return;
-    const double aliquota = AliquotaIBPT(tabela, ncm);
+    QString erro;
+    const double aliquota = AliquotaIBPT(tabela, ncm, &erro);
+    if (!erro.isEmpty())
+        ExibeMensagem(1, QString(), erro);
     if (aliquota > 0)
         ExibeMensagem(2, QString(), QStringLiteral("Alíquota: ") + FormatFloat(QStringLiteral(",0.00"), aliquota));
 }

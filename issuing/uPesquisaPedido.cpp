@@ -238,7 +238,11 @@ bool EscolhePedidoEmissao(QWidget *botao)
     }
 
     if (Sessao.ControleEst3a > 0) {
-        const int nota = NotaEmitida(Sessao.ControleEst3a);
+        QString erroNota;
+        const int nota = NotaEmitida(Sessao.ControleEst3a, &erroNota);
+        if (nota < 0)
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroNota);
         if (nota == 0) {
             EmitirNFe();
         } else if (nota > 0) {

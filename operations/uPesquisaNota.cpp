@@ -148,7 +148,11 @@ void TfrmPesquisaNota::btSelecionarClick()
     if (linha < 0 || linha >= m_notas.size())
         return;
     const QSqlRecord &nota = m_notas[linha];
-    const int resposta = NotaEmitida(CampoInteiro(nota.value(QStringLiteral("LkEst3a"))));
+    QString erro;
+    const int resposta = NotaEmitida(CampoInteiro(nota.value(QStringLiteral("LkEst3a"))), &erro);
+    if (resposta < 0)
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erro);
     if (resposta > 0) {
         DefineEscolhido(CampoInteiro(nota.value(QStringLiteral("Controle"))));
         accept();

@@ -139,16 +139,16 @@ TEST_F(FuncoesComLog, IbptStopsAtTheFirstPositiveRate)
         QStringLiteral("01012100;01;0;Cavalos de corrida;4.20;6.50;18.00;0.00"),
         QStringLiteral("01012100;02;0;Outros;9.99;6.50;18.00;0.00"),
         QStringLiteral("22030000;;0;Cervejas;13.45;15.00;25.00;0.00")};
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("0101.21.00")), 4.2);
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("22030000")), 13.45);
-    EXPECT_TRUE(m_respondedor.registros().isEmpty());
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("9999.99.99")), 0);
-    ASSERT_EQ(m_respondedor.registros().size(), 1);
+    QString erro;
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("0101.21.00"), &erro), 4.2);
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("22030000"), &erro), 13.45);
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("9999.99.99"), &erro), 0);
+    EXPECT_TRUE(m_respondedor.registros().isEmpty()) << "the screens show the error";
     EXPECT_EQ(
-        m_respondedor.registros().first().texto,
+        erro,
         QStringLiteral(
             "O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM 99999999)."));
-    EXPECT_EQ(m_respondedor.registros().first().tipo, 1);
 }
 
 TEST_F(FuncoesComLog, IbptFileIsReadAsWindows1252)

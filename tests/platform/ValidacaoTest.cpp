@@ -172,14 +172,24 @@ TEST(CFOP, AcceptsSalesCodesAndExplainsRefusals)
 {
     RespondedorRoteirizado r;
     RespondedorInstalado instalado(&r);
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("6.102"), true));
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("5102"), true));
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("7-101"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("51020"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("51a2"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102"), false));
-    EXPECT_EQ(r.textos(),
+    QStringList erros;
+    const auto valida = [&](const char *cfop) {
+        QString erro;
+        const bool ok = ValidaCFOP(QString::fromUtf8(cfop), &erro);
+        EXPECT_EQ(ok, erro.isEmpty()) << cfop;
+        if (!ok)
+            erros << erro;
+        return ok;
+    };
+    EXPECT_TRUE(valida("6.102"));
+    EXPECT_TRUE(valida("5102"));
+    EXPECT_TRUE(valida("7-101"));
+    EXPECT_FALSE(valida("1102"));
+    EXPECT_FALSE(valida("51020"));
+    EXPECT_FALSE(valida("51a2"));
+    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102")));
+    EXPECT_TRUE(r.registros().isEmpty()) << "the screens show the error";
+    EXPECT_EQ(erros,
               (QStringList{QStringLiteral("O CFOP 1102 não pode ser utilizado para emissão de uma NFe de venda."),
                            QStringLiteral("O CFOP 51020 é inválido. Este campo é composto por 4 números."),
                            QStringLiteral("O CFOP 51a2 é inválido.")}));
