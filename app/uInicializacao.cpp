@@ -140,7 +140,6 @@ void executaEtapas(const QStringList &parametros)
             return;
         }
         Sessao.LkUserSolicitante = Sessao.LkUser;
-        ControlePedidoEmitir = Sessao.ControleEst3a;
     }
 
     // The host database: orvo.db in the data folder (or the server the host INI names), with its

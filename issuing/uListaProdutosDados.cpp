@@ -135,7 +135,7 @@ bool VerificaItensEtapa2(TItensEtapa2 &itens, bool simplesNacional, int *itemCom
         if (limpo != cfop)
             r.setValue(QStringLiteral("CFOPProd"), limpo);
     }
-    ListaProdutosGTIN = MontaListaProdutos(itens);
+    EmissaoAtual.ListaProdutosGTIN = MontaListaProdutos(itens);
     return true;
 }
 

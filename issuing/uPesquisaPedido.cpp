@@ -44,12 +44,7 @@
 namespace
 {
 
-std::function<void()> g_etapa1;
-std::function<void(int)> g_impressaoDANFe;
-std::function<void()> g_telaVenda;
-std::function<int()> g_dialogoOpcao;
-std::function<int()> g_pesquisaPedido;
-std::function<bool(const TChamadaHost &)> g_inicioHost;
+TGanchosEmissao g_ganchos;
 
 const QString kChaveDesinstalacao = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo");
 
@@ -108,29 +103,14 @@ QString textoPrompt(int modo)
 
 } // namespace
 
-void DefineEtapa1(std::function<void()> etapa1)
+void DefineGanchosEmissao(TGanchosEmissao ganchos)
 {
-    g_etapa1 = std::move(etapa1);
+    g_ganchos = std::move(ganchos);
 }
-void DefineImpressaoDANFe(std::function<void(int)> impressao)
+
+TGanchosEmissao &GanchosEmissao()
 {
-    g_impressaoDANFe = std::move(impressao);
-}
-void DefineTelaVenda(std::function<void()> venda)
-{
-    g_telaVenda = std::move(venda);
-}
-void DefineDialogoOpcaoEmissao(std::function<int()> dialogo)
-{
-    g_dialogoOpcao = std::move(dialogo);
-}
-void DefinePesquisaPedido(std::function<int()> pesquisa)
-{
-    g_pesquisaPedido = std::move(pesquisa);
-}
-void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio)
-{
-    g_inicioHost = std::move(inicio);
+    return g_ganchos;
 }
 
 TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senha)
@@ -181,8 +161,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
     if (botao)
         botao->setEnabled(false);
     int opcao = 0;
-    if (g_dialogoOpcao) {
-        opcao = g_dialogoOpcao();
+    if (g_ganchos.DialogoOpcaoEmissao) {
+        opcao = g_ganchos.DialogoOpcaoEmissao();
     } else if (PodeExibirTela(QStringLiteral("Emitir NF-e"))) {
         TfrmOpcaoEmissao dialogo(botao ? botao->window() : nullptr);
         if (dialogo.exec() == QDialog::Accepted)
@@ -192,7 +172,7 @@ bool EscolhePedidoEmissao(QWidget *botao)
         botao->setEnabled(true);
 
     if (opcao == 1) {
-        const int pedido = g_pesquisaPedido ? g_pesquisaPedido() : TfrmPesquisaPedido::Execute();
+        const int pedido = g_ganchos.PesquisaPedido ? g_ganchos.PesquisaPedido() : TfrmPesquisaPedido::Execute();
         if (pedido > 0)
             Sessao.ControleEst3a = pedido;
     } else if (opcao == 2) {
@@ -227,13 +207,14 @@ bool EscolhePedidoEmissao(QWidget *botao)
             const TChamadaHost chamada = ChamadaCadastroProdutos(UsuarioLogado.Nome, UsuarioLogado.Senha);
             RegistraLog(QStringLiteral("Executando ") + chamada.programa + QLatin1Char(' ') +
                         chamada.argumentos.join(QLatin1Char(' ')));
-            const bool iniciado = g_inicioHost ? g_inicioHost(chamada) : iniciaDestacado(chamada);
+            const bool iniciado =
+                g_ganchos.InicioProgramaHost ? g_ganchos.InicioProgramaHost(chamada) : iniciaDestacado(chamada);
             if (!iniciado)
                 RegistraLog(QStringLiteral("Não foi possível executar ") + chamada.programa);
             return true;
         }
-        if (disponivel(bool(g_telaVenda), QStringLiteral("venda")))
-            g_telaVenda();
+        if (disponivel(bool(g_ganchos.TelaVenda), QStringLiteral("venda")))
+            g_ganchos.TelaVenda();
         return false;
     }
 
@@ -250,8 +231,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
             if (CaixaMensagem(QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento. "
                                              "Deseja imprimir o DANFe?"),
                               QStringLiteral("NF-e já emitida"), MB_YESNO | MB_ICONQUESTION, false) == IDYES &&
-                disponivel(bool(g_impressaoDANFe), QStringLiteral("impressão do DANFe")))
-                g_impressaoDANFe(nota);
+                disponivel(bool(g_ganchos.ImpressaoDANFe), QStringLiteral("impressão do DANFe")))
+                g_ganchos.ImpressaoDANFe(nota);
         }
     }
     return false;
@@ -308,8 +289,8 @@ void EmitirNFe()
     if (prossegue) {
         RegistraLog(QStringLiteral("Usuário \"") + Sessao.Usuario +
                     QStringLiteral("\" iniciando processo de emissão de NFe."));
-        if (disponivel(bool(g_etapa1), QStringLiteral("etapa 1 da emissão")))
-            g_etapa1();
+        if (disponivel(bool(g_ganchos.Etapa1), QStringLiteral("etapa 1 da emissão")))
+            g_ganchos.Etapa1();
     }
     restauraPainel();
 }

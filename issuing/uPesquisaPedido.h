@@ -2,8 +2,8 @@
 // The choice of the order to issue (main-menu button 1: an earlier sale found by the order search, the
 // last sale without a note, or a new sale at the point of sale), the order search screen
 // TfrmPesquisaPedido, and the entry of the issue EmitirNFe: service check, the order's items checked,
-// then step 1 of the issue, which is plugged in through DefineEtapa1 like the other screens this
-// workflow hands work to.
+// then step 1 of the issue, which is plugged in through the hook table TGanchosEmissao like the other
+// screens this workflow hands work to.
 
 #include "app/uTelaPesquisa.h"
 #include "hostdb/TabelasNFe.h"
@@ -26,25 +26,34 @@ class QSqlQueryModel;
 
 // --- Screens and programs this workflow hands work to (installed by the program) --------------------
 
-// Step 1 of the issue, modal, for the order in Sessao.ControleEst3a.
-void DefineEtapa1(std::function<void()> etapa1);
-// The DANFE printing screen for a note (TabNotaEM key).
-void DefineImpressaoDANFe(std::function<void(int controleNotaEM)> impressao);
-// The sale screen of the point of sale.
-void DefineTelaVenda(std::function<void()> venda);
-// The option dialog of button 1: 1, 2 or 3, or 0 for "&Voltar" (default: TfrmOpcaoEmissao).
-void DefineDialogoOpcaoEmissao(std::function<int()> dialogo);
-// The order search: the chosen TabEst3a key or -1 (default: TfrmPesquisaPedido::Execute).
-void DefinePesquisaPedido(std::function<int()> pesquisa);
-
 // How the host program is started to register products.
 struct TChamadaHost {
     QString programa;
     QStringList argumentos;
     QProcessEnvironment ambiente;
 };
-// Starts the host program (default: detached); false when it could not start.
-void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio);
+
+// The screens and programs this workflow hands work to: one table, filled once by the program
+// (app/main/main.cpp). An empty entry is a screen this build lacks (the user is told so when it is
+// asked for), or the default named below.
+struct TGanchosEmissao {
+    // Step 1 of the issue, modal, for the order in Sessao.ControleEst3a.
+    std::function<void()> Etapa1;
+    // The DANFE printing screen for a note (TabNotaEM key).
+    std::function<void(int controleNotaEM)> ImpressaoDANFe;
+    // The sale screen of the point of sale.
+    std::function<void()> TelaVenda;
+    // The option dialog of button 1: 1, 2 or 3, or 0 for "&Voltar" (default: TfrmOpcaoEmissao).
+    std::function<int()> DialogoOpcaoEmissao;
+    // The order search: the chosen TabEst3a key or -1 (default: TfrmPesquisaPedido::Execute).
+    std::function<int()> PesquisaPedido;
+    // Starts the host program (default: detached); false when it could not start.
+    std::function<bool(const TChamadaHost &)> InicioProgramaHost;
+};
+// Installs the whole table (an empty table removes every hook).
+void DefineGanchosEmissao(TGanchosEmissao ganchos);
+// The installed table, for changing one entry.
+TGanchosEmissao &GanchosEmissao();
 // The host program's product registration for the logged-in user. The password never goes on the
 // command line (any local user can read it there): with [Orvo] SenhaCadastro=ambiente in the run
 // configuration it goes in the environment variable ORVO_SENHA, otherwise the host program asks for

@@ -627,7 +627,7 @@ TEST_F(ConfiguracoesINI, ValuesAreReadWithTheirTypes)
     EXPECT_EQ(DadosEmitente.CodMunicipio, 0);
     EXPECT_EQ(DadosEmitente.Municipio, QStringLiteral("São Paulo"));
     EXPECT_EQ(DadosEmitente.Logotipo, m_pasta.path() + QStringLiteral("/logo.bmp"));
-    EXPECT_EQ(CNPJEmpresa, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(DadosEmitente.CNPJ, QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(Configuracoes.nCasasDecimais, 3);
     EXPECT_EQ(CasasDecimais(), 3);
     EXPECT_EQ(Configuracoes.CSTPis, QStringLiteral("49"));

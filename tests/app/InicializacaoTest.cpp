@@ -78,7 +78,6 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     EXPECT_EQ(DadosEmitente.CEP, 1310100);
     EXPECT_EQ(DadosEmitente.CodMunicipio, 3550308);
     EXPECT_EQ(DadosEmitente.Municipio, QStringLiteral("São Paulo"));
-    EXPECT_EQ(CNPJEmpresa, DadosEmitente.CNPJ);
     EXPECT_TRUE(Sessao.ConfigsValidas);
     EXPECT_FALSE(Configuracoes.ExibeDanfe);
     EXPECT_EQ(ConfiguracoesEstacao.UltimoUsuario, QStringLiteral("ADMIN"));
@@ -119,7 +118,6 @@ TEST_F(Inicializacao, ExternalCallKeepsTheOrderAndUserKeys)
     EXPECT_EQ(Sessao.ControleEst3a, 123);
     EXPECT_EQ(Sessao.LkUser, 7);
     EXPECT_EQ(Sessao.LkUserSolicitante, 7);
-    EXPECT_EQ(ControlePedidoEmitir, 123);
     EXPECT_TRUE(m_demo.textoLog().contains(
         QStringLiteral(" - O programa foi chamado externamente com os parâmetros 123 e 7\n")));
 }

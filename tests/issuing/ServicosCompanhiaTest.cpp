@@ -79,9 +79,9 @@ protected:
         configura(true);
 
         DadosEmitente.CNPJ = QStringLiteral("11.222.333/0001-81");
-        IdentificacaoNFE.cNF = 4711;
-        IdentificacaoNFE.NumeroNF = 12;
-        IdentificacaoNFE.SerieNF = 1;
+        EmissaoAtual.IdentificacaoNFE.cNF = 4711;
+        EmissaoAtual.IdentificacaoNFE.NumeroNF = 12;
+        EmissaoAtual.IdentificacaoNFE.SerieNF = 1;
     }
 
     void configura(bool comServicos)
@@ -104,9 +104,9 @@ protected:
 TEST_F(ServicosCompanhia, AnIssuedNoteIsReportedAndAPersonRegistered)
 {
     inicia();
-    DadosDestinatario.Nome = QStringLiteral("João & Filhos <Ltda>");
-    DadosDestinatario.CNPJ = QStringLiteral("529.982.247-25");
-    DadosDestinatario.Nascimento = QStringLiteral("01/02/1980");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("João & Filhos <Ltda>");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("529.982.247-25");
+    EmissaoAtual.DadosDestinatario.Nascimento = QStringLiteral("01/02/1980");
     NotificaNFeEmitida();
 
     const std::vector<Pedido> p = recebidos();
@@ -141,16 +141,16 @@ TEST_F(ServicosCompanhia, AnIssuedNoteIsReportedAndAPersonRegistered)
 TEST_F(ServicosCompanhia, ACompanyGoesToTheCompanyServiceOnlyWithARegistrationNumber)
 {
     inicia();
-    DadosDestinatario.Nome = QStringLiteral("Comercial Teste Ltda");
-    DadosDestinatario.CNPJ = QStringLiteral("44.555.666/0001-81");
-    DadosDestinatario.IE = QStringLiteral("ISENTO");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("Comercial Teste Ltda");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("44.555.666/0001-81");
+    EmissaoAtual.DadosDestinatario.IE = QStringLiteral("ISENTO");
     NotificaNFeEmitida();
     ASSERT_EQ(recebidos().size(), 1u); // the document report only
 
-    DadosDestinatario.IE = QStringLiteral("110.042.490.114");
-    DadosDestinatario.Telefone = QStringLiteral("(011) 3333-4444 ramal 21");
-    DadosDestinatario.CEP = 1310100;
-    DadosDestinatario.UF = QStringLiteral("SP");
+    EmissaoAtual.DadosDestinatario.IE = QStringLiteral("110.042.490.114");
+    EmissaoAtual.DadosDestinatario.Telefone = QStringLiteral("(011) 3333-4444 ramal 21");
+    EmissaoAtual.DadosDestinatario.CEP = 1310100;
+    EmissaoAtual.DadosDestinatario.UF = QStringLiteral("SP");
     NotificaNFeEmitida();
     const std::vector<Pedido> p = recebidos();
     ASSERT_EQ(p.size(), 3u);
@@ -225,9 +225,9 @@ TEST_F(ServicosCompanhia, WithoutConfigurationNothingIsSentAndTheLogSaysSoOnce)
 {
     inicia();
     configura(false);
-    DadosDestinatario.Nome = QStringLiteral("Maria");
-    DadosDestinatario.CNPJ = QStringLiteral("52998224725");
-    ListaProdutosGTIN = QStringLiteral("X");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("Maria");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("52998224725");
+    EmissaoAtual.ListaProdutosGTIN = QStringLiteral("X");
     NotificaNFeEmitida();
     NotificaNFeEmitida();
     EnviaListaProdutos();
@@ -243,7 +243,7 @@ TEST_F(ServicosCompanhia, WithoutConfigurationNothingIsSentAndTheLogSaysSoOnce)
 TEST_F(ServicosCompanhia, TheProductListIsUploadedAndARefusalLogged)
 {
     inicia();
-    ListaProdutosGTIN = QStringLiteral("1001                CANETA");
+    EmissaoAtual.ListaProdutosGTIN = QStringLiteral("1001                CANETA");
     EnviaListaProdutos();
     ASSERT_EQ(recebidos().size(), 1u);
     EXPECT_EQ(recebidos()[0].tipo, "application/soap+xml; action=\"urn:teste/CadastrarLoteProdutos\"; charset=utf-8");
@@ -255,7 +255,7 @@ TEST_F(ServicosCompanhia, TheProductListIsUploadedAndARefusalLogged)
     EnviaListaProdutos();
     EXPECT_TRUE(Log().contains(QStringLiteral("wsInfoProduto1 - Não cadastrou: \r1001                CANETA")));
 
-    ListaProdutosGTIN.clear();
+    EmissaoAtual.ListaProdutosGTIN.clear();
     EnviaListaProdutos();
     EXPECT_EQ(recebidos().size(), 2u);
 }

@@ -66,7 +66,7 @@ TEST_F(EspelhoNota, FillsTheHeaderFromADemoOrder)
     Mostra(tela, 2);
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Emissão de NFe - Confirmação de dados - Etapa 1 de 2"));
     EXPECT_EQ(tela.edtNaturezaOP()->text(), QStringLiteral("Venda a prazo"));
-    EXPECT_EQ(IdentificacaoNFE.TipoPagamento, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoPagamento, 1);
     EXPECT_EQ(tela.cboxCFOP()->currentText(), QStringLiteral("5102"));
     EXPECT_EQ(tela.cboxCFOP()->count(), 264);
     EXPECT_EQ(tela.lblModalidade()->text(), QStringLiteral("Venda p/ dentro do estado"));
@@ -87,14 +87,14 @@ TEST_F(EspelhoNota, FillsTheHeaderFromADemoOrder)
     EXPECT_TRUE(ValidaCNPJ(cnpj)) << cnpj.toStdString();
     EXPECT_FALSE(tela.ComboIE()->currentText().isEmpty());
     EXPECT_EQ(tela.edtValorFrete()->text(), QStringLiteral("15,00"));
-    EXPECT_EQ(DadosEtapa1.FretePedido, Currency::fromInt(15));
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.FretePedido, Currency::fromInt(15));
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(tela.rbFrete(i)->isChecked());
     EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
     EXPECT_TRUE(tela.chkSVC()->isHidden());
-    EXPECT_EQ(DadosDestinatario.LkCli, 2);
-    EXPECT_EQ(DadosEtapa1.LkReceb, 3);
-    EXPECT_EQ(DadosEtapa1.MomentoExibicao, agora);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.LkCli, 2);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.LkReceb, 3);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.MomentoExibicao, agora);
     EXPECT_TRUE(textoLog().contains(QStringLiteral("frmEspelhoNota - Concluído o preenchimento da tela.")));
     EXPECT_TRUE(respondedor().registros().isEmpty()) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
 }
@@ -152,9 +152,9 @@ TEST_F(EspelhoNota, EditingTheAddressOffersToUpdateTheCustomerOnlyForAnOrderWith
         tela.rbFrete(freteEmitente)->setChecked(true);
         tela.btContinuarClick();
         EXPECT_EQ(aberturasEtapa2, 1);
-        EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
-        EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
-        EXPECT_EQ(DadosDestinatario.Bairro, QStringLiteral("Centrox"));
+        EXPECT_TRUE(EmissaoAtual.DadosEtapa1.AtualizarCliente);
+        EXPECT_EQ(EmissaoAtual.DadosDestinatario.IE, QStringLiteral("ISENTO"));
+        EXPECT_EQ(EmissaoAtual.DadosDestinatario.Bairro, QStringLiteral("Centrox"));
     }
     {
         TfrmEspelhoNota tela;
@@ -323,8 +323,8 @@ TEST_F(EspelhoNota, ALongPhoneIsShownAndKeptWhole)
     tela.rbFrete(freteEmitente)->setChecked(true);
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
-    EXPECT_EQ(DadosDestinatario.Telefone, telefone);
+    EXPECT_TRUE(EmissaoAtual.DadosEtapa1.AtualizarCliente);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Telefone, telefone);
 }
 
 TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
@@ -343,16 +343,16 @@ TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
     EXPECT_EQ(tela.result(), etapa2Concluida);
     EXPECT_TRUE(respondedor().registros().isEmpty()) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(edicao(tela, "edtRazaoSocial")->text(), QStringLiteral("Comercial Paulista de Papéis Ltda"));
-    EXPECT_EQ(IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a prazo"));
-    EXPECT_EQ(IdentificacaoNFE.NumeroNF, 1);
-    EXPECT_EQ(IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
-    EXPECT_EQ(DadosDestinatario.Nome, QStringLiteral("Comercial Paulista de Papéis Ltda"));
-    EXPECT_EQ(DadosDestinatario.CodMunicipio, 3509502);
-    EXPECT_EQ(DadosDestinatario.CEP, 13015001);
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("1"));
-    EXPECT_EQ(DadosTransporte.Nome, QStringLiteral("Transportes Rápidos"));
-    EXPECT_DOUBLE_EQ(DadosTransporte.pesoBruto, 12.5);
-    EXPECT_EQ(DadosEtapa1.CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a prazo"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NumeroNF, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Nome, QStringLiteral("Comercial Paulista de Papéis Ltda"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CodMunicipio, 3509502);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CEP, 13015001);
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("1"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.Nome, QStringLiteral("Transportes Rápidos"));
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosTransporte.pesoBruto, 12.5);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.CFOP, QStringLiteral("5102"));
 }
 
 TEST_F(EspelhoNota, ThirtyDaysAgoIsAcceptedAsAnEmissionDateAtMidnight)
@@ -363,7 +363,7 @@ TEST_F(EspelhoNota, ThirtyDaysAgoIsAcceptedAsAnEmissionDateAtMidnight)
     texto(tela, "edtDataEmit", dataRelativa(-30));
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao,
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
               QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0), FusoDoEmitente()));
 }
 
@@ -376,8 +376,10 @@ TEST_F(EspelhoNota, TodaysEmissionTakesTheMomentTheScreenWasShown)
     tela.rbFrete(freteEmitente)->setChecked(true);
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1);
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(exibicao.date(), QTime(10, 0, 0), FusoDoEmitente()));
-    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(exibicao.date(), QTime(10, 1, 0), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
+              QDateTime(exibicao.date(), QTime(10, 0, 0), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraSaida,
+              QDateTime(exibicao.date(), QTime(10, 1, 0), FusoDoEmitente()));
 }
 
 TEST_F(EspelhoNota, AnExitTimeBeforeTheEmissionIsRefusedAndGetsTheCurrentTime)
@@ -406,7 +408,7 @@ TEST_F(EspelhoNota, ALowerCaseExemptionIsUpperCasedAndPasses)
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(tela.ComboIE()->currentText(), QStringLiteral("ISENTO"));
-    EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.IE, QStringLiteral("ISENTO"));
     // Upper-casing is not a change of the customer's data.
     EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
 }
@@ -418,7 +420,7 @@ TEST_F(EspelhoNota, ZeroFreightWithoutAModeChoosesNoFreight)
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(tela.rbFrete(freteSemFrete)->isChecked());
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("9"));
     EXPECT_TRUE(respondedor().registros().isEmpty());
 }
 
@@ -433,7 +435,7 @@ TEST_F(EspelhoNota, AChangedFreightIsNotedAndTheStepGoesOn)
               QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os "
                                          "valores desta venda no software Orvo.")});
     ASSERT_EQ(aberturasEtapa2, 1);
-    EXPECT_DOUBLE_EQ(DadosEtapa1.FreteInformado, 20.0);
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosEtapa1.FreteInformado, 20.0);
 }
 
 TEST_F(EspelhoNota, ANoticeAboutTheFreightComesBeforeALaterFailure)
@@ -511,7 +513,7 @@ TEST_F(EspelhoNota, InProductionNoNoticeIsAsked)
     tela.btContinuarClick();
     EXPECT_EQ(perguntas, 0);
     EXPECT_EQ(aberturasEtapa2, 1);
-    EXPECT_EQ(IdentificacaoNFE.TipoAmbienteNFe, taProducao);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoAmbienteNFe, taProducao);
 }
 
 // --- Other events ----------------------------------------------------------------------------------------------
@@ -555,7 +557,7 @@ TEST_F(EspelhoNota, TheContingencyAndFuelBoxesRecomputeTheNumber)
 TEST_F(EspelhoNota, TheServiceChecksContingencyIsKeptWhenTheScreenIsShown)
 {
     ASSERT_TRUE(sql({QStringLiteral("UPDATE TabConfig2 SET Value='41' WHERE Key='NFe.NumDocHomologacaoSCAN'")}));
-    DadosEtapa1.Contingencia = true;
+    EmissaoAtual.DadosEtapa1.Contingencia = true;
     TfrmEspelhoNota tela;
     Mostra(tela, 2);
     EXPECT_TRUE(tela.chkSVC()->isChecked());
