@@ -542,10 +542,10 @@ bool TfrmPesquisaPedido::eventFilter(QObject *alvo, QEvent *evento)
             return true;
         }
     } else if (evento->type() == QEvent::FocusOut && alvo == Entrada(ModoPesquisaPedido::Data)) {
-        QLineEdit *data = Entrada(ModoPesquisaPedido::Data);
-        if (!DataVazia(data->text()) && !TryStrToDate(data->text().trimmed())) {
+        QLineEdit *campoData = Entrada(ModoPesquisaPedido::Data);
+        if (!DataVazia(campoData->text()) && !TryStrToDate(campoData->text().trimmed())) {
             ExibeMensagem(0, QString(), QStringLiteral("A data informada não é válida."));
-            data->clear();
+            campoData->clear();
         }
     }
     return QDialog::eventFilter(alvo, evento);

@@ -170,11 +170,11 @@ bool TfrmPesquisaNota::eventFilter(QObject *alvo, QEvent *evento)
             return true;
         }
     } else if (evento->type() == QEvent::FocusOut && alvo == Entrada(TModoPesquisaNota::Data)) {
-        QLineEdit *data = Entrada(TModoPesquisaNota::Data);
-        if (!DataVazia(data->text()) && !TryStrToDate(data->text().trimmed())) {
+        QLineEdit *campoData = Entrada(TModoPesquisaNota::Data);
+        if (!DataVazia(campoData->text()) && !TryStrToDate(campoData->text().trimmed())) {
             ExibeMensagem(1, QString(), QStringLiteral("A data informada não é válida."));
-            data->clear();
-            data->setFocus();
+            campoData->clear();
+            campoData->setFocus();
         }
     }
     return QDialog::eventFilter(alvo, evento);

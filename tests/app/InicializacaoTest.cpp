@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("Erro ao solicitar a pasta."),
             QString(),
             QStringLiteral(" - Ocorreu um erro do tipo EInOutError com a mensagem: Erro ao solicitar a pasta.\n")}),
-    [](const ::testing::TestParamInfo<CasoFatal> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoFatal> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Inicializacao, AnUnreadableSeedIsKept)
 {
@@ -295,8 +295,8 @@ TEST_P(SementeIBGE, IsMovedIntoTheHostDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, SementeIBGE, ::testing::Values("DROP TABLE TabIBGE", "DELETE FROM TabIBGE"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "TabelaAusente" : "TabelaVazia");
+                         [](const ::testing::TestParamInfo<const char *> &caso) {
+                             return std::string(caso.index == 0 ? "TabelaAusente" : "TabelaVazia");
                          });
 
 // --- Schema files -----------------------------------------------------------------------------------------
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, LocalizaDados,
                                                      QStringLiteral("/srv/orvo/dados")},
                                            CasoRotas{"RotaVazia", "[Geral]\nRota=\n", QStringLiteral("%INST%")},
                                            CasoRotas{"SemChaveRota", "[Geral]\nOutra=1\n", QStringLiteral("%INST%")}),
-                         [](const ::testing::TestParamInfo<CasoRotas> &info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoRotas> &caso) { return std::string(caso.param.nome); });
 
 // --- Folder removal ---------------------------------------------------------------------------------------
 
@@ -425,8 +425,8 @@ TEST_P(PastaProtegida, IsRefusedAndNothingIsDeleted)
 INSTANTIATE_TEST_SUITE_P(Casos, PastaProtegida,
                          ::testing::Values("/", "//", "/etc", "/usr/", "/var", "/lib64", "/root", "/tmp/../etc",
                                            "link"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return "caso" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<const char *> &caso) {
+                             return "caso" + std::to_string(caso.index);
                          });
 
 TEST_F(Inicializacao, ApagaPastaRemovesTheFilesThenTheFolder)

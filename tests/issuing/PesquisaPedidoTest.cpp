@@ -168,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, PesquisaPorModo,
                                                         ModoPesquisaPedido::NomeCliente,
                                                         [] { return QStringLiteral("paulista"); },
                                                         {QStringLiteral("2"), QStringLiteral("4")}}),
-                         [](const ::testing::TestParamInfo<CasoPesquisa> &info) {
-                             return std::string(info.param.nome);
+                         [](const ::testing::TestParamInfo<CasoPesquisa> &caso) {
+                             return std::string(caso.param.nome);
                          });
 
 struct CasoRecusa {
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRecusa{"NomeComAspas", ModoPesquisaPedido::NomeCliente,
                                  QStringLiteral("maria\" or \"1\"=\"1"), 2,
                                  QStringLiteral("Não foi encontrado nenhum resultado."), false}),
-    [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoRecusa> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Pedidos, TheStoredModeOpensTheScreenAndAChangeIsStored)
 {
@@ -539,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=CASE LkProduto WHEN 2 THEN 0 ELSE TotVenda END "
                            "WHERE LkEst3a=1"),
             {kSemQuantidade}}),
-    [](const ::testing::TestParamInfo<CasoItens> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoItens> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Pedidos, AFailedServiceCheckStopsTheIssueAndRestoresTheMenu)
 {

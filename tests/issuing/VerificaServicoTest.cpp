@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFalha{
             "Indisponivel503RecusaContingencia", falha(0, 503), 0, {IDNO}, false, {kContingencia, kTentarNovamente}, 1},
         CasoFalha{"Erro500NaoOfereceContingencia", falha(0, 500), 0, {}, false, {kTentarNovamente}, 1}),
-    [](const ::testing::TestParamInfo<CasoFalha> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoFalha> &caso) { return std::string(caso.param.nome); });
 
 // --- HTTP 503 and the SVC-AN contingency ------------------------------------------------------------------
 

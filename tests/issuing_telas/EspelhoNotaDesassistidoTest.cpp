@@ -137,6 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          {QStringLiteral("UPDATE TabEst1 SET CodIPI='9608' WHERE Controle=2")},
                          QStringLiteral("Você deve informar todos os dados dos produtos corretamente.")}),
-    [](const ::testing::TestParamInfo<CasoDesassistido> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoDesassistido> &caso) { return std::string(caso.param.nome); });
 
 } // namespace

@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)"},
         CasoItem{"CSTIPIVazioPassa", Regime::Normal, "IPI_CST", 1, "", {}, true}),
-    [](const ::testing::TestParamInfo<CasoItem> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoItem> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(ListaProdutos, ACfopWithPunctuationReachesTheDriverClean)
 {

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoArredonda{"tres_casas_meio", 3, 0.0005, 0.0}, CasoArredonda{"quatro_casas", 4, 1.23456, 1.2346},
         CasoArredonda{"inteiro_intacto", 2, 12.0, 12.0}, CasoArredonda{"padrao_configurado", 0, 0.125, 0.12},
         CasoArredonda{"valor_grande", 2, 123456.785, 123456.78}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(ArredondamentoConfig, ZeroDecimalsUsesTheConfiguredPlaces)
 {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTelefone{"dois_numeros", "11 3333-4444 / 11 5555-6666", "1133334444"},
                       CasoTelefone{"zero_oitocentos", "0800 123 4567", "8001234567"},
                       CasoTelefone{"curto", " 3333-4444 ", "33334444"}, CasoTelefone{"vazio", "", ""}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 class FuncoesComLog : public ::testing::Test
 {
