@@ -205,8 +205,6 @@ void LeDadosEmitente()
     DadosEmitente.CodMunicipio = ini->ReadInteger(geral, QStringLiteral("CodCidade"), 0);
     DadosEmitente.CEP = StrToIntDef(SomenteNumeros(texto("CEP")), 0);
     DadosEmitente.Logotipo = ResolveArquivoLogotipo(texto("Logotipo"));
-    CNPJEmpresa = DadosEmitente.CNPJ;
-    RazaoSocialEmpresa = DadosEmitente.RazaoSocial;
 }
 
 void LeConfiguracoesINI()

@@ -338,8 +338,14 @@ void TfrmInicial::btEnviarCCeClick()
                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, false) != IDYES)
         return;
     const int nota = pesquisaNota();
-    if (nota > 0 && VerificaCCeEmitida(nota) > 0 &&
-        disponivel(bool(g_acoes.ImprimeCCe), QStringLiteral("impressão da carta de correção")))
+    if (nota <= 0)
+        return;
+    QString erro;
+    const int carta = VerificaCCeEmitida(nota, &erro);
+    if (!erro.isEmpty())
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erro);
+    if (carta > 0 && disponivel(bool(g_acoes.ImprimeCCe), QStringLiteral("impressão da carta de correção")))
         g_acoes.ImprimeCCe(nota);
 }
 

@@ -140,7 +140,6 @@ void executaEtapas(const QStringList &parametros)
             return;
         }
         Sessao.LkUserSolicitante = Sessao.LkUser;
-        ControlePedidoEmitir = Sessao.ControleEst3a;
     }
 
     // The host database: orvo.db in the data folder (or the server the host INI names), with its
@@ -190,7 +189,15 @@ void executaEtapas(const QStringList &parametros)
 
     Sessao.NomeRede = UsuarioWindows();
 
-    if (!IniciaSessionBD(configBD)) {
+    QString erroBD;
+    TFalhaSessaoBD falhaBD = TFalhaSessaoBD::Abertura;
+    if (!IniciaSessionBD(configBD, &erroBD, &falhaBD)) {
+        if (falhaBD == TFalhaSessaoBD::SemBanco)
+            ExibeMensagem(1, QStringLiteral("ERRO!"), erroBD);
+        else
+            ExibeMensagem(1, QStringLiteral("Atenção!"),
+                          QStringLiteral("Ocorreu um erro na inicialização do BDE, com a seguinte mensagem: \r\r") +
+                              erroBD + QStringLiteral("\r\rO sistema será finalizado."));
         InterrompeExecucao();
         return;
     }

@@ -6,10 +6,7 @@ TConfiguracoes Configuracoes;
 TConfiguracoesEstacao ConfiguracoesEstacao;
 bool MultiLoja = false;
 QString ArquivoLogotipo;
-QString CNPJEmpresa;
-QString RazaoSocialEmpresa;
 int ControleNotaEscolhida = -1;
-int ControlePedidoEmitir = 0;
 
 namespace
 {
@@ -45,8 +42,5 @@ void ReiniciaEstadoGlobal()
     g_interrompida = false;
     MultiLoja = false;
     ArquivoLogotipo.clear();
-    CNPJEmpresa.clear();
-    RazaoSocialEmpresa.clear();
     ControleNotaEscolhida = -1;
-    ControlePedidoEmitir = 0;
 }

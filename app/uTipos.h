@@ -128,14 +128,9 @@ void InterrompeExecucao();
 extern bool MultiLoja;
 // The emitter's logo file.
 extern QString ArquivoLogotipo;
-// Copies of the emitter's CNPJ and company name for the point of sale.
-extern QString CNPJEmpresa;
-extern QString RazaoSocialEmpresa;
 
-// Key of the note chosen in a browser (a TabNotaEM key, -1 for none) and of the order to issue (a
-// TabEst3a key, 0 for none).
+// Key of the note chosen in a browser (a TabNotaEM key, -1 for none).
 extern int ControleNotaEscolhida;
-extern int ControlePedidoEmitir;
 
 // Clears every record and value above, the stop flag included, as at process start. For tests that
 // run the start-up more than once in one process.

@@ -1,9 +1,16 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(RAVENDO_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2)
+set(RAVENDO_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wshadow -Wold-style-cast)
+# CI builds with the warnings as errors (./run-tests sets it when CI=true). Headers of Qt, GoogleTest and
+# the other libraries come through imported targets, whose include folders are system folders: their
+# warnings are not ours and do not count.
+option(RAVENDO_WERROR "Treat the project's compiler warnings as errors" OFF)
 
 function(ravendo_common target)
   target_compile_options(${target} PRIVATE ${RAVENDO_WARNINGS})
+  if(RAVENDO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
       QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
       RAVENDO_VERSION="${PROJECT_VERSION}"

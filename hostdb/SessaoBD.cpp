@@ -4,7 +4,6 @@
 
 #include "platform/ArquivoSenha.h"
 #include "platform/Excecao.h"
-#include "platform/Mensagens.h"
 #include "platform/Pastas.h"
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
@@ -101,9 +100,6 @@ void falhaInicio(const QString &mensagem, QString *erro)
 {
     RegistraLog(QStringLiteral("Ocorreu um erro no BDE ao inicializar a aplicação. Mensagem de erro: ") + mensagem);
     RegistraLog(QStringLiteral("Encerrando a aplicação."));
-    ExibeMensagem(1, QStringLiteral("Atenção!"),
-                  QStringLiteral("Ocorreu um erro na inicialização do BDE, com a seguinte mensagem: \r\r") + mensagem +
-                      QStringLiteral("\r\rO sistema será finalizado."));
     if (erro)
         *erro = mensagem;
 }
@@ -166,7 +162,7 @@ bool RegistraFuncoesTexto(const QSqlDatabase &db)
            sqlite3_create_function(h, "lower", 1, flags, nullptr, sqlLower, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool IniciaSessionBD(const ConfigBD &config, QString *erro)
+bool IniciaSessionBD(const ConfigBD &config, QString *erro, TFalhaSessaoBD *falha)
 {
     RegistraLog(QStringLiteral("IniciaSessionBD"));
     FechaSessaoBD();
@@ -177,9 +173,10 @@ bool IniciaSessionBD(const ConfigBD &config, QString *erro)
         if (pasta.isEmpty() || !arquivo.isFile()) {
             const QString texto = QStringLiteral("A pasta \"") + pasta +
                                   QStringLiteral("\" não contém o banco de dados do software Orvo.");
-            ExibeMensagem(1, QStringLiteral("ERRO!"), texto);
             if (erro)
                 *erro = texto;
+            if (falha)
+                *falha = TFalhaSessaoBD::SemBanco;
             return false;
         }
     }
@@ -187,6 +184,8 @@ bool IniciaSessionBD(const ConfigBD &config, QString *erro)
     QString mensagem;
     if (!AbreConexaoBD(config, &mensagem)) {
         falhaInicio(mensagem, erro);
+        if (falha)
+            *falha = TFalhaSessaoBD::Abertura;
         return false;
     }
     return true;

@@ -47,10 +47,13 @@ ConfigBD ConfigBDDaPasta(const QString &pastaDados);
 // Name of the host INI in the data folder.
 inline const QString kArquivoIniHost = QStringLiteral("ORVO.INI");
 
-// Opens the session (logs "IniciaSessionBD"). A data folder without orvo.db shows the error
-// 'A pasta "..." não contém o banco de dados do software Orvo.'; a failure to open shows the
-// start-up error box and logs it. Returns false with the reason in erro.
-bool IniciaSessionBD(const ConfigBD &config, QString *erro = nullptr);
+// Why the session did not open: the data folder has no orvo.db (the error is the whole text the
+// start-up shows), or the database could not be opened (logged; the error is the database's text).
+enum class TFalhaSessaoBD { SemBanco, Abertura };
+// Opens the session (logs "IniciaSessionBD"). A data folder without orvo.db fails with
+// 'A pasta "..." não contém o banco de dados do software Orvo.'; a failure to open is logged.
+// Returns false with the reason in erro and its kind in falha; the start-up shows them.
+bool IniciaSessionBD(const ConfigBD &config, QString *erro = nullptr, TFalhaSessaoBD *falha = nullptr);
 // Opens the same connection without logging or showing anything (for the console updater and
 // tools). False with the database's text in erro.
 bool AbreConexaoBD(const ConfigBD &config, QString *erro = nullptr);

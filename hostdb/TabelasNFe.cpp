@@ -1,7 +1,6 @@
 #include "hostdb/TabelasNFe.h"
 
 #include "hostdb/SessaoBD.h"
-#include "platform/Mensagens.h"
 #include "platform/RunLog.h"
 #include "platform/TextoErro.h"
 
@@ -120,7 +119,7 @@ std::optional<VendaSemNota> UltimaVendaSemNota(std::optional<int> lkLoja, QStrin
     return ultima;
 }
 
-int NotaEmitida(int controleEst3a)
+int NotaEmitida(int controleEst3a, QString *erro)
 {
     RegistraLog(QStringLiteral("TNFeClass.NotaEmitida: Verificando se a nota com LkEst3a.Controle = ") +
                 QString::number(controleEst3a) + QStringLiteral(" já foi emitida sem ser cancelada"));
@@ -145,8 +144,8 @@ int NotaEmitida(int controleEst3a)
         }
     } catch (const Excecao &e) {
         RegistraLog(QStringLiteral("TNFeClass.NotaEmitida: ") + TextoErro(e));
-        ExibeMensagem(1, QString(),
-                      QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
+        if (erro)
+            *erro = e.mensagem();
         resultado = -1;
     }
     RegistraLog(QStringLiteral("TNFeClass.NotaEmitida: Result = ") + QString::number(resultado));
@@ -429,7 +428,7 @@ std::optional<QSqlRecord> ConsultaLogin(const QString &usuario, const QString &s
     return q.primeira();
 }
 
-int VerificaCCeEmitida(int controleNotaEM)
+int VerificaCCeEmitida(int controleNotaEM, QString *erro)
 {
     RegistraLog(QStringLiteral("TNfe.VerificaCCeEmitida: Verificando se TabNotaEM.Controle=") +
                 QString::number(controleNotaEM) + QStringLiteral(" já teve CCe emitida"));
@@ -445,8 +444,8 @@ int VerificaCCeEmitida(int controleNotaEM)
         return 0;
     } catch (const Excecao &e) {
         RegistraLog(TextoErro(e));
-        ExibeMensagem(1, QString(),
-                      QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + e.mensagem());
+        if (erro)
+            *erro = e.mensagem();
         return 0;
     }
 }

@@ -45,8 +45,8 @@ struct VendaSemNota {
 std::optional<VendaSemNota> UltimaVendaSemNota(std::optional<int> lkLoja = std::nullopt, QString *sqlLog = nullptr);
 
 // TabNotaEM.Controle of a valid note of the order (status 0 and no accepted cancellation), 0 for
-// none, -1 when the database failed (logged and shown as the order search does).
-int NotaEmitida(int controleEst3a);
+// none, -1 when the database failed (logged; the database's text in *erro).
+int NotaEmitida(int controleEst3a, QString *erro = nullptr);
 
 // Date-time of the accepted cancellation (status 101 or 135) of a note, if it has one.
 std::optional<QDateTime> DataCancelamento(int controleNotaEM, QString *sqlLog = nullptr);
@@ -155,9 +155,9 @@ int AtualizaEnderecoCliente(int controleCliente, const EnderecoCliente &e, QStri
 // The row carries Controle, Nome, Senha, Inativo, Nivel, DescMax, LkVend, PVAltPreco, LkLoja.
 std::optional<QSqlRecord> ConsultaLogin(const QString &usuario, const QString &senha);
 
-// Controle of the note's first correction letter, 0 when none (or when the query failed: logged
-// and shown).
-int VerificaCCeEmitida(int controleNotaEM);
+// Controle of the note's first correction letter, 0 when none (or when the query failed: logged,
+// the database's text in *erro).
+int VerificaCCeEmitida(int controleNotaEM, QString *erro = nullptr);
 
 // Adds TabEst1.cProdANP when the table lacks it. False when the table cannot be read or the column
 // could not be added.

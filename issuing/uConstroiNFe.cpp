@@ -101,7 +101,7 @@ QString numeroECF()
         if (*n < 1)
             return QString();
         numero = CompletaZeros(*n, 3);
-        if (DadosEtapa1.NivelUsuario >= 3 && *n == 1 &&
+        if (EmissaoAtual.DadosEtapa1.NivelUsuario >= 3 && *n == 1 &&
             CaixaMensagem(QStringLiteral("Sua empresa tem somente uma impressora fiscal?"), QString(), -2, false) ==
                 IDYES) {
             if (Sessao.INIConfiguracoes)
@@ -114,7 +114,7 @@ QString numeroECF()
 
 void referencias(TNFe &nfe)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     if (id.DFeRef.trimmed().isEmpty())
         return;
     if (id.DFeTipo == DFeECF) {
@@ -153,8 +153,8 @@ void emitente(TNFe &nfe)
     emit.IM.clear();
     emit.CNAE.clear();
     emit.CRT = e.CRT;
-    if (!DadosEtapa1.IESubstituto.trimmed().isEmpty())
-        emit.IEST = DadosEtapa1.IESubstituto.trimmed();
+    if (!EmissaoAtual.DadosEtapa1.IESubstituto.trimmed().isEmpty())
+        emit.IEST = EmissaoAtual.DadosEtapa1.IESubstituto.trimmed();
 
     // An emitter of Rio de Janeiro without a state registration (a MEI) issues through the tax office.
     if (e.IE.trimmed().compare(QLatin1String("ISENTO"), Qt::CaseInsensitive) == 0 && e.UF == QLatin1String("RJ")) {
@@ -172,7 +172,7 @@ void emitente(TNFe &nfe)
 
 void destinatario(TNFe &nfe)
 {
-    const TDadosDestinatario &d = DadosDestinatario;
+    const TDadosDestinatario &d = EmissaoAtual.DadosDestinatario;
     TDest &dest = nfe.Dest;
 
     // Recipient IE class: "ISENTO" and "não contribuinte" are cleared from the IE.
@@ -242,7 +242,7 @@ void item(TNFe &nfe, const TDadosProduto &p)
         prod.comb.pGNn = Currency::fromDouble(c.pGNn);
         prod.comb.pGNi = Currency::fromDouble(c.pGNi);
         prod.comb.vPart = Currency::fromDouble(c.vPart);
-        prod.comb.UFcons = DadosDestinatario.UF;
+        prod.comb.UFcons = EmissaoAtual.DadosDestinatario.UF;
         if (p.CodProdutoANP == kCodigoANPGLP)
             prod.uCom = QStringLiteral("KG");
     }
@@ -269,23 +269,23 @@ void item(TNFe &nfe, const TDadosProduto &p)
 void totais(TNFe &nfe)
 {
     TICMSTot &t = nfe.Total.ICMSTot;
-    const TTotaisNota &tn = TotaisNota;
+    const TTotaisNota &tn = EmissaoAtual.TotaisNota;
     const bool sn = simplesNacional();
     t.vBC = sn ? Currency() : tn.TotalBCICMS;
     t.vICMS = sn ? Currency() : tn.TotalICMS;
     t.vBCST = t.vST = Currency();
     t.vProd = tn.TotalProdutos;
-    t.vFrete = RC(DadosEtapa1.FreteInformado);
+    t.vFrete = RC(EmissaoAtual.DadosEtapa1.FreteInformado);
     t.vSeg = Currency();
     t.vDesc = tn.TotalDesconto;
     t.vII = t.vIPI = t.vPIS = t.vCOFINS = Currency();
-    t.vOutro = OutrasDespesas;
+    t.vOutro = EmissaoAtual.OutrasDespesas;
     t.vNF = tn.TotalLiquido + t.vFrete;
 }
 
 void transporte(TNFe &nfe)
 {
-    const TDadosTransporte &d = DadosTransporte;
+    const TDadosTransporte &d = EmissaoAtual.DadosTransporte;
     TTransp &t = nfe.Transp;
     bool ok = false;
     const TModalidadeFrete mod = StrTomodFrete(ok, d.modFrete);
@@ -314,7 +314,7 @@ void transporte(TNFe &nfe)
 bool pagamentos(TNFe &nfe, bool v4)
 {
     if (!v4)
-        return IdentificacaoNFE.TipoPagamento == 1;
+        return EmissaoAtual.IdentificacaoNFE.TipoPagamento == 1;
     bool parcelado = false;
     const auto adiciona = [&](TFormaPagamento tPag, Currency valor) {
         TpagCollectionItem *p = nfe.pag.New();
@@ -325,15 +325,15 @@ bool pagamentos(TNFe &nfe, bool v4)
         if (tPag == fpDuplicataMercantil || tPag == fpBoletoBancario)
             parcelado = true;
     };
-    const QList<QSqlRecord> linhas = PagamentosDoPedido(DadosEtapa1.ControleEst3a);
+    const QList<QSqlRecord> linhas = PagamentosDoPedido(EmissaoAtual.DadosEtapa1.ControleEst3a);
     for (const QSqlRecord &r : linhas)
         adiciona(FormaPagamentoNFe(CampoInteiro(r.value(QStringLiteral("LkEst7")))),
                  CampoMoeda(r.value(QStringLiteral("Valor"))));
     if (linhas.isEmpty()) {
-        Currency valor = TotaisNota.TotalLiquido;
-        if (DadosTransporte.modFrete != QLatin1String("0"))
-            valor += RC(DadosEtapa1.FreteInformado);
-        adiciona(FormaPagamentoNFe(DadosEtapa1.LkReceb), valor);
+        Currency valor = EmissaoAtual.TotaisNota.TotalLiquido;
+        if (EmissaoAtual.DadosTransporte.modFrete != QLatin1String("0"))
+            valor += RC(EmissaoAtual.DadosEtapa1.FreteInformado);
+        adiciona(FormaPagamentoNFe(EmissaoAtual.DadosEtapa1.LkReceb), valor);
     }
     return parcelado;
 }
@@ -347,7 +347,7 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
             const QDate hoje = AgoraDoEmitente().date();
             Currency soma;
             int n = 0;
-            for (const QSqlRecord &r : ParcelasDoPedido(DadosEtapa1.ControleEst3a)) {
+            for (const QSqlRecord &r : ParcelasDoPedido(EmissaoAtual.DadosEtapa1.ControleEst3a)) {
                 const Currency valor =
                     Currency::fromDouble(ArredondaValor(2, CampoReal(r.value(QStringLiteral("valor")))));
                 const QDate vencimento = CampoData(r.value(QStringLiteral("vencimento")));
@@ -360,14 +360,14 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
                 } else {
                     d->nDup = CampoTexto(r.value(QStringLiteral("numdoc"))).trimmed();
                     if (d->nDup.isEmpty())
-                        d->nDup = QString::number(IdentificacaoNFE.NumeroNF);
+                        d->nDup = QString::number(EmissaoAtual.IdentificacaoNFE.NumeroNF);
                 }
                 d->dVenc = dfe::DeQDateTime(QDateTime(vencimento, QTime(0, 0)));
                 d->vDup = valor;
                 soma += valor;
             }
             if (v4 && cobr.Dup.Count() > 0) {
-                cobr.Fat.nFat = QString::number(DadosEtapa1.ControleEst3a);
+                cobr.Fat.nFat = QString::number(EmissaoAtual.DadosEtapa1.ControleEst3a);
                 cobr.Fat.vOrig = cobr.Fat.vLiq = soma;
                 cobr.Fat.vDesc = Currency();
             }
@@ -379,25 +379,27 @@ void cobranca(TNFe &nfe, bool parcelado, bool v4)
         }
     }
     if (!v4 && cobr.Dup.Count() == 0) {
-        cobr.Fat.nFat = QString::number(DadosEtapa1.ControleEst3a);
-        cobr.Fat.vOrig = TotaisNota.TotalProdutos;
-        const Currency desconto = TotaisNota.TotalProdutos - TotaisNota.TotalLiquido;
+        cobr.Fat.nFat = QString::number(EmissaoAtual.DadosEtapa1.ControleEst3a);
+        cobr.Fat.vOrig = EmissaoAtual.TotaisNota.TotalProdutos;
+        const Currency desconto = EmissaoAtual.TotaisNota.TotalProdutos - EmissaoAtual.TotaisNota.TotalLiquido;
         cobr.Fat.vDesc = desconto > Currency() ? desconto : Currency();
-        cobr.Fat.vLiq = TotaisNota.TotalLiquido;
+        cobr.Fat.vLiq = EmissaoAtual.TotaisNota.TotalLiquido;
     }
 }
 
 void informacoesAdicionais(TNFe &nfe)
 {
-    QString infCpl =
-        IdentificacaoNFE.DadosAdicionais.trimmed().isEmpty() ? QString() : IdentificacaoNFE.DadosAdicionais;
-    const double tributos = TotaisNota.TributosAproximados;
-    if (tributos > 0.01 && TotaisNota.BaseTributosAproximados > 0) {
+    QString infCpl = EmissaoAtual.IdentificacaoNFE.DadosAdicionais.trimmed().isEmpty()
+                         ? QString()
+                         : EmissaoAtual.IdentificacaoNFE.DadosAdicionais;
+    const double tributos = EmissaoAtual.TotaisNota.TributosAproximados;
+    if (tributos > 0.01 && EmissaoAtual.TotaisNota.BaseTributosAproximados > 0) {
         if (!infCpl.isEmpty())
             infCpl += QLatin1Char(';');
-        infCpl += QStringLiteral("Valor aproximado dos tributos: ") + FormataMoeda(tributos) + QStringLiteral(" (") +
-                  FormatFloat(QStringLiteral(",0.00"), tributos / TotaisNota.BaseTributosAproximados * 100) +
-                  QStringLiteral("%). Fonte: IBPT.");
+        infCpl +=
+            QStringLiteral("Valor aproximado dos tributos: ") + FormataMoeda(tributos) + QStringLiteral(" (") +
+            FormatFloat(QStringLiteral(",0.00"), tributos / EmissaoAtual.TotaisNota.BaseTributosAproximados * 100) +
+            QStringLiteral("%). Fonte: IBPT.");
     }
     nfe.InfAdic.infCpl = infCpl;
 }
@@ -498,8 +500,8 @@ bool EhCFOPCombustivel(const QString &cfop)
 
 bool PreencheProdutos(const TItensEtapa2 &itens)
 {
-    TotaisNota = TTotaisNota();
-    TabelaProdutos.Limpa();
+    EmissaoAtual.TotaisNota = TTotaisNota();
+    EmissaoAtual.TabelaProdutos.Limpa();
     if (itens.size() > TTabelaProdutos::kMaximoItens) {
         const QString msg = TTabelaProdutos::MensagemExcesso(int(itens.size()));
         RegistraLog(msg);
@@ -524,9 +526,9 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
     const bool sn = simplesNacional();
     const bool v4 = Configuracoes.VersaoNFe >= ve400;
     const int quantidadeItens = int(itens.size());
-    const double frete = R(DadosEtapa1.FreteInformado);
-    const bool freteEmitente = DadosTransporte.modFrete == QLatin1String("0");
-    TTotaisNota &t = TotaisNota;
+    const double frete = R(EmissaoAtual.DadosEtapa1.FreteInformado);
+    const bool freteEmitente = EmissaoAtual.DadosTransporte.modFrete == QLatin1String("0");
+    TTotaisNota &t = EmissaoAtual.TotaisNota;
     Currency somaFrete;
     Currency somaOutros;
 
@@ -611,30 +613,33 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
         t.TotalProdutos += p.ValorProdutoOrig;
         t.TotalDesconto += p.ValorDesconto;
 
-        if (OutrasDespesas > Currency()) {
-            p.ValorOutros = RC(OutrasDespesas.toDouble() / quantidadeItens);
+        if (EmissaoAtual.OutrasDespesas > Currency()) {
+            p.ValorOutros = RC(EmissaoAtual.OutrasDespesas.toDouble() / quantidadeItens);
             somaOutros += p.ValorOutros;
             t.TotalLiquido += p.ValorOutros;
         }
 
         if (!ibpt.isEmpty()) {
-            const double aliquota = AliquotaIBPT(ibpt, p.NCM);
+            QString erro;
+            const double aliquota = AliquotaIBPT(ibpt, p.NCM, &erro);
+            if (!erro.isEmpty())
+                ExibeMensagem(1, QString(), erro);
             if (aliquota > 0) {
                 t.TributosAproximados += aliquota / 100 * liquido;
                 t.BaseTributosAproximados += liquido;
             }
         }
-        TabelaProdutos.Adiciona(p);
+        EmissaoAtual.TabelaProdutos.Adiciona(p);
     }
 
     // Rounding remainders of the shares go to the last item, so that the shares add up to the note's
     // freight and other expenses (and vNF keeps the layout's sum rule).
-    if (!TabelaProdutos.Vazia()) {
-        TDadosProduto &ultimo = TabelaProdutos.Ultimo();
+    if (!EmissaoAtual.TabelaProdutos.Vazia()) {
+        TDadosProduto &ultimo = EmissaoAtual.TabelaProdutos.Ultimo();
         const Currency diferencaFrete = Currency::fromDouble(frete) - somaFrete;
         ultimo.ValorFrete += diferencaFrete;
-        if (OutrasDespesas > Currency()) {
-            const Currency diferencaOutros = OutrasDespesas - somaOutros;
+        if (EmissaoAtual.OutrasDespesas > Currency()) {
+            const Currency diferencaOutros = EmissaoAtual.OutrasDespesas - somaOutros;
             ultimo.ValorOutros += diferencaOutros;
             t.TotalLiquido += diferencaOutros;
         }
@@ -644,8 +649,8 @@ bool PreencheProdutos(const TItensEtapa2 &itens)
 
 NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
 {
-    TIdentificacaoNFE &id = IdentificacaoNFE;
-    int cNF = DadosEtapa1.ControleEst3a;
+    TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
+    int cNF = EmissaoAtual.DadosEtapa1.ControleEst3a;
     if (cNF == id.NumeroNF) {
         cNF = sorteiaCNF();
         RegistraLog(QStringLiteral("ERRO: cNF está igual ao número da nota, alterando para ") + QString::number(cNF));
@@ -674,7 +679,9 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
     dfe::ExpressarNoFuso(id.DataHoraEmissao, fuso, ide.dEmi, ide.fusoEmi);
     dfe::ExpressarNoFuso(id.DataHoraSaida, fuso, ide.dSaiEnt, ide.fusoSaiEnt);
     ide.tpNF = tnSaida;
-    ide.idDest = DadosDestinatario.UF.compare(DadosEmitente.UF, Qt::CaseInsensitive) == 0 ? doInterna : doInterestadual;
+    ide.idDest = EmissaoAtual.DadosDestinatario.UF.compare(DadosEmitente.UF, Qt::CaseInsensitive) == 0
+                     ? doInterna
+                     : doInterestadual;
     id.IdDest = ide.idDest == doInterna ? 1 : 2;
     ide.cMunFG = id.CodMunicipio;
     ide.tpImp = tiRetrato;
@@ -683,7 +690,7 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
     ide.indFinal = cfConsumidorFinal;
     ide.indPres = pcPresencial;
     ide.verProc = id.VersaoSoftEmitente;
-    if (DadosEtapa1.Contingencia) {
+    if (EmissaoAtual.DadosEtapa1.Contingencia) {
         ide.tpEmis = teSVCAN;
         dfe::ExpressarNoFuso(id.DataHoraSaida, fuso, ide.dhCont, ide.fusoCont);
         ide.xJust = QStringLiteral("Indisponibilidade do serviço na SEFAZ de origem.");
@@ -697,7 +704,7 @@ NotaFiscal *ConstroiNFe(TNotasFiscais &notas)
     referencias(nfe);
     emitente(nfe);
 
-    for (const TDadosProduto &p : TabelaProdutos)
+    for (const TDadosProduto &p : EmissaoAtual.TabelaProdutos)
         item(nfe, p);
 
     totais(nfe);

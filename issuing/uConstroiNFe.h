@@ -1,7 +1,7 @@
 #pragma once
 // Building the NF-e of an order: PreencheProdutos computes every item's values and taxes and the note's
-// totals from the item grid into TabelaProdutos and TotaisNota; ConstroiNFe adds a note to the engine's
-// document set and fills every group from the step records, the item table, the totals and the order's
+// totals from the item grid into EmissaoAtual.TabelaProdutos and EmissaoAtual.TotaisNota; ConstroiNFe adds a note to
+// the engine's document set and fills every group from the step records, the item table, the totals and the order's
 // payments and instalments in the host tables. Money is rounded with ArredondaValor to the configured
 // decimals.
 

@@ -203,7 +203,7 @@ void gravaCorrecoes(const TItensEtapa2 &itens)
 {
     for (const QSqlRecord &item : itens) {
         std::optional<qint64> anp;
-        if (DadosEtapa1.Combustivel)
+        if (EmissaoAtual.DadosEtapa1.Combustivel)
             anp = CampoInteiro64(item.value(QStringLiteral("cProdANP")));
         AtualizaProdutoEmitido(CampoInteiro(item.value(QStringLiteral("LkProduto"))),
                                CampoTexto(item.value(QStringLiteral("NCM"))).trimmed(), anp);
@@ -211,8 +211,8 @@ void gravaCorrecoes(const TItensEtapa2 &itens)
                             CampoReal(item.value(QStringLiteral("ICMS"))),
                             CampoTexto(item.value(QStringLiteral("CFOPProd"))).trimmed());
     }
-    const TDadosDestinatario &d = DadosDestinatario;
-    if (DadosEtapa1.AtualizarCliente && d.LkCli > 0) {
+    const TDadosDestinatario &d = EmissaoAtual.DadosDestinatario;
+    if (EmissaoAtual.DadosEtapa1.AtualizarCliente && d.LkCli > 0) {
         const QString digitos = QStringLiteral("%1").arg(d.CEP, 8, 10, QLatin1Char('0'));
         EnderecoCliente e;
         e.endereco = d.Logradouro;
@@ -278,7 +278,7 @@ TResultadoEmissao TEmissao::executa()
     MarcaFim fim;
     marca("verificacoes");
     TCursorTemporario ampulheta(Qt::WaitCursor);
-    m_controleEst3a = DadosEtapa1.ControleEst3a;
+    m_controleEst3a = EmissaoAtual.DadosEtapa1.ControleEst3a;
 
     // 2. Item checks.
     if (!VerificaItensEtapa2(m_itens, EmitenteSimplesNacional(), &m_r.itemComFalha))
@@ -315,7 +315,11 @@ TResultadoEmissao TEmissao::executa()
     // An order that already has a valid note is not issued again, whichever way the issue was started
     // (the order search refuses it before step 1; an external call or a sale reaches this point
     // directly).
-    if (const int emitida = NotaEmitida(m_controleEst3a); emitida != 0) {
+    QString erroNota;
+    if (const int emitida = NotaEmitida(m_controleEst3a, &erroNota); emitida != 0) {
+        if (emitida < 0)
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroNota);
         if (emitida > 0) {
             const QString texto = QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento.");
             RegistraLog(texto + QStringLiteral(" TabNotaEM.Controle=") + QString::number(emitida));
@@ -349,12 +353,13 @@ TResultadoEmissao TEmissao::executa()
         const bool ambiente = CampoInteiro(linha.value(QStringLiteral("NFE_AMBIENTE"))) ==
                               (Configuracoes.AmbienteEmissao == taProducao ? StatusNFe::AmbienteProducao
                                                                            : StatusNFe::AmbienteHomologacao);
-        if (numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia) && ambiente &&
-            numero != IdentificacaoNFE.NumeroNF &&
-            CampoTexto(linha.value(QStringLiteral("Serie"))).trimmed() == QString::number(IdentificacaoNFE.SerieNF)) {
+        if (numero > TNFE::UltimoNumeroNota(Configuracoes.AmbienteEmissao, EmissaoAtual.DadosEtapa1.Contingencia) &&
+            ambiente && numero != EmissaoAtual.IdentificacaoNFE.NumeroNF &&
+            CampoTexto(linha.value(QStringLiteral("Serie"))).trimmed() ==
+                QString::number(EmissaoAtual.IdentificacaoNFE.SerieNF)) {
             RegistraLog(QStringLiteral("A NF-e usará o número ") + QString::number(numero) +
                         QStringLiteral(" da tentativa anterior desta venda."));
-            IdentificacaoNFE.NumeroNF = numero;
+            EmissaoAtual.IdentificacaoNFE.NumeroNF = numero;
         }
     }
 
@@ -405,13 +410,14 @@ TResultadoEmissao TEmissao::executa()
                 ExibeMensagem(1, QString(), texto);
                 return m_r;
             }
-            const QString texto = QStringLiteral("O número ") + QString::number(IdentificacaoNFE.NumeroNF) +
+            const QString texto = QStringLiteral("O número ") +
+                                  QString::number(EmissaoAtual.IdentificacaoNFE.NumeroNF) +
                                   QStringLiteral(" já foi usado em outra estação de trabalho. Esta NF-e será emitida "
                                                  "com o número ") +
                                   QString::number(livre) + QLatin1Char('.');
             RegistraLog(texto);
             ExibeMensagem(2, QString(), texto);
-            IdentificacaoNFE.NumeroNF = livre;
+            EmissaoAtual.IdentificacaoNFE.NumeroNF = livre;
             motor.NotasFiscais.Clear();
         }
 
@@ -483,7 +489,7 @@ bool TEmissao::montaNota(TMotorNFe &motor, NotaFiscal **nota, QString *xmlGerado
 // the last number to the row that holds the new one, so that no other workstation gets it too.
 TEmissao::TRegistro TEmissao::registraTentativa(const QString &xmlGerado, int *numeroLivre)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     TentativaNFe t;
     t.lkEst3a = m_controleEst3a;
     t.numNota = id.NumeroNF;
@@ -503,9 +509,9 @@ TEmissao::TRegistro TEmissao::registraTentativa(const QString &xmlGerado, int *n
                     QStringLiteral(" de TabNotaEM.db com os dados da nota sendo emitida."));
     try {
         TransacaoBD transacao;
-        const int numero =
-            ReservaNumeroNota(TNFE::ChaveNumeroNota(Configuracoes.AmbienteEmissao, DadosEtapa1.Contingencia),
-                              t.ambiente, t.serie, id.NumeroNF, m_controleReuso);
+        const int numero = ReservaNumeroNota(
+            TNFE::ChaveNumeroNota(Configuracoes.AmbienteEmissao, EmissaoAtual.DadosEtapa1.Contingencia), t.ambiente,
+            t.serie, id.NumeroNF, m_controleReuso);
         if (numero != id.NumeroNF) {
             *numeroLivre = numero;
             return TRegistro::NumeroOcupado;
@@ -537,7 +543,7 @@ TEmissao::TRegistro TEmissao::registraTentativa(const QString &xmlGerado, int *n
 
 void TEmissao::falhaEnvio(const TRetornoEnvio &envio)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     QString texto = QStringLiteral("Ocorreu um erro na emissão da NFe ") + QString::number(id.NumeroNF) +
                     QStringLiteral(" série ") + QString::number(id.SerieNF) + QStringLiteral("\r\r");
     if (!envio.textoErro.isEmpty())
@@ -572,7 +578,7 @@ void TEmissao::falhaEnvio(const TRetornoEnvio &envio)
 // the next attempt for the order consults the note and records it without sending it again.
 bool TEmissao::gravaRegistros(const TRetornoEnvio &envio)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     const int status = envio.status;
     const QString &chave = m_r.chave;
     QString texto;
@@ -583,7 +589,7 @@ bool TEmissao::gravaRegistros(const TRetornoEnvio &envio)
 
         // 2. The note number.
         texto = QStringLiteral("Erro ao atualizar o número da NF-e em TabConfig2.db: ");
-        if (!TNFE::AtualizaNumeroNota(id.NumeroNF, DadosEtapa1.Contingencia))
+        if (!TNFE::AtualizaNumeroNota(id.NumeroNF, EmissaoAtual.DadosEtapa1.Contingencia))
             throw EDatabaseError(QStringLiteral("o número ") + QString::number(id.NumeroNF) +
                                  QStringLiteral(" não foi gravado."));
 
@@ -632,7 +638,7 @@ bool TEmissao::gravaRegistros(const TRetornoEnvio &envio)
 
 void TEmissao::processada(const TRetornoEnvio &envio)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     const int status = envio.status;
     const QString &chave = m_r.chave;
     try {

@@ -5,10 +5,10 @@
 // TabNotaEM) and the result (note number, the sale, the user's corrections), produces the DANFE PDF
 // and notifies the companion services.
 //
-// The driver reads what steps 1 and 2 left in the process-wide records (IdentificacaoNFE,
-// DadosDestinatario, DadosTransporte, DadosEtapa1) and the item grid it is given; it does not touch any
-// window. The step-2 screen disables its controls, calls EmiteNFe and then does what the result says:
-// enable its controls again and stay (focusing the grid when an item failed), or close both steps.
+// The driver reads what steps 1 and 2 left in the process-wide records (EmissaoAtual.IdentificacaoNFE,
+// EmissaoAtual.DadosDestinatario, EmissaoAtual.DadosTransporte, EmissaoAtual.DadosEtapa1) and the item grid it is
+// given; it does not touch any window. The step-2 screen disables its controls, calls EmiteNFe and then does what the
+// result says: enable its controls again and stay (focusing the grid when an item failed), or close both steps.
 
 #include "issuing/uListaProdutosDados.h"
 

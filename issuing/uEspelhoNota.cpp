@@ -357,7 +357,7 @@ int TfrmEspelhoNota::Execute(int controleEst3a, QWidget *parent)
 
 bool TfrmEspelhoNota::Exibe(int controleEst3a)
 {
-    const bool contingencia = DadosEtapa1.Contingencia;
+    const bool contingencia = EmissaoAtual.DadosEtapa1.Contingencia;
     m_preenchendo = true;
     HabilitaControles(0, this);
     m_svc->setChecked(contingencia);
@@ -579,7 +579,7 @@ void TfrmEspelhoNota::chkCombClick()
 
 void TfrmEspelhoNota::CampoEnderecoChange()
 {
-    if (m_preenchendo || DadosDestinatario.LkCli <= 0)
+    if (m_preenchendo || EmissaoAtual.DadosDestinatario.LkCli <= 0)
         return;
     m_atualizarCliente->setVisible(true);
 }

@@ -108,10 +108,10 @@ bool ExibeEtapa1(int controleEst3a, TCamposEspelhoNota &campos)
 {
     const bool contingencia = campos.Contingencia;
     LimpaDados(Sessao.VersaoSoftware);
-    DadosEtapa1.MomentoExibicao = AgoraDoEmitente();
+    EmissaoAtual.DadosEtapa1.MomentoExibicao = AgoraDoEmitente();
     campos = TCamposEspelhoNota();
     campos.Contingencia = contingencia;
-    DadosEtapa1.Contingencia = contingencia;
+    EmissaoAtual.DadosEtapa1.Contingencia = contingencia;
     return PreencheTela(controleEst3a, campos);
 }
 
@@ -126,10 +126,10 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos)
             throw Excecao(QStringLiteral("ERRO: Registro ") + QString::number(controleEst3a) +
                           QStringLiteral(" não localizado no banco de dados"));
         r = *cabecalho;
-        DadosEtapa1.ControleEst3a = controleEst3a;
+        EmissaoAtual.DadosEtapa1.ControleEst3a = controleEst3a;
 
         const int lkCliente = CampoInteiro(r.value(QStringLiteral("LkCliente")));
-        DadosDestinatario.LkCli = lkCliente >= 1 ? lkCliente : 0;
+        EmissaoAtual.DadosDestinatario.LkCli = lkCliente >= 1 ? lkCliente : 0;
 
         campos.RazaoSocial = CampoTexto(r.value(QStringLiteral("Nome")));
         campos.Logradouro = CampoTexto(r.value(QStringLiteral("Endereco")));
@@ -141,15 +141,15 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos)
         campos.Telefone = CampoTexto(r.value(QStringLiteral("telefone")));
         campos.CNPJ = CampoTexto(r.value(QStringLiteral("cgc")));
         campos.CEP = SomenteNumeros(CampoTexto(r.value(QStringLiteral("cep"))));
-        DadosDestinatario.Email = CampoTexto(r.value(QStringLiteral("email")));
+        EmissaoAtual.DadosDestinatario.Email = CampoTexto(r.value(QStringLiteral("email")));
         const QVariant nascimento = r.value(QStringLiteral("Nascimento"));
-        DadosDestinatario.Nascimento = nascimento.isNull() ? QString() : DateToStr(CampoData(nascimento));
+        EmissaoAtual.DadosDestinatario.Nascimento = nascimento.isNull() ? QString() : DateToStr(CampoData(nascimento));
         campos.IE = CampoTexto(r.value(QStringLiteral("Insc"))).trimmed();
         if (campos.IE.isEmpty() && CampoLogico(r.value(QStringLiteral("TagFisica"))))
             campos.IE = QStringLiteral("ISENTO");
 
-        DadosEtapa1.FretePedido = CampoMoeda(r.value(QStringLiteral("ValorFrete")));
-        campos.ValorFrete = FormatFloat(QStringLiteral("0.00"), DadosEtapa1.FretePedido.toDouble());
+        EmissaoAtual.DadosEtapa1.FretePedido = CampoMoeda(r.value(QStringLiteral("ValorFrete")));
+        campos.ValorFrete = FormatFloat(QStringLiteral("0.00"), EmissaoAtual.DadosEtapa1.FretePedido.toDouble());
 
         const QDateTime agora = AgoraDoEmitente();
         campos.DataEmissao = DateToStr(agora.date());
@@ -172,25 +172,25 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos)
 
         campos.NaturezaOP = CampoTexto(r.value(QStringLiteral("Tipo")));
         if (campos.NaturezaOP == QLatin1String("Venda a vista"))
-            IdentificacaoNFE.TipoPagamento = 0;
+            EmissaoAtual.IdentificacaoNFE.TipoPagamento = 0;
         else if (campos.NaturezaOP == QLatin1String("Venda a prazo"))
-            IdentificacaoNFE.TipoPagamento = 1;
+            EmissaoAtual.IdentificacaoNFE.TipoPagamento = 1;
         else
-            IdentificacaoNFE.TipoPagamento = 2;
+            EmissaoAtual.IdentificacaoNFE.TipoPagamento = 2;
 
         const QString tipoDoc = CampoTexto(r.value(QStringLiteral("TipoDOC"))).toUpper();
         const int numCF = CampoInteiro(r.value(QStringLiteral("NumCF")));
         if (numCF >= 1 && tipoDoc == QLatin1String("CF")) {
-            IdentificacaoNFE.DFeTipo = DFeECF;
-            IdentificacaoNFE.DFeRef = QString::number(numCF);
+            EmissaoAtual.IdentificacaoNFE.DFeTipo = DFeECF;
+            EmissaoAtual.IdentificacaoNFE.DFeRef = QString::number(numCF);
         } else if (numCF >= 1 && tipoDoc == QLatin1String("CE")) {
-            IdentificacaoNFE.DFeTipo = DFeCFe;
+            EmissaoAtual.IdentificacaoNFE.DFeTipo = DFeCFe;
             const QStringList chaves = ChavesCFeDoPedido(controleEst3a);
             if (chaves.size() == 1)
-                IdentificacaoNFE.DFeRef = chaves.first();
+                EmissaoAtual.IdentificacaoNFE.DFeRef = chaves.first();
         }
 
-        DadosEtapa1.LkReceb = CampoInteiro(r.value(QStringLiteral("LkReceb")));
+        EmissaoAtual.DadosEtapa1.LkReceb = CampoInteiro(r.value(QStringLiteral("LkReceb")));
         RegistraLog(QStringLiteral("frmEspelhoNota - Concluído o preenchimento da tela."));
     } catch (const Excecao &e) {
         RegistraLog(QStringLiteral("frmEspelhoNota - Erro no preencimento da tela: ") + e.mensagem());
@@ -201,7 +201,7 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos)
 void PreencheNfe(const TCamposEspelhoNota &c)
 {
     try {
-        TIdentificacaoNFE &id = IdentificacaoNFE;
+        TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
         id.NaturezaOP = c.NaturezaOP;
         id.SerieNF = TNFE::NumeroSerieNota(Configuracoes.AmbienteEmissao, c.Contingencia);
         id.NumeroNF = StrToInt(c.NumeroNF);
@@ -209,8 +209,9 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         const QDate emissao = StrToDate(c.DataEmissao);
         // The dates and times typed are wall times of the emitter's state.
         if (emissao == AgoraDoEmitente().date())
-            id.DataHoraEmissao = semMilissegundos(DadosEtapa1.MomentoExibicao.isValid() ? DadosEtapa1.MomentoExibicao
-                                                                                        : AgoraDoEmitente());
+            id.DataHoraEmissao = semMilissegundos(EmissaoAtual.DadosEtapa1.MomentoExibicao.isValid()
+                                                      ? EmissaoAtual.DadosEtapa1.MomentoExibicao
+                                                      : AgoraDoEmitente());
         else
             id.DataHoraEmissao = QDateTime(emissao, QTime(0, 0), FusoDoEmitente());
         id.DataHoraSaida = QDateTime(StrToDate(c.DataSaida), leHora(c.HoraSaida), FusoDoEmitente());
@@ -219,11 +220,12 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         id.TipoNF = 1;
         id.TipoAmbienteNFe = Configuracoes.AmbienteEmissao;
         id.DadosAdicionais = c.MemoOBS.join(QLatin1Char(';'));
-        DadosEtapa1.FreteInformado = c.ValorFrete.trimmed().isEmpty() ? 0 : StrToFloat(c.ValorFrete.trimmed());
+        EmissaoAtual.DadosEtapa1.FreteInformado =
+            c.ValorFrete.trimmed().isEmpty() ? 0 : StrToFloat(c.ValorFrete.trimmed());
         id.CodigoUF = UFParaCodigo(DadosEmitente.UF);
         RegistraLog(QStringLiteral("PreencheNfe: Ambiente ") + NomeAmbiente(Configuracoes.AmbienteEmissao));
 
-        TDadosDestinatario &d = DadosDestinatario;
+        TDadosDestinatario &d = EmissaoAtual.DadosDestinatario;
         d.CNPJ = c.CNPJ;
         d.IE = c.IE.toUpper();
         d.Nome = c.RazaoSocial;
@@ -238,7 +240,7 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         d.UF = c.UF.toUpper();
         d.CodMunicipio = ConverteCidadeEmCodigo(c.Municipio, c.UF, CodigosCidadeIBGE);
 
-        TDadosTransporte &t = DadosTransporte;
+        TDadosTransporte &t = EmissaoAtual.DadosTransporte;
         t.modFrete = CodigoModFrete(c.Frete);
         t.CNPJCPF = c.CNPJTransportadora;
         t.Nome = c.Transportadora;
@@ -256,11 +258,11 @@ void PreencheNfe(const TCamposEspelhoNota &c)
         t.pesoLiquido = pesoOuZero(c.PesoLiq);
         t.pesoBruto = pesoOuZero(c.PesoBruto);
 
-        DadosEtapa1.CFOP = c.CFOP();
-        DadosEtapa1.IESubstituto = c.IESubst;
-        DadosEtapa1.Contingencia = c.Contingencia;
-        DadosEtapa1.Combustivel = c.Combustivel;
-        DadosEtapa1.AtualizarCliente = c.AtualizarClienteVisivel && c.AtualizarCliente;
+        EmissaoAtual.DadosEtapa1.CFOP = c.CFOP();
+        EmissaoAtual.DadosEtapa1.IESubstituto = c.IESubst;
+        EmissaoAtual.DadosEtapa1.Contingencia = c.Contingencia;
+        EmissaoAtual.DadosEtapa1.Combustivel = c.Combustivel;
+        EmissaoAtual.DadosEtapa1.AtualizarCliente = c.AtualizarClienteVisivel && c.AtualizarCliente;
     } catch (const Excecao &e) {
         RegistraLog(QStringLiteral("Ocorreu um erro na função TfrmEspelhoNota.PreencheNfe: ") + e.mensagem());
         throw Excecao(QStringLiteral("Erro: ") + e.mensagem());

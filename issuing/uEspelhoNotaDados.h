@@ -79,7 +79,7 @@ struct TCamposEspelhoNota {
 // them with PreencheTela.
 bool ExibeEtapa1(int controleEst3a, TCamposEspelhoNota &campos);
 
-// Fills the screen values and the kept values of DadosEtapa1 from the order (header query, customer,
+// Fills the screen values and the kept values of EmissaoAtual.DadosEtapa1 from the order (header query, customer,
 // freight, dates, next number, CFOP by destination, nature, payment indicator, referenced coupon).
 // A failure while reading the order is logged and shown ("Ocorreu um erro na leitura dos dados: ...")
 // and returns false: the screen closes. A later failure is only logged and returns true.
@@ -88,8 +88,9 @@ bool PreencheTela(int controleEst3a, TCamposEspelhoNota &campos);
 // Selects the CFOP "5102" when the recipient's UF is the emitter's, else "6102", with its text.
 void AtualizaTipoMovimento(TCamposEspelhoNota &campos);
 
-// Copies the confirmed screen values into IdentificacaoNFE, DadosDestinatario, DadosTransporte and
-// DadosEtapa1. A failure is logged and raised again as Excecao("Erro: " + message).
+// Copies the confirmed screen values into EmissaoAtual.IdentificacaoNFE, EmissaoAtual.DadosDestinatario,
+// EmissaoAtual.DadosTransporte and EmissaoAtual.DadosEtapa1. A failure is logged and raised again as Excecao("Erro: " +
+// message).
 void PreencheNfe(const TCamposEspelhoNota &campos);
 
 // The NF-e freight mode code ("0", "1", "2", "9") of a choice of the freight box; empty for none.

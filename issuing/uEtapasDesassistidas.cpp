@@ -13,7 +13,7 @@ namespace
 bool confirmaEtapa1(int controleEst3a)
 {
     TCamposEspelhoNota campos;
-    campos.Contingencia = DadosEtapa1.Contingencia;
+    campos.Contingencia = EmissaoAtual.DadosEtapa1.Contingencia;
     if (!ExibeEtapa1(controleEst3a, campos))
         return false;
     NormalizaCamposEtapa1(campos);

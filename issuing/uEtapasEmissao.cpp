@@ -243,7 +243,7 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
             return falha(QStringLiteral("O valor do frete está inválido."), "edtValorFrete", campoFoco);
         frete = *valor;
     }
-    if (Currency::fromDouble(frete) != DadosEtapa1.FretePedido)
+    if (Currency::fromDouble(frete) != EmissaoAtual.DadosEtapa1.FretePedido)
         ExibeMensagem(2, QString(),
                       QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os valores desta "
                                      "venda no software Orvo."));
@@ -261,7 +261,7 @@ bool VerificaCamposEtapa1(TCamposEspelhoNota &c, QString *campoFoco)
 
 bool VerificaDataHoraSaida(QString *horaAtual)
 {
-    const TIdentificacaoNFE &id = IdentificacaoNFE;
+    const TIdentificacaoNFE &id = EmissaoAtual.IdentificacaoNFE;
     if (id.DataHoraSaida >= id.DataHoraEmissao)
         return true;
     ExibeMensagem(1, QString(),
@@ -306,7 +306,8 @@ bool EtapaSimplesNacional()
 TAberturaEtapa2 AbreItensEtapa2(int controleEst3a, TItensEtapa2 &itens)
 {
     try {
-        itens = ItensParaEtapa2(controleEst3a, DadosEtapa1.CFOP, DadosEtapa1.Combustivel, EtapaSimplesNacional());
+        itens = ItensParaEtapa2(controleEst3a, EmissaoAtual.DadosEtapa1.CFOP, EmissaoAtual.DadosEtapa1.Combustivel,
+                                EtapaSimplesNacional());
         return TAberturaEtapa2::Aberta;
     } catch (const Excecao &e) {
         itens.clear();
@@ -337,11 +338,14 @@ TAberturaEtapa2 AbreItensEtapa2(int controleEst3a, TItensEtapa2 &itens)
 
 bool RepeteCFOP(TItensEtapa2 &itens)
 {
-    QString cfop = DadosEtapa1.CFOP;
+    QString cfop = EmissaoAtual.DadosEtapa1.CFOP;
     if (!InputQuery(QStringLiteral("Repetir campo CFOP"), QStringLiteral("Informe o CFOP:"), cfop))
         return false;
-    if (!ValidaCFOP(cfop, true))
+    QString erro;
+    if (!ValidaCFOP(cfop, &erro)) {
+        ExibeMensagem(1, QString(), erro);
         return false;
+    }
     RepeteValor(itens, QStringLiteral("CFOPProd"), cfop);
     return true;
 }
@@ -352,7 +356,10 @@ void ConsultaAliquotaIBPT()
     QString ncm;
     if (!InputQuery(QStringLiteral("Pesquisa na tabela do IBPT"), QStringLiteral("Informe o código NCM"), ncm))
         return;
-    const double aliquota = AliquotaIBPT(tabela, ncm);
+    QString erro;
+    const double aliquota = AliquotaIBPT(tabela, ncm, &erro);
+    if (!erro.isEmpty())
+        ExibeMensagem(1, QString(), erro);
     if (aliquota > 0)
         ExibeMensagem(2, QString(), QStringLiteral("Alíquota: ") + FormatFloat(QStringLiteral(",0.00"), aliquota));
 }
@@ -366,9 +373,9 @@ bool PerguntaOutrasDespesas()
     if (!Currency::tryParse(resposta.trimmed(), &valor))
         valor = Currency();
     if (valor > Currency()) {
-        OutrasDespesas = valor;
+        EmissaoAtual.OutrasDespesas = valor;
     } else {
-        OutrasDespesas = Currency();
+        EmissaoAtual.OutrasDespesas = Currency();
         CaixaMensagem(QStringLiteral("Valor inválido!"), QStringLiteral("ERRO"), MB_ICONERROR, false);
     }
     return true;
@@ -376,7 +383,7 @@ bool PerguntaOutrasDespesas()
 
 QString TextoOutrasDespesas()
 {
-    return QStringLiteral("Outras despesas: ") + FormataMoeda(OutrasDespesas);
+    return QStringLiteral("Outras despesas: ") + FormataMoeda(EmissaoAtual.OutrasDespesas);
 }
 
 void FinalizaEtapa2()

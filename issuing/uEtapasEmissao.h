@@ -7,12 +7,12 @@
 // How the steps hand work on:
 //   order search --(TfrmEspelhoNota::Execute(order))--> step 1 --(modal)--> step 2
 //   step 2 "&Emitir NFe..." --(item checks pass)--> the emitter installed with DefineEmissorNFe.
-// The emitter gets the item grid (checked, CFOPs without punctuation) with IdentificacaoNFE,
-// DadosDestinatario, DadosTransporte, DadosEtapa1 and OutrasDespesas filled, and answers whether both
-// steps close (the issue went to its end, whatever the outcome) or step 2 stays open with its controls
-// enabled again. Step 2 then ends with one of the TResultadoEtapa2 codes, and step 1 closes unless the
-// user went back. Closing step 2 in any way runs FinalizaEtapa2. The program installs the emission
-// driver, e.g.
+// The emitter gets the item grid (checked, CFOPs without punctuation) with EmissaoAtual.IdentificacaoNFE,
+// EmissaoAtual.DadosDestinatario, EmissaoAtual.DadosTransporte, EmissaoAtual.DadosEtapa1 and
+// EmissaoAtual.OutrasDespesas filled, and answers whether both steps close (the issue went to its end, whatever the
+// outcome) or step 2 stays open with its controls enabled again. Step 2 then ends with one of the TResultadoEtapa2
+// codes, and step 1 closes unless the user went back. Closing step 2 in any way runs FinalizaEtapa2. The program
+// installs the emission driver, e.g.
 //   DefineEmissorNFe([](TItensEtapa2 &itens) {
 //       return EmiteNFe(itens).fim == TResultadoEmissao::FechaEtapas ? TFimEmissao::FechaEtapas
 //                                                                     : TFimEmissao::Permanece; });
@@ -77,7 +77,7 @@ bool RepeteCFOP(TItensEtapa2 &itens);
 // F3: asks for an NCM and shows its IBPT rate.
 void ConsultaAliquotaIBPT();
 
-// Ctrl+O: asks for the other expenses of the note and keeps a positive value in OutrasDespesas (shown
+// Ctrl+O: asks for the other expenses of the note and keeps a positive value in EmissaoAtual.OutrasDespesas (shown
 // "Valor inválido!" and zeroed otherwise). False when the question was cancelled.
 bool PerguntaOutrasDespesas();
 // "Outras despesas: " + value, for the label shown when the value is positive.

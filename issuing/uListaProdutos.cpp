@@ -300,7 +300,7 @@ void TfrmProdutosNota::montaColunas()
 int TfrmProdutosNota::Execute(QWidget *parent)
 {
     TfrmProdutosNota tela(parent);
-    if (tela.Exibe(DadosEtapa1.ControleEst3a) == TAberturaEtapa2::EncerraPrograma) {
+    if (tela.Exibe(EmissaoAtual.DadosEtapa1.ControleEst3a) == TAberturaEtapa2::EncerraPrograma) {
         tela.finaliza();
         EncerraPrograma();
         return etapa2Encerrar;
@@ -329,15 +329,15 @@ TAberturaEtapa2 TfrmProdutosNota::Exibe(int controleEst3a)
     // The fuel-code column is there only with the fuel box of step 1.
     QList<TColunaItens> colunas = modelo->Colunas();
     const int colunaANP = modelo->ColunaDoCampo(QStringLiteral("cProdANP"));
-    if (DadosEtapa1.Combustivel && colunaANP < 0)
+    if (EmissaoAtual.DadosEtapa1.Combustivel && colunaANP < 0)
         colunas.append(
             {QStringLiteral("cProdANP"), QStringLiteral("Código ANP"), m_simplesNacional ? 75 : 73, false, {}});
-    else if (!DadosEtapa1.Combustivel && colunaANP >= 0)
+    else if (!EmissaoAtual.DadosEtapa1.Combustivel && colunaANP >= 0)
         colunas.removeAt(colunaANP);
     modelo->DefineColunas(colunas);
     for (int i = 0; i < colunas.size(); ++i)
         grade->setColumnWidth(i, colunas.at(i).largura);
-    if (DadosEtapa1.Combustivel) {
+    if (EmissaoAtual.DadosEtapa1.Combustivel) {
         grade->setColumnWidth(0, m_simplesNacional ? 450 : 340);
         grade->setColumnWidth(1, m_simplesNacional ? 75 : 70);
     }
@@ -427,7 +427,7 @@ void TfrmProdutosNota::FormKeyDown(int tecla, Qt::KeyboardModifiers modificadore
     } else if (tecla == Qt::Key_O && modificadores == Qt::ControlModifier) {
         if (PerguntaOutrasDespesas()) {
             m_outrasDespesas->setText(TextoOutrasDespesas());
-            m_outrasDespesas->setVisible(OutrasDespesas > Currency());
+            m_outrasDespesas->setVisible(EmissaoAtual.OutrasDespesas > Currency());
         }
     }
 }

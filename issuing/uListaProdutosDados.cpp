@@ -110,8 +110,12 @@ bool VerificaItensEtapa2(TItensEtapa2 &itens, bool simplesNacional, int *itemCom
             }
         }
         const QString cfop = CampoTexto(r.value(QStringLiteral("CFOPProd")));
-        if (ok)
-            ok = ValidaCFOP(cfop, true);
+        if (ok) {
+            QString erro;
+            ok = ValidaCFOP(cfop, &erro);
+            if (!ok)
+                ExibeMensagem(1, QString(), erro);
+        }
         if (ok) {
             const QString ncm = SomenteNumeros(CampoTexto(r.value(QStringLiteral("NCM"))));
             if (ncm.size() != 8) {
@@ -131,7 +135,7 @@ bool VerificaItensEtapa2(TItensEtapa2 &itens, bool simplesNacional, int *itemCom
         if (limpo != cfop)
             r.setValue(QStringLiteral("CFOPProd"), limpo);
     }
-    ListaProdutosGTIN = MontaListaProdutos(itens);
+    EmissaoAtual.ListaProdutosGTIN = MontaListaProdutos(itens);
     return true;
 }
 

@@ -34,7 +34,7 @@ void RepeteValor(TItensEtapa2 &itens, const QString &coluna, const QString &valo
 // ANP, CEST, origin, maker and unit; ICMS only in the normal regimes), a valid CFOP and an NCM of 8
 // digits. The first failing item stops the checks with a warning and returns false (its index in
 // *itemComFalha). Passing items get their CFOP without punctuation. On success the product list is
-// built into ListaProdutosGTIN.
+// built into EmissaoAtual.ListaProdutosGTIN.
 bool VerificaItensEtapa2(TItensEtapa2 &itens, bool simplesNacional, int *itemComFalha = nullptr);
 
 // The product list for the companion product service: for each item whose code does not start with

@@ -271,7 +271,7 @@ bool VerificaServico()
                                                  "modo contingência (SVC) e tentar novamente?"),
                                   QString(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, false) == IDYES) {
                     RegistraLog(QStringLiteral("Usuário tentou novamente em modo contingência (SVC)"));
-                    DadosEtapa1.Contingencia = true;
+                    EmissaoAtual.DadosEtapa1.Contingencia = true;
                     motor.Configuracoes().Geral.FormaEmissao = teSVCAN;
                     continue;
                 }

@@ -44,12 +44,7 @@
 namespace
 {
 
-std::function<void()> g_etapa1;
-std::function<void(int)> g_impressaoDANFe;
-std::function<void()> g_telaVenda;
-std::function<int()> g_dialogoOpcao;
-std::function<int()> g_pesquisaPedido;
-std::function<bool(const TChamadaHost &)> g_inicioHost;
+TGanchosEmissao g_ganchos;
 
 const QString kChaveDesinstalacao = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvo");
 
@@ -92,8 +87,6 @@ public:
     }
 };
 
-const char *const kNomesEntradas[4] = {"edtPedido", "edtData", "edtCodCliente", "edtNomeCliente"};
-
 QString textoPrompt(int modo)
 {
     switch (modo) {
@@ -108,41 +101,16 @@ QString textoPrompt(int modo)
     }
 }
 
-// A date input holds only its separators and blanks.
-bool dataVazia(const QString &texto)
-{
-    for (const QChar c : texto) {
-        if (c != QLatin1Char('/') && c != QLatin1Char(' ') && c != QLatin1Char('_'))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-void DefineEtapa1(std::function<void()> etapa1)
+void DefineGanchosEmissao(TGanchosEmissao ganchos)
 {
-    g_etapa1 = std::move(etapa1);
+    g_ganchos = std::move(ganchos);
 }
-void DefineImpressaoDANFe(std::function<void(int)> impressao)
+
+TGanchosEmissao &GanchosEmissao()
 {
-    g_impressaoDANFe = std::move(impressao);
-}
-void DefineTelaVenda(std::function<void()> venda)
-{
-    g_telaVenda = std::move(venda);
-}
-void DefineDialogoOpcaoEmissao(std::function<int()> dialogo)
-{
-    g_dialogoOpcao = std::move(dialogo);
-}
-void DefinePesquisaPedido(std::function<int()> pesquisa)
-{
-    g_pesquisaPedido = std::move(pesquisa);
-}
-void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio)
-{
-    g_inicioHost = std::move(inicio);
+    return g_ganchos;
 }
 
 TChamadaHost ChamadaCadastroProdutos(const QString &usuario, const QString &senha)
@@ -193,8 +161,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
     if (botao)
         botao->setEnabled(false);
     int opcao = 0;
-    if (g_dialogoOpcao) {
-        opcao = g_dialogoOpcao();
+    if (g_ganchos.DialogoOpcaoEmissao) {
+        opcao = g_ganchos.DialogoOpcaoEmissao();
     } else if (PodeExibirTela(QStringLiteral("Emitir NF-e"))) {
         TfrmOpcaoEmissao dialogo(botao ? botao->window() : nullptr);
         if (dialogo.exec() == QDialog::Accepted)
@@ -204,7 +172,7 @@ bool EscolhePedidoEmissao(QWidget *botao)
         botao->setEnabled(true);
 
     if (opcao == 1) {
-        const int pedido = g_pesquisaPedido ? g_pesquisaPedido() : TfrmPesquisaPedido::Execute();
+        const int pedido = g_ganchos.PesquisaPedido ? g_ganchos.PesquisaPedido() : TfrmPesquisaPedido::Execute();
         if (pedido > 0)
             Sessao.ControleEst3a = pedido;
     } else if (opcao == 2) {
@@ -239,18 +207,23 @@ bool EscolhePedidoEmissao(QWidget *botao)
             const TChamadaHost chamada = ChamadaCadastroProdutos(UsuarioLogado.Nome, UsuarioLogado.Senha);
             RegistraLog(QStringLiteral("Executando ") + chamada.programa + QLatin1Char(' ') +
                         chamada.argumentos.join(QLatin1Char(' ')));
-            const bool iniciado = g_inicioHost ? g_inicioHost(chamada) : iniciaDestacado(chamada);
+            const bool iniciado =
+                g_ganchos.InicioProgramaHost ? g_ganchos.InicioProgramaHost(chamada) : iniciaDestacado(chamada);
             if (!iniciado)
                 RegistraLog(QStringLiteral("Não foi possível executar ") + chamada.programa);
             return true;
         }
-        if (disponivel(bool(g_telaVenda), QStringLiteral("venda")))
-            g_telaVenda();
+        if (disponivel(bool(g_ganchos.TelaVenda), QStringLiteral("venda")))
+            g_ganchos.TelaVenda();
         return false;
     }
 
     if (Sessao.ControleEst3a > 0) {
-        const int nota = NotaEmitida(Sessao.ControleEst3a);
+        QString erroNota;
+        const int nota = NotaEmitida(Sessao.ControleEst3a, &erroNota);
+        if (nota < 0)
+            ExibeMensagem(1, QString(),
+                          QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erroNota);
         if (nota == 0) {
             EmitirNFe();
         } else if (nota > 0) {
@@ -258,8 +231,8 @@ bool EscolhePedidoEmissao(QWidget *botao)
             if (CaixaMensagem(QStringLiteral("Já foi emitida NF-e (Nota Fiscal Eletrônica) para este lançamento. "
                                              "Deseja imprimir o DANFe?"),
                               QStringLiteral("NF-e já emitida"), MB_YESNO | MB_ICONQUESTION, false) == IDYES &&
-                disponivel(bool(g_impressaoDANFe), QStringLiteral("impressão do DANFe")))
-                g_impressaoDANFe(nota);
+                disponivel(bool(g_ganchos.ImpressaoDANFe), QStringLiteral("impressão do DANFe")))
+                g_ganchos.ImpressaoDANFe(nota);
         }
     }
     return false;
@@ -316,8 +289,8 @@ void EmitirNFe()
     if (prossegue) {
         RegistraLog(QStringLiteral("Usuário \"") + Sessao.Usuario +
                     QStringLiteral("\" iniciando processo de emissão de NFe."));
-        if (disponivel(bool(g_etapa1), QStringLiteral("etapa 1 da emissão")))
-            g_etapa1();
+        if (disponivel(bool(g_ganchos.Etapa1), QStringLiteral("etapa 1 da emissão")))
+            g_ganchos.Etapa1();
     }
     restauraPainel();
 }
@@ -421,79 +394,42 @@ std::optional<QVariant> ValorPesquisa(ModoPesquisaPedido modo, const QString &te
     return std::nullopt;
 }
 
-TfrmPesquisaPedido::TfrmPesquisaPedido(QWidget *parent) : QDialog(parent)
+namespace
 {
-    setObjectName(QStringLiteral("frmPesquisaPedido"));
-    setWindowTitle(QStringLiteral("Pesquisa para emissão de NF-e"));
-    setModal(true);
 
-    m_modo = new QComboBox(this);
-    m_modo->setObjectName(QStringLiteral("cbPesquisarPor"));
-    m_modo->addItems({QStringLiteral("Nº do pedido"), QStringLiteral("Data"), QStringLiteral("Código do cliente"),
-                      QStringLiteral("Nome do cliente")});
-    m_prompt = new QLabel(this);
-    m_prompt->setObjectName(QStringLiteral("lbPrompt"));
-    for (int i = 0; i < 4; ++i) {
-        m_entradas[i] = new QLineEdit(this);
-        m_entradas[i]->setObjectName(QLatin1String(kNomesEntradas[i]));
-        m_entradas[i]->installEventFilter(this);
-    }
-    m_entradas[0]->setMaxLength(10);
-    m_entradas[0]->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_entradas[0]));
+TDescricaoTelaPesquisa descricaoPesquisaPedido()
+{
+    TDescricaoTelaPesquisa d;
+    d.nome = QStringLiteral("frmPesquisaPedido");
+    d.titulo = QStringLiteral("Pesquisa para emissão de NF-e");
+    d.rotuloModos = QStringLiteral("Pesquisar por");
+    d.modos = {QStringLiteral("Nº do pedido"), QStringLiteral("Data"), QStringLiteral("Código do cliente"),
+               QStringLiteral("Nome do cliente")};
+    d.nomesEntradas = {QStringLiteral("edtPedido"), QStringLiteral("edtData"), QStringLiteral("edtCodCliente"),
+                       QStringLiteral("edtNomeCliente")};
+    d.modoData = int(ModoPesquisaPedido::Data);
+    d.nomeGrade = QStringLiteral("dbgPedidos");
+    d.textoSelecionar = QStringLiteral("&Selecionar");
+    d.textoFechar = QStringLiteral("&Cancelar");
+    d.nomeFechar = QStringLiteral("btCancelar");
+    d.tamanho = QSize(760, 460);
+    return d;
+}
+
+} // namespace
+
+TfrmPesquisaPedido::TfrmPesquisaPedido(QWidget *parent) : TTelaPesquisa(descricaoPesquisaPedido(), parent)
+{
+    QLineEdit *pedido = Entrada(ModoPesquisaPedido::NumeroPedido);
+    pedido->setMaxLength(10);
+    pedido->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), pedido));
     // "!99/99/0000;1;_" of the host screens: day and month digits optional, the year's four required,
     // the separators kept in the text, "_" for blanks.
-    m_entradas[1]->setInputMask(QStringLiteral("00/00/9999;_"));
-    m_entradas[2]->setMaxLength(8);
-    m_entradas[3]->setMaxLength(50);
-    m_hoje = new QPushButton(QStringLiteral("&Hoje"), this);
-    m_hoje->setObjectName(QStringLiteral("btHoje"));
-    m_pesquisar = new QPushButton(QStringLiteral("&Pesquisar"), this);
-    m_pesquisar->setObjectName(QStringLiteral("btPesquisar"));
+    Entrada(ModoPesquisaPedido::Data)->setInputMask(QStringLiteral("00/00/9999;_"));
+    Entrada(ModoPesquisaPedido::CodigoCliente)->setMaxLength(8);
+    Entrada(ModoPesquisaPedido::NomeCliente)->setMaxLength(50);
     m_modelo = new ModeloPedidos(this);
-    m_grade = new QTableView(this);
-    m_grade->setObjectName(QStringLiteral("dbgPedidos"));
-    m_grade->setModel(m_modelo);
-    m_grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grade->verticalHeader()->hide();
-    m_grade->horizontalHeader()->setStretchLastSection(true);
-    m_grade->installEventFilter(this);
-    m_selecionar = new QPushButton(QStringLiteral("&Selecionar"), this);
-    m_selecionar->setObjectName(QStringLiteral("btSelecionar"));
-    m_selecionar->setEnabled(false);
-    m_cancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    m_cancelar->setObjectName(QStringLiteral("btCancelar"));
-    for (QPushButton *b : {m_hoje, m_pesquisar, m_selecionar, m_cancelar})
-        b->setAutoDefault(false);
-
-    auto *linhaModo = new QHBoxLayout;
-    linhaModo->addWidget(new QLabel(QStringLiteral("Pesquisar por"), this));
-    linhaModo->addWidget(m_modo, 1);
-    auto *linhaEntrada = new QHBoxLayout;
-    linhaEntrada->addWidget(m_prompt);
-    for (QLineEdit *e : m_entradas)
-        linhaEntrada->addWidget(e, 1);
-    linhaEntrada->addWidget(m_hoje);
-    linhaEntrada->addWidget(m_pesquisar);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(m_selecionar);
-    botoes->addWidget(m_cancelar);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(linhaModo);
-    layout->addLayout(linhaEntrada);
-    layout->addWidget(m_grade, 1);
-    layout->addLayout(botoes);
-    resize(760, 460);
-
-    connect(m_modo, &QComboBox::activated, this, &TfrmPesquisaPedido::cbPesquisarPorChange);
-    connect(m_pesquisar, &QPushButton::clicked, this, &TfrmPesquisaPedido::btPesquisarClick);
-    connect(m_hoje, &QPushButton::clicked, this, &TfrmPesquisaPedido::btHojeClick);
-    connect(m_selecionar, &QPushButton::clicked, this, &TfrmPesquisaPedido::btSelecionarClick);
-    connect(m_grade, &QTableView::doubleClicked, this, &TfrmPesquisaPedido::btSelecionarClick);
-    connect(m_cancelar, &QPushButton::clicked, this, &QDialog::reject);
+    Grade()->setModel(m_modelo);
     connect(this, &QDialog::finished, this, [this] { m_modelo->clear(); });
 }
 
@@ -512,9 +448,16 @@ int TfrmPesquisaPedido::Execute()
     return form.Escolhido();
 }
 
-ModoPesquisaPedido TfrmPesquisaPedido::modoAtual() const
+QString TfrmPesquisaPedido::Prompt(int modo) const
 {
-    return ModoPesquisaPedido(std::clamp(m_modo->currentIndex(), 0, 3));
+    return textoPrompt(modo);
+}
+
+void TfrmPesquisaPedido::GravaModo(int modo)
+{
+    ConfiguracoesEstacao.PesquisaPor = modo;
+    if (TIniFile *pref = Sessao.INIPreferencias.get())
+        pref->WriteInteger(QStringLiteral("Pesquisa"), QStringLiteral("PesquisaPor"), modo);
 }
 
 void TfrmPesquisaPedido::showEvent(QShowEvent *evento)
@@ -522,41 +465,23 @@ void TfrmPesquisaPedido::showEvent(QShowEvent *evento)
     QDialog::showEvent(evento);
     if (evento->spontaneous())
         return;
-    m_escolhido = -1;
+    DefineEscolhido(-1);
     const int modo = ModoPesquisaArmazenado();
-    m_modo->setCurrentIndex(modo);
+    cbPesquisarPor()->setCurrentIndex(modo);
     cbPesquisarPorChange(modo);
     m_modelo->clear();
-    m_selecionar->setEnabled(false);
-}
-
-void TfrmPesquisaPedido::cbPesquisarPorChange(int modo)
-{
-    modo = std::clamp(modo, 0, 3);
-    if (m_modo->currentIndex() != modo)
-        m_modo->setCurrentIndex(modo);
-    for (int i = 0; i < 4; ++i) {
-        m_entradas[i]->clear();
-        m_entradas[i]->setVisible(i == modo);
-    }
-    m_hoje->setVisible(modo == int(ModoPesquisaPedido::Data));
-    m_prompt->setText(textoPrompt(modo));
-    ConfiguracoesEstacao.PesquisaPor = modo;
-    if (TIniFile *pref = Sessao.INIPreferencias.get())
-        pref->WriteInteger(QStringLiteral("Pesquisa"), QStringLiteral("PesquisaPor"), modo);
-    if (isVisible())
-        m_entradas[modo]->setFocus();
+    btSelecionar()->setEnabled(false);
 }
 
 void TfrmPesquisaPedido::btPesquisarClick()
 {
-    m_pesquisar->setEnabled(false);
+    btPesquisar()->setEnabled(false);
     {
         TCursorTemporario cursor(Qt::BusyCursor);
         m_modelo->clear();
-        m_selecionar->setEnabled(false);
-        const ModoPesquisaPedido modo = modoAtual();
-        QLineEdit *entrada = m_entradas[int(modo)];
+        btSelecionar()->setEnabled(false);
+        const ModoPesquisaPedido modo = ModoPesquisaPedido(ModoAtual());
+        QLineEdit *entrada = Entrada(modo);
         bool limpar = false;
         const std::optional<QVariant> valor = ValorPesquisa(modo, entrada->text(), &limpar);
         if (limpar)
@@ -572,8 +497,8 @@ void TfrmPesquisaPedido::btPesquisarClick()
                                             QStringLiteral("Nome do cliente"), QStringLiteral("Código do cliente")};
                 for (int i = 0; i < 6; ++i)
                     m_modelo->setHeaderData(i, Qt::Horizontal, titulos[i]);
-                m_grade->setColumnHidden(0, true);
-                m_grade->resizeColumnsToContents();
+                Grade()->setColumnHidden(0, true);
+                Grade()->resizeColumnsToContents();
             } catch (const Excecao &e) {
                 // A failed search is not an empty result: the user is told it failed, the log says why.
                 RegistraLog(QStringLiteral("Ocorreu um erro do tipo ") + e.className() +
@@ -585,29 +510,23 @@ void TfrmPesquisaPedido::btPesquisarClick()
                                   e.mensagem());
             }
             if (m_modelo->rowCount() > 0) {
-                m_selecionar->setEnabled(true);
-                m_grade->selectRow(0);
-                m_grade->setFocus();
+                btSelecionar()->setEnabled(true);
+                Grade()->selectRow(0);
+                Grade()->setFocus();
             } else if (!falhou) {
                 ExibeMensagem(2, QString(), QStringLiteral("Não foi encontrado nenhum resultado."));
             }
         }
     }
-    m_pesquisar->setEnabled(true);
-}
-
-void TfrmPesquisaPedido::btHojeClick()
-{
-    m_entradas[int(ModoPesquisaPedido::Data)]->setText(DateToStr(Agora().date()));
-    btPesquisarClick();
+    btPesquisar()->setEnabled(true);
 }
 
 void TfrmPesquisaPedido::btSelecionarClick()
 {
-    const QModelIndex atual = m_grade->currentIndex();
+    const QModelIndex atual = Grade()->currentIndex();
     if (!atual.isValid() || m_modelo->rowCount() == 0)
         return;
-    m_escolhido = CampoInteiro(m_modelo->data(m_modelo->index(atual.row(), 0), Qt::EditRole));
+    DefineEscolhido(CampoInteiro(m_modelo->data(m_modelo->index(atual.row(), 0), Qt::EditRole)));
     accept();
 }
 
@@ -616,17 +535,17 @@ bool TfrmPesquisaPedido::eventFilter(QObject *alvo, QEvent *evento)
     if (evento->type() == QEvent::KeyPress) {
         const auto *tecla = static_cast<QKeyEvent *>(evento);
         if (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter) {
-            if (alvo == m_grade)
+            if (alvo == Grade())
                 btSelecionarClick();
             else
                 btPesquisarClick();
             return true;
         }
-    } else if (evento->type() == QEvent::FocusOut && alvo == m_entradas[int(ModoPesquisaPedido::Data)]) {
-        QLineEdit *data = m_entradas[int(ModoPesquisaPedido::Data)];
-        if (!dataVazia(data->text()) && !TryStrToDate(data->text().trimmed())) {
+    } else if (evento->type() == QEvent::FocusOut && alvo == Entrada(ModoPesquisaPedido::Data)) {
+        QLineEdit *campoData = Entrada(ModoPesquisaPedido::Data);
+        if (!DataVazia(campoData->text()) && !TryStrToDate(campoData->text().trimmed())) {
             ExibeMensagem(0, QString(), QStringLiteral("A data informada não é válida."));
-            data->clear();
+            campoData->clear();
         }
     }
     return QDialog::eventFilter(alvo, evento);

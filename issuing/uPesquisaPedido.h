@@ -2,9 +2,10 @@
 // The choice of the order to issue (main-menu button 1: an earlier sale found by the order search, the
 // last sale without a note, or a new sale at the point of sale), the order search screen
 // TfrmPesquisaPedido, and the entry of the issue EmitirNFe: service check, the order's items checked,
-// then step 1 of the issue, which is plugged in through DefineEtapa1 like the other screens this
-// workflow hands work to.
+// then step 1 of the issue, which is plugged in through the hook table TGanchosEmissao like the other
+// screens this workflow hands work to.
 
+#include "app/uTelaPesquisa.h"
 #include "hostdb/TabelasNFe.h"
 
 #include <QDialog>
@@ -18,26 +19,12 @@
 #include <functional>
 #include <optional>
 
-class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSqlQueryModel;
-class QTableView;
 
 // --- Screens and programs this workflow hands work to (installed by the program) --------------------
-
-// Step 1 of the issue, modal, for the order in Sessao.ControleEst3a.
-void DefineEtapa1(std::function<void()> etapa1);
-// The DANFE printing screen for a note (TabNotaEM key).
-void DefineImpressaoDANFe(std::function<void(int controleNotaEM)> impressao);
-// The sale screen of the point of sale.
-void DefineTelaVenda(std::function<void()> venda);
-// The option dialog of button 1: 1, 2 or 3, or 0 for "&Voltar" (default: TfrmOpcaoEmissao).
-void DefineDialogoOpcaoEmissao(std::function<int()> dialogo);
-// The order search: the chosen TabEst3a key or -1 (default: TfrmPesquisaPedido::Execute).
-void DefinePesquisaPedido(std::function<int()> pesquisa);
 
 // How the host program is started to register products.
 struct TChamadaHost {
@@ -45,8 +32,28 @@ struct TChamadaHost {
     QStringList argumentos;
     QProcessEnvironment ambiente;
 };
-// Starts the host program (default: detached); false when it could not start.
-void DefineInicioProgramaHost(std::function<bool(const TChamadaHost &)> inicio);
+
+// The screens and programs this workflow hands work to: one table, filled once by the program
+// (app/main/main.cpp). An empty entry is a screen this build lacks (the user is told so when it is
+// asked for), or the default named below.
+struct TGanchosEmissao {
+    // Step 1 of the issue, modal, for the order in Sessao.ControleEst3a.
+    std::function<void()> Etapa1;
+    // The DANFE printing screen for a note (TabNotaEM key).
+    std::function<void(int controleNotaEM)> ImpressaoDANFe;
+    // The sale screen of the point of sale.
+    std::function<void()> TelaVenda;
+    // The option dialog of button 1: 1, 2 or 3, or 0 for "&Voltar" (default: TfrmOpcaoEmissao).
+    std::function<int()> DialogoOpcaoEmissao;
+    // The order search: the chosen TabEst3a key or -1 (default: TfrmPesquisaPedido::Execute).
+    std::function<int()> PesquisaPedido;
+    // Starts the host program (default: detached); false when it could not start.
+    std::function<bool(const TChamadaHost &)> InicioProgramaHost;
+};
+// Installs the whole table (an empty table removes every hook).
+void DefineGanchosEmissao(TGanchosEmissao ganchos);
+// The installed table, for changing one entry.
+TGanchosEmissao &GanchosEmissao();
 // The host program's product registration for the logged-in user. The password never goes on the
 // command line (any local user can read it there): with [Orvo] SenhaCadastro=ambiente in the run
 // configuration it goes in the environment variable ORVO_SENHA, otherwise the host program asks for
@@ -100,7 +107,7 @@ int ModoPesquisaArmazenado();
 // text as the screen shows them). *limpar tells whether the input is to be cleared.
 std::optional<QVariant> ValorPesquisa(ModoPesquisaPedido modo, const QString &texto, bool *limpar = nullptr);
 
-class TfrmPesquisaPedido : public QDialog
+class TfrmPesquisaPedido : public TTelaPesquisa
 {
     Q_OBJECT
 public:
@@ -110,37 +117,18 @@ public:
     // Shows the screen modally; the chosen order key, or -1 when cancelled.
     static int Execute();
 
-    QComboBox *cbPesquisarPor() const { return m_modo; }
-    QLineEdit *Entrada(ModoPesquisaPedido modo) const { return m_entradas[int(modo)]; }
-    QLabel *lbPrompt() const { return m_prompt; }
-    QPushButton *btPesquisar() const { return m_pesquisar; }
-    QPushButton *btHoje() const { return m_hoje; }
-    QPushButton *btSelecionar() const { return m_selecionar; }
-    QTableView *Grade() const { return m_grade; }
+    QLineEdit *Entrada(ModoPesquisaPedido modo) const { return EntradaModo(int(modo)); }
     QSqlQueryModel *Modelo() const { return m_modelo; }
-    // Key of the chosen row (-1 before a choice).
-    int Escolhido() const { return m_escolhido; }
 
-    void cbPesquisarPorChange(int modo);
-    void btPesquisarClick();
-    void btHojeClick();
-    void btSelecionarClick();
+    void btPesquisarClick() override;
+    void btSelecionarClick() override;
 
 protected:
+    QString Prompt(int modo) const override;
+    void GravaModo(int modo) override;
     void showEvent(QShowEvent *evento) override;
     bool eventFilter(QObject *alvo, QEvent *evento) override;
 
 private:
-    ModoPesquisaPedido modoAtual() const;
-
-    QComboBox *m_modo;
-    QLineEdit *m_entradas[4];
-    QLabel *m_prompt;
-    QPushButton *m_hoje;
-    QPushButton *m_pesquisar;
-    QTableView *m_grade;
     QSqlQueryModel *m_modelo;
-    QPushButton *m_selecionar;
-    QPushButton *m_cancelar;
-    int m_escolhido = -1;
 };

@@ -32,8 +32,8 @@ void notificaDocumento(const ConfigServicosCompanhia &config)
         const QString cnpj = SomenteNumeros(DadosEmitente.CNPJ);
         const QString r = wsDFeEmitidoSoap(config).IncluiDFeEmitido(
             config.TokenDFe, cnpj.left(8).toInt(), cnpj.mid(8, 4).toInt(), 1, ambienteCompanhia(), 2,
-            Sessao.VersaoSoftware, VersaoWindows(), IdentificacaoNFE.cNF, IdentificacaoNFE.NumeroNF,
-            IdentificacaoNFE.SerieNF);
+            Sessao.VersaoSoftware, VersaoWindows(), EmissaoAtual.IdentificacaoNFE.cNF,
+            EmissaoAtual.IdentificacaoNFE.NumeroNF, EmissaoAtual.IdentificacaoNFE.SerieNF);
         RegistraLog(QStringLiteral("Retorno de wsDFe: ") + r.trimmed());
     } catch (const Excecao &e) {
         RegistraLog(QStringLiteral("ERRO em wsDFe: ") + e.mensagem());
@@ -42,7 +42,7 @@ void notificaDocumento(const ConfigServicosCompanhia &config)
 
 void notificaDestinatario(const ConfigServicosCompanhia &config)
 {
-    const TDadosDestinatario &d = DadosDestinatario;
+    const TDadosDestinatario &d = EmissaoAtual.DadosDestinatario;
     if (d.Nome.trimmed().isEmpty() || d.CNPJ.trimmed().isEmpty())
         return;
     const QString digitos = SomenteNumeros(d.CNPJ);
@@ -99,7 +99,7 @@ void NotificaNFeEmitida()
 
 void EnviaListaProdutos()
 {
-    if (ListaProdutosGTIN.isEmpty())
+    if (EmissaoAtual.ListaProdutosGTIN.isEmpty())
         return;
     const ConfigServicosCompanhia config = ConfigServicosCompanhia::Ler();
     if (!config.SoapConfigurado() || config.TokenProdutos.isEmpty()) {
@@ -108,12 +108,13 @@ void EnviaListaProdutos()
     }
     bool cadastrou = false;
     try {
-        cadastrou = wsInfoProduto1Soap(config).CadastrarLoteProdutos(ListaProdutosGTIN, config.TokenProdutos);
+        cadastrou =
+            wsInfoProduto1Soap(config).CadastrarLoteProdutos(EmissaoAtual.ListaProdutosGTIN, config.TokenProdutos);
     } catch (const Excecao &e) {
         RegistraLog(QStringLiteral("wsInfoProduto1: ") + e.mensagem());
     }
     if (!cadastrou)
-        RegistraLog(QStringLiteral("wsInfoProduto1 - Não cadastrou: \r") + ListaProdutosGTIN);
+        RegistraLog(QStringLiteral("wsInfoProduto1 - Não cadastrou: \r") + EmissaoAtual.ListaProdutosGTIN);
 }
 
 void ReiniciaUltimaRejeicao()

@@ -5,11 +5,11 @@
 
 #include <QString>
 
-// After an authorised note (from IdentificacaoNFE, DadosDestinatario and the emitter): the document
-// report, then the recipient's registration when it has a name and a CNPJ/CPF.
+// After an authorised note (from EmissaoAtual.IdentificacaoNFE, EmissaoAtual.DadosDestinatario and the emitter): the
+// document report, then the recipient's registration when it has a name and a CNPJ/CPF.
 void NotificaNFeEmitida();
 
-// Uploads ListaProdutosGTIN when it is not empty.
+// Uploads EmissaoAtual.ListaProdutosGTIN when it is not empty.
 void EnviaListaProdutos();
 
 // Reports a rejection (code above 0 and not the last code reported in this run) with the emitter,

@@ -2,14 +2,7 @@
 
 #include "platform/Pastas.h"
 
-TIdentificacaoNFE IdentificacaoNFE;
-TDadosDestinatario DadosDestinatario;
-TDadosTransporte DadosTransporte;
-TDadosEtapa1 DadosEtapa1;
-TTabelaProdutos TabelaProdutos;
-TTotaisNota TotaisNota;
-Currency OutrasDespesas;
-QString ListaProdutosGTIN;
+TEmissaoAtual EmissaoAtual;
 
 QString TTabelaProdutos::MensagemExcesso(int quantidade)
 {
@@ -30,22 +23,27 @@ bool TTabelaProdutos::Adiciona(const TDadosProduto &item)
 
 void LimpaDados(const QString &versao)
 {
-    IdentificacaoNFE = TIdentificacaoNFE();
-    IdentificacaoNFE.VersaoSoftEmitente = QLatin1String(kNomeExecutavel) + QLatin1Char(' ') + versao;
-    IdentificacaoNFE.TipoNF = 1;
-    IdentificacaoNFE.TipoPagamento = 0;
-    DadosDestinatario = TDadosDestinatario();
-    DadosTransporte = TDadosTransporte();
-    const bool contingencia = DadosEtapa1.Contingencia; // set by the service check, kept
-    DadosEtapa1 = TDadosEtapa1();
-    DadosEtapa1.Contingencia = contingencia;
+    EmissaoAtual.IdentificacaoNFE = TIdentificacaoNFE();
+    EmissaoAtual.IdentificacaoNFE.VersaoSoftEmitente = QLatin1String(kNomeExecutavel) + QLatin1Char(' ') + versao;
+    EmissaoAtual.IdentificacaoNFE.TipoNF = 1;
+    EmissaoAtual.IdentificacaoNFE.TipoPagamento = 0;
+    EmissaoAtual.DadosDestinatario = TDadosDestinatario();
+    EmissaoAtual.DadosTransporte = TDadosTransporte();
+    const bool contingencia = EmissaoAtual.DadosEtapa1.Contingencia; // set by the service check, kept
+    EmissaoAtual.DadosEtapa1 = TDadosEtapa1();
+    EmissaoAtual.DadosEtapa1.Contingencia = contingencia;
 }
 
 void LimpaDadosEtapa2()
 {
-    TabelaProdutos.Limpa();
-    TotaisNota = TTotaisNota();
-    DadosEtapa1.FreteInformado = 0;
-    OutrasDespesas = Currency();
-    ListaProdutosGTIN.clear();
+    EmissaoAtual.TabelaProdutos.Limpa();
+    EmissaoAtual.TotaisNota = TTotaisNota();
+    EmissaoAtual.DadosEtapa1.FreteInformado = 0;
+    EmissaoAtual.OutrasDespesas = Currency();
+    EmissaoAtual.ListaProdutosGTIN.clear();
+}
+
+void ReiniciaEmissao()
+{
+    EmissaoAtual = TEmissaoAtual();
 }

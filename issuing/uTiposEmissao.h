@@ -1,7 +1,8 @@
 #pragma once
 // The records of one issue: the header confirmed in step 1 (identification, recipient, transport and
 // what step 1 keeps besides), the item table computed from the item grid of step 2, and the note's
-// totals. The steps fill process-wide instances of them, which are cleared when step 2 closes.
+// totals, gathered in the record of the issue in progress (EmissaoAtual), which is cleared when step 2
+// closes.
 
 #include "engine/model/Conversao.h"
 #include "platform/Currency.h"
@@ -162,18 +163,24 @@ struct TTotaisNota {
     double BaseTributosAproximados = 0; // the net values it was computed on
 };
 
-// The process-wide records of the issue in progress.
-extern TIdentificacaoNFE IdentificacaoNFE;
-extern TDadosDestinatario DadosDestinatario;
-extern TDadosTransporte DadosTransporte;
-extern TDadosEtapa1 DadosEtapa1;
-extern TTabelaProdutos TabelaProdutos;
-extern TTotaisNota TotaisNota;
-// The other expenses ("outras despesas acessórias") entered in step 2.
-extern Currency OutrasDespesas;
-// The product list for the companion product service, built by the item checks of step 2.
-extern QString ListaProdutosGTIN;
+// The issue in progress, one record for the process: the header confirmed in step 1, the items and
+// totals of step 2, and what the companion services are sent afterwards.
+struct TEmissaoAtual {
+    TIdentificacaoNFE IdentificacaoNFE;
+    TDadosDestinatario DadosDestinatario;
+    TDadosTransporte DadosTransporte;
+    TDadosEtapa1 DadosEtapa1;
+    TTabelaProdutos TabelaProdutos;
+    TTotaisNota TotaisNota;
+    // The other expenses ("outras despesas acessórias") entered in step 2.
+    Currency OutrasDespesas;
+    // The product list for the companion product service, built by the item checks of step 2.
+    QString ListaProdutosGTIN;
+};
+extern TEmissaoAtual EmissaoAtual;
 
+// Forgets the whole issue, the contingency flag included, as at process start.
+void ReiniciaEmissao();
 // Resets the three step-1 records (identification numbers -1, no referenced document, outgoing,
 // cash) and the kept values; `versao` is the program's version text.
 void LimpaDados(const QString &versao);

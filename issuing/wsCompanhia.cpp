@@ -2,6 +2,7 @@
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/model/TamanhoDocumento.h"
+#include "engine/sefaz/EnvelopeSoap.h"
 #include "engine/transport/TMotorWinHTTPReqResp.h"
 #include "engine/xml/NosXml.h"
 #include "platform/ConfiguracaoExecucao.h"
@@ -22,11 +23,6 @@ namespace
 
 const char *const kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
 const char *const kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
-
-const xmlChar *X(const QByteArray &b)
-{
-    return reinterpret_cast<const xmlChar *>(b.constData());
-}
 
 // The reason phrase of the last status line of the answer headers.
 QString frase(const QStringList &cabecalhos, int codigo)
@@ -85,24 +81,13 @@ void RegistraServicoNaoConfigurado(const QString &servico)
 QByteArray ClienteSoapCompanhia::Envelope(VersaoSoap versao, const QString &ns, const QString &operacao,
                                           const QList<ParametroSoap> &parametros)
 {
-    xmllib::DocPtr doc(xmlNewDoc(X("1.0")));
-    xmlNode *envelope = xmlNewNode(nullptr, X("Envelope"));
-    xmlDocSetRootElement(doc.get(), envelope);
-    xmlNs *soap = xmlNewNs(envelope, X(QByteArray(versao == Soap12 ? kSoap12 : kSoap11)),
-                           X(QByteArray(versao == Soap12 ? "soap12" : "soap")));
-    xmlSetNs(envelope, soap);
-    xmlNode *corpo = xmlNewChild(envelope, soap, X("Body"), nullptr);
-    xmlNode *op = xmlNewChild(corpo, nullptr, X(operacao.toUtf8()), nullptr);
-    xmlSetNs(op, xmlNewNs(op, X(ns.toUtf8()), nullptr));
-    for (const ParametroSoap &p : parametros)
-        xmlNewTextChild(op, op->ns, X(p.nome.toUtf8()), X(p.valor.toUtf8())); // the text is escaped
-
-    xmlChar *buffer = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(doc.get(), &buffer, &tamanho, "UTF-8");
-    const QByteArray r(reinterpret_cast<const char *>(buffer), tamanho);
-    xmlFree(buffer);
-    return r;
+    TEnvelopeSoap e;
+    e.SoapVersion = versao == Soap12 ? QStringLiteral("soap12") : QStringLiteral("soap");
+    e.SoapEnvelopeAtributtes = {{e.SoapVersion, QString::fromLatin1(versao == Soap12 ? kSoap12 : kSoap11)}};
+    e.BodyElement = operacao;
+    e.Servico = ns;
+    e.DeclaracaoXml = true;
+    return MontarEnvelopeSoap(e, parametros).toUtf8();
 }
 
 QString ClienteSoapCompanhia::Resultado(const QByteArray &resposta, const QString &operacao)

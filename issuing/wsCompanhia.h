@@ -4,6 +4,8 @@
 // HTTPS with the server verified (TLS 1.2 at least). Addresses, namespace and access tokens come from
 // the run configuration, section [ServicosCompanhia]; nothing is built in.
 
+#include "engine/sefaz/EnvelopeSoap.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -29,11 +31,6 @@ struct ConfigServicosCompanhia {
 // Logs once per run and per subject that a companion service is not configured (so nothing is sent).
 void RegistraServicoNaoConfigurado(const QString &servico);
 
-struct ParametroSoap {
-    QString nome;
-    QString valor;
-};
-
 class ClienteSoapCompanhia
 {
 public:
@@ -41,8 +38,8 @@ public:
 
     explicit ClienteSoapCompanhia(ConfigServicosCompanhia config) : m_config(std::move(config)) {}
 
-    // The request envelope of an operation: <op xmlns="namespace"> with one child element per
-    // parameter, in order, inside the SOAP 1.1 or 1.2 body.
+    // The request envelope of an operation: an XML declaration, then <op xmlns="namespace"> with one
+    // child element per parameter, in order, inside the SOAP 1.1 or 1.2 body (the engine's builder).
     static QByteArray Envelope(VersaoSoap versao, const QString &ns, const QString &operacao,
                                const QList<ParametroSoap> &parametros);
     // The text of <operacao>Result in an answer. Raises EMotorDFeException with the fault's text for a

@@ -25,7 +25,6 @@ void InstalaTelasGerenciamento()
     acoes.ImprimeDANFe = [](int nota) { MostraImprimeDanfe(nota); };
     acoes.Gerenciamento = [] { AbreGerenciamento(false); };
     DefineAcoesMenu(std::move(acoes));
-    DefineImpressaoDANFe([](int nota) { MostraImprimeDanfe(nota); });
 
     DefineGerenciamentoComEnvioXML([] { AbreGerenciamento(true); });
 

@@ -8,120 +8,61 @@
 #include "platform/Excecao.h"
 #include "platform/Formatos.h"
 #include "platform/Mensagens.h"
-#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace
 {
 
-const char *const kNomesEntradas[kModosPesquisaNota] = {"edtPedido", "edtData",   "edtCodCliente",
-                                                        "edtNome",   "edtNumero", "edtChave"};
-
-bool dataVazia(const QString &texto)
+TDescricaoTelaPesquisa descricao()
 {
-    QString t = texto;
-    t.remove(QLatin1Char('/')).remove(QLatin1Char('_'));
-    return t.trimmed().isEmpty();
+    TDescricaoTelaPesquisa d;
+    d.nome = QStringLiteral("frmPesquisaNota");
+    d.titulo = QStringLiteral("Pesquisa de NF-e emitida");
+    d.rotuloModos = QStringLiteral("Pesquisar por:");
+    d.modos = {QStringLiteral("Nº do pedido"),      QStringLiteral("Data"),
+               QStringLiteral("Código do cliente"), QStringLiteral("Nome do cliente"),
+               QStringLiteral("Numero da NF-e"),    QStringLiteral("Chave de acesso da NF-e")};
+    d.nomesEntradas = {QStringLiteral("edtPedido"), QStringLiteral("edtData"),   QStringLiteral("edtCodCliente"),
+                       QStringLiteral("edtNome"),   QStringLiteral("edtNumero"), QStringLiteral("edtChave")};
+    d.modoData = int(TModoPesquisaNota::Data);
+    d.nomeGrade = QStringLiteral("dbgNotas");
+    d.textoSelecionar = QStringLiteral("Se&lecionar");
+    d.textoFechar = QStringLiteral("&Voltar");
+    d.nomeFechar = QStringLiteral("btVoltar");
+    d.tamanho = QSize(860, 420);
+    return d;
 }
 
 } // namespace
 
-TfrmPesquisaNota::TfrmPesquisaNota(QWidget *parent) : QDialog(parent)
+TfrmPesquisaNota::TfrmPesquisaNota(QWidget *parent) : TTelaPesquisa(descricao(), parent)
 {
-    setObjectName(QStringLiteral("frmPesquisaNota"));
-    setWindowTitle(QStringLiteral("Pesquisa de NF-e emitida"));
-    setModal(true);
-
-    m_modo = new QComboBox(this);
-    m_modo->setObjectName(QStringLiteral("cbPesquisarPor"));
-    m_modo->addItems({QStringLiteral("Nº do pedido"), QStringLiteral("Data"), QStringLiteral("Código do cliente"),
-                      QStringLiteral("Nome do cliente"), QStringLiteral("Numero da NF-e"),
-                      QStringLiteral("Chave de acesso da NF-e")});
-    m_prompt = new QLabel(this);
-    m_prompt->setObjectName(QStringLiteral("lbPrompt"));
-    const auto soDigitos = [this](QLineEdit *e) {
+    const auto soDigitos = [](QLineEdit *e) {
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     };
-    for (int i = 0; i < kModosPesquisaNota; ++i) {
-        m_entradas[i] = new QLineEdit(this);
-        m_entradas[i]->setObjectName(QLatin1String(kNomesEntradas[i]));
-        m_entradas[i]->installEventFilter(this);
-    }
-    soDigitos(m_entradas[int(TModoPesquisaNota::Pedido)]);
-    soDigitos(m_entradas[int(TModoPesquisaNota::NumeroNota)]);
-    soDigitos(m_entradas[int(TModoPesquisaNota::Chave)]);
-    m_entradas[int(TModoPesquisaNota::Pedido)]->setMaxLength(10);
-    m_entradas[int(TModoPesquisaNota::NumeroNota)]->setMaxLength(9);
-    m_entradas[int(TModoPesquisaNota::Chave)]->setMaxLength(44);
-    m_entradas[int(TModoPesquisaNota::Data)]->setInputMask(QStringLiteral("99/99/9999;_"));
-    m_entradas[int(TModoPesquisaNota::CodigoCliente)]->setMaxLength(10);
-    m_entradas[int(TModoPesquisaNota::NomeCliente)]->setMaxLength(60);
-    m_hoje = new QPushButton(QStringLiteral("&Hoje"), this);
-    m_hoje->setObjectName(QStringLiteral("btHoje"));
-    m_pesquisar = new QPushButton(QStringLiteral("&Pesquisar"), this);
-    m_pesquisar->setObjectName(QStringLiteral("btPesquisar"));
+    soDigitos(Entrada(TModoPesquisaNota::Pedido));
+    soDigitos(Entrada(TModoPesquisaNota::NumeroNota));
+    soDigitos(Entrada(TModoPesquisaNota::Chave));
+    Entrada(TModoPesquisaNota::Pedido)->setMaxLength(10);
+    Entrada(TModoPesquisaNota::NumeroNota)->setMaxLength(9);
+    Entrada(TModoPesquisaNota::Chave)->setMaxLength(44);
+    Entrada(TModoPesquisaNota::Data)->setInputMask(QStringLiteral("99/99/9999;_"));
+    Entrada(TModoPesquisaNota::CodigoCliente)->setMaxLength(10);
+    Entrada(TModoPesquisaNota::NomeCliente)->setMaxLength(60);
     m_modelo = new QStandardItemModel(0, 6, this);
     m_modelo->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Pedido"),
                                          QStringLiteral("Nome do cliente"), QStringLiteral("Código do cliente"),
                                          QStringLiteral("Nº da NFe"), QStringLiteral("Chave de acesso da NFe")});
-    m_grade = new QTableView(this);
-    m_grade->setObjectName(QStringLiteral("dbgNotas"));
-    m_grade->setModel(m_modelo);
-    m_grade->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grade->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grade->verticalHeader()->hide();
-    m_grade->horizontalHeader()->setStretchLastSection(true);
-    m_grade->installEventFilter(this);
-    m_selecionar = new QPushButton(QStringLiteral("Se&lecionar"), this);
-    m_selecionar->setObjectName(QStringLiteral("btSelecionar"));
-    m_selecionar->setEnabled(false);
-    m_voltar = new QPushButton(QStringLiteral("&Voltar"), this);
-    m_voltar->setObjectName(QStringLiteral("btVoltar"));
-    for (QPushButton *b : {m_hoje, m_pesquisar, m_selecionar, m_voltar})
-        b->setAutoDefault(false);
-
-    auto *linhaModo = new QHBoxLayout;
-    linhaModo->addWidget(new QLabel(QStringLiteral("Pesquisar por:"), this));
-    linhaModo->addWidget(m_modo, 1);
-    auto *linhaEntrada = new QHBoxLayout;
-    linhaEntrada->addWidget(m_prompt);
-    for (QLineEdit *e : m_entradas)
-        linhaEntrada->addWidget(e, 1);
-    linhaEntrada->addWidget(m_hoje);
-    linhaEntrada->addWidget(m_pesquisar);
-    auto *botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(m_selecionar);
-    botoes->addWidget(m_voltar);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(linhaModo);
-    layout->addLayout(linhaEntrada);
-    layout->addWidget(m_grade, 1);
-    layout->addLayout(botoes);
-    resize(860, 420);
-
-    connect(m_modo, &QComboBox::activated, this, &TfrmPesquisaNota::cbPesquisarPorChange);
-    connect(m_pesquisar, &QPushButton::clicked, this, &TfrmPesquisaNota::btPesquisarClick);
-    connect(m_hoje, &QPushButton::clicked, this, &TfrmPesquisaNota::btHojeClick);
-    connect(m_selecionar, &QPushButton::clicked, this, &TfrmPesquisaNota::btSelecionarClick);
-    connect(m_grade, &QTableView::doubleClicked, this, &TfrmPesquisaNota::btSelecionarClick);
-    connect(m_voltar, &QPushButton::clicked, this, &QDialog::reject);
+    Grade()->setModel(m_modelo);
 }
 
 int TfrmPesquisaNota::Execute()
@@ -134,9 +75,14 @@ int TfrmPesquisaNota::Execute()
     return form.Escolhido();
 }
 
-TModoPesquisaNota TfrmPesquisaNota::modoAtual() const
+QString TfrmPesquisaNota::Prompt(int modo) const
 {
-    return TModoPesquisaNota(std::clamp(m_modo->currentIndex(), 0, kModosPesquisaNota - 1));
+    return PromptPesquisaNota(TModoPesquisaNota(modo));
+}
+
+void TfrmPesquisaNota::GravaModo(int modo)
+{
+    GravaModoPesquisaNota(modo);
 }
 
 void TfrmPesquisaNota::showEvent(QShowEvent *evento)
@@ -144,30 +90,14 @@ void TfrmPesquisaNota::showEvent(QShowEvent *evento)
     QDialog::showEvent(evento);
     if (evento->spontaneous())
         return;
-    m_escolhido = -1;
+    DefineEscolhido(-1);
     cbPesquisarPorChange(ModoPesquisaNotaArmazenado());
-}
-
-void TfrmPesquisaNota::cbPesquisarPorChange(int modo)
-{
-    modo = std::clamp(modo, 0, kModosPesquisaNota - 1);
-    if (m_modo->currentIndex() != modo)
-        m_modo->setCurrentIndex(modo);
-    for (int i = 0; i < kModosPesquisaNota; ++i) {
-        m_entradas[i]->clear();
-        m_entradas[i]->setVisible(i == modo);
-    }
-    m_hoje->setVisible(modo == int(TModoPesquisaNota::Data));
-    m_prompt->setText(PromptPesquisaNota(TModoPesquisaNota(modo)));
-    GravaModoPesquisaNota(modo);
-    if (isVisible())
-        m_entradas[modo]->setFocus();
 }
 
 void TfrmPesquisaNota::btPesquisarClick()
 {
-    const TModoPesquisaNota modo = modoAtual();
-    QLineEdit *entrada = m_entradas[int(modo)];
+    const TModoPesquisaNota modo = TModoPesquisaNota(ModoAtual());
+    QLineEdit *entrada = Entrada(modo);
     bool limpar = false;
     const std::optional<QVariant> valor = ValorPesquisaNota(modo, entrada->text(), &limpar);
     if (!valor) {
@@ -176,7 +106,7 @@ void TfrmPesquisaNota::btPesquisarClick()
         entrada->setFocus();
         return;
     }
-    m_pesquisar->setEnabled(false);
+    btPesquisar()->setEnabled(false);
     {
         TCursorTemporario cursor(Qt::BusyCursor);
         m_modelo->removeRows(0, m_modelo->rowCount());
@@ -198,35 +128,33 @@ void TfrmPesquisaNota::btPesquisarClick()
                  new QStandardItem(CampoTexto(n.value(QStringLiteral("Nota")))),
                  new QStandardItem(CampoTexto(n.value(QStringLiteral("NFE_CHAVE"))))});
         }
-        m_grade->resizeColumnsToContents();
+        Grade()->resizeColumnsToContents();
     }
-    m_pesquisar->setEnabled(true);
-    m_selecionar->setEnabled(!m_notas.isEmpty());
+    btPesquisar()->setEnabled(true);
+    btSelecionar()->setEnabled(!m_notas.isEmpty());
     if (m_notas.isEmpty()) {
         ExibeMensagem(2, QStringLiteral("Pesquisar NF-e"),
                       QStringLiteral("Não foi encontrada nenhuma Nota Fiscal Eletrônica emitida") +
                           FimSemResultado(modo));
         return;
     }
-    m_grade->setCurrentIndex(m_modelo->index(0, 0));
-    m_grade->setFocus();
-}
-
-void TfrmPesquisaNota::btHojeClick()
-{
-    m_entradas[int(TModoPesquisaNota::Data)]->setText(DateToStr(Agora().date()));
-    btPesquisarClick();
+    Grade()->setCurrentIndex(m_modelo->index(0, 0));
+    Grade()->setFocus();
 }
 
 void TfrmPesquisaNota::btSelecionarClick()
 {
-    const int linha = m_grade->currentIndex().row();
+    const int linha = Grade()->currentIndex().row();
     if (linha < 0 || linha >= m_notas.size())
         return;
     const QSqlRecord &nota = m_notas[linha];
-    const int resposta = NotaEmitida(CampoInteiro(nota.value(QStringLiteral("LkEst3a"))));
+    QString erro;
+    const int resposta = NotaEmitida(CampoInteiro(nota.value(QStringLiteral("LkEst3a"))), &erro);
+    if (resposta < 0)
+        ExibeMensagem(1, QString(),
+                      QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r") + erro);
     if (resposta > 0) {
-        m_escolhido = CampoInteiro(nota.value(QStringLiteral("Controle")));
+        DefineEscolhido(CampoInteiro(nota.value(QStringLiteral("Controle"))));
         accept();
     } else if (resposta == 0) {
         ExibeMensagem(2, QString(), QStringLiteral("Esta NF-e foi cancelada!"));
@@ -241,12 +169,12 @@ bool TfrmPesquisaNota::eventFilter(QObject *alvo, QEvent *evento)
             focusNextChild();
             return true;
         }
-    } else if (evento->type() == QEvent::FocusOut && alvo == m_entradas[int(TModoPesquisaNota::Data)]) {
-        QLineEdit *data = m_entradas[int(TModoPesquisaNota::Data)];
-        if (!dataVazia(data->text()) && !TryStrToDate(data->text().trimmed())) {
+    } else if (evento->type() == QEvent::FocusOut && alvo == Entrada(TModoPesquisaNota::Data)) {
+        QLineEdit *campoData = Entrada(TModoPesquisaNota::Data);
+        if (!DataVazia(campoData->text()) && !TryStrToDate(campoData->text().trimmed())) {
             ExibeMensagem(1, QString(), QStringLiteral("A data informada não é válida."));
-            data->clear();
-            data->setFocus();
+            campoData->clear();
+            campoData->setFocus();
         }
     }
     return QDialog::eventFilter(alvo, evento);

@@ -116,7 +116,6 @@ void TfrmGerenciamento::btInutilizarClick()
         return;
     Sessao.ControleEst3a = -1;
     Sessao.ControleNotaEM = -1;
-    ControlePedidoEmitir = -1;
     ControleNotaEscolhida = -1;
     if (!VerificaServico())
         return;

@@ -1,7 +1,6 @@
 #include "platform/Funcoes.h"
 
 #include "platform/Cp1252.h"
-#include "platform/Mensagens.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
 
@@ -166,7 +165,7 @@ Currency ArredondaValor(int casas, Currency valor)
     return Currency::fromRaw(raw < 0 ? -base : base);
 }
 
-double AliquotaIBPT(const QStringList &linhas, const QString &ncm)
+double AliquotaIBPT(const QStringList &linhas, const QString &ncm, QString *erro)
 {
     const QString codigo = SomenteNumeros(ncm);
     for (const QString &linha : linhas) {
@@ -180,10 +179,10 @@ double AliquotaIBPT(const QStringList &linhas, const QString &ncm)
         if (ok && taxa > 0)
             return taxa;
     }
-    ExibeMensagem(
-        1, QString(),
-        QStringLiteral("O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM ") +
-            codigo + QStringLiteral(")."));
+    if (erro)
+        *erro =
+            QStringLiteral("O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM ") +
+            codigo + QStringLiteral(").");
     return 0;
 }
 

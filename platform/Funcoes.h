@@ -28,8 +28,8 @@ Currency ArredondaValor(int casas, Currency valor);
 
 // Federal rate for national goods of the NCM (digits only are used) from the lines of the IBPT
 // table: the first line starting with the NCM whose 5th ";" field is a positive number. When none
-// is found an error box is shown and 0 returned.
-double AliquotaIBPT(const QStringList &linhas, const QString &ncm);
+// is found 0 is returned, with the text of the error box the screens show in *erro.
+double AliquotaIBPT(const QStringList &linhas, const QString &ncm, QString *erro = nullptr);
 // Lines of the IBPT CSV file (Windows-1252); empty when it cannot be read.
 QStringList CarregaTabelaIBPT(const QString &arquivo);
 

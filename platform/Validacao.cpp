@@ -1,7 +1,6 @@
 #include "platform/Validacao.h"
 
 #include "platform/Conversoes.h"
-#include "platform/Mensagens.h"
 #include "platform/Texto.h"
 
 #include <QList>
@@ -128,12 +127,12 @@ int ValidaCEP(const QString &cep, const QString &uf)
     return 2;
 }
 
-bool ValidaCFOP(const QString &cfop, bool exibeMensagem)
+bool ValidaCFOP(const QString &cfop, QString *erro)
 {
     const QString limpo = RemovePontuacao(cfop).trimmed();
     auto recusa = [&](const QString &texto) {
-        if (exibeMensagem)
-            ExibeMensagem(1, QString(), texto);
+        if (erro)
+            *erro = texto;
         return false;
     };
     if (limpo.size() != 4)

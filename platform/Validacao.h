@@ -15,9 +15,9 @@ bool ValidaIE(const QString &ie, bool estrito, const QString &uf);
 // CEP of the UF: 0 when its first three digits fall in the UF's ranges, 1 when malformed (not 8
 // digits, or not above 01000000), 2 when it belongs to another state.
 int ValidaCEP(const QString &cep, const QString &uf);
-// CFOP of a sale: 4 digits (blanks and / \ . ; : , - removed) starting with 5, 6 or 7. With
-// exibeMensagem a failure is shown as an error box.
-bool ValidaCFOP(const QString &cfop, bool exibeMensagem);
+// CFOP of a sale: 4 digits (blanks and / \ . ; : , - removed) starting with 5, 6 or 7. A failure
+// puts in *erro the text the screens show as an error box.
+bool ValidaCFOP(const QString &cfop, QString *erro = nullptr);
 // Rough e-mail check: an "@", the first "." not the first character, more than 5 characters, no blanks.
 bool ValidaEmail(const QString &email);
 // GTIN-13 with the right check digit and an assigned GS1 prefix.

@@ -16,6 +16,7 @@
 #include "issuing/uPesquisaPedido.h"
 #include "operations/uArquivosXML.h"
 #include "operations/uEnviaEmail.h"
+#include "operations/uImprimeDanfe.h"
 #include "operations/uInstalaGerenciamento.h"
 #include "operations/uOperacoesMenu.h"
 #include "pos/uVendas.h"
@@ -61,13 +62,17 @@ void InstalaTelas()
     // the screens (the scripted responder answers the boxes); either way step 2 hands the items to the
     // emission driver.
     InstalaEmissorNFe();
+    TGanchosEmissao emissao;
     if (ExecucaoAssistida()) {
-        DefineEtapa1([] { TfrmEspelhoNota::Execute(Sessao.ControleEst3a); });
+        emissao.Etapa1 = [] { TfrmEspelhoNota::Execute(Sessao.ControleEst3a); };
         InstalaPerguntaTextoQt(); // input boxes of the steps ("Repetir CFOP", Ctrl+O, F3, fuel data)
     } else {
-        DefineEtapa1([] { EmiteNFeDesassistida(Sessao.ControleEst3a); });
+        emissao.Etapa1 = [] { EmiteNFeDesassistida(Sessao.ControleEst3a); };
         InstalaServicosDesassistidos();
     }
+    // What the order choice of button 1 hands work to besides step 1.
+    emissao.ImpressaoDANFe = [](int nota) { MostraImprimeDanfe(nota); };
+    DefineGanchosEmissao(std::move(emissao));
 }
 
 } // namespace

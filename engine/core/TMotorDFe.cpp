@@ -94,9 +94,8 @@ bool TMotorDFe::Gravar(const QString &NomeArquivo, const QString &ConteudoXML, c
         QString texto = ConteudoXML;
         texto.remove(QStringLiteral("<-><->"));
         texto = ConverteXMLtoUTF8(texto);
-        if (QString erro; !CriaPasta(pasta, &erro))
-            causa = erro;
-        else if (QString erro; !GravaArquivoInteiro(pasta + info.fileName(), texto.toUtf8(), &erro))
+        QString erro;
+        if (!CriaPasta(pasta, &erro) || !GravaArquivoInteiro(pasta + info.fileName(), texto.toUtf8(), &erro))
             causa = erro;
         else
             return true;

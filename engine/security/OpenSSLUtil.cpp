@@ -199,6 +199,21 @@ X509Ptr LerCertificado(const QByteArray &bytes)
     return cert;
 }
 
+QString TextoFalhaPFX(ResultadoPFX resultado)
+{
+    switch (resultado) {
+    case ResultadoPFX::Ok:
+        break;
+    case ResultadoPFX::DadosInvalidos:
+        return QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos");
+    case ResultadoPFX::SenhaErrada:
+        return QStringLiteral("PFXDataToCertContextWinApi: Senha informada está errada");
+    case ResultadoPFX::SemChavePrivada:
+        return QStringLiteral("PFXDataToCertContextWinApi: Falha ao localizar o Certificado com a Chave Privada.");
+    }
+    return QString();
+}
+
 ResultadoPFX AbrirPFX(const QByteArray &dados, const QByteArray &senha, ConteudoPFX *saida)
 {
     CarregarProvedores();

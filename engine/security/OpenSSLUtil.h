@@ -70,5 +70,7 @@ struct ConteudoPFX {
 };
 // Opens PKCS#12 data with the password and takes the certificate that matches its private key.
 ResultadoPFX AbrirPFX(const QByteArray &dados, const QByteArray &senha, ConteudoPFX *saida);
+// The engine's message for a failed opening (empty for Ok).
+QString TextoFalhaPFX(ResultadoPFX resultado);
 
 } // namespace ossl

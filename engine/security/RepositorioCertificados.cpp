@@ -77,17 +77,9 @@ QByteArray PEM(X509 *cert)
 QString RepositorioCertificados::Importar(const QByteArray &dadosPFX, const QByteArray &senha)
 {
     ossl::ConteudoPFX pfx;
-    switch (ossl::AbrirPFX(dadosPFX, senha, &pfx)) {
-    case ossl::ResultadoPFX::Ok:
-        break;
-    case ossl::ResultadoPFX::DadosInvalidos:
-        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos"));
-    case ossl::ResultadoPFX::SenhaErrada:
-        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: Senha informada está errada"));
-    case ossl::ResultadoPFX::SemChavePrivada:
-        throw EMotorDFeException(
-            QStringLiteral("PFXDataToCertContextWinApi: Falha ao localizar o Certificado com a Chave Privada."));
-    }
+    const ossl::ResultadoPFX aberto = ossl::AbrirPFX(dadosPFX, senha, &pfx);
+    if (aberto != ossl::ResultadoPFX::Ok)
+        throw EMotorDFeException(ossl::TextoFalhaPFX(aberto));
     const QString serie = ossl::NumeroSerie(pfx.cert.get());
     if (serie.isEmpty())
         throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos"));

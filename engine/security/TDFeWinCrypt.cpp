@@ -212,17 +212,9 @@ bool TDFeWinCrypt::CarregarCertificadoPublico(const QString &DadosX509Base64)
 void TDFeWinCrypt::CarregarDePFX(const QByteArray &dados)
 {
     ossl::ConteudoPFX pfx;
-    switch (ossl::AbrirPFX(dados, FpDFeSSL.Senha(), &pfx)) {
-    case ossl::ResultadoPFX::Ok:
-        break;
-    case ossl::ResultadoPFX::DadosInvalidos:
-        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: DadosPFX informado não são válidos"));
-    case ossl::ResultadoPFX::SenhaErrada:
-        throw EMotorDFeException(QStringLiteral("PFXDataToCertContextWinApi: Senha informada está errada"));
-    case ossl::ResultadoPFX::SemChavePrivada:
-        throw EMotorDFeException(
-            QStringLiteral("PFXDataToCertContextWinApi: Falha ao localizar o Certificado com a Chave Privada."));
-    }
+    const ossl::ResultadoPFX aberto = ossl::AbrirPFX(dados, FpDFeSSL.Senha(), &pfx);
+    if (aberto != ossl::ResultadoPFX::Ok)
+        throw EMotorDFeException(ossl::TextoFalhaPFX(aberto));
     FCert = std::move(pfx.cert);
     FChave = std::move(pfx.chave);
     FCadeia = std::move(pfx.cadeia);

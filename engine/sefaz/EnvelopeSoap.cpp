@@ -40,6 +40,8 @@ public:
             checa(xmlTextWriterWriteRawLen(m_w, x(b), int(b.size())));
     }
     void fim() { checa(xmlTextWriterFullEndElement(m_w)); }
+    void declaracao() { checa(xmlTextWriterStartDocument(m_w, "1.0", "UTF-8", nullptr)); }
+    void fimDocumento() { checa(xmlTextWriterEndDocument(m_w)); }
 
     QString resultado()
     {
@@ -58,13 +60,14 @@ private:
     bool m_ok = true;
 };
 
-} // namespace
-
-QString MontarEnvelopeSoap(const TEnvelopeSoap &e, const QString &DadosMsg)
+// The envelope with the body element's content written by corpo(w).
+template <typename Corpo> QString montar(const TEnvelopeSoap &e, Corpo corpo)
 {
     Escritor w;
     if (!w.ok())
         throw EMotorDFeException(QStringLiteral("Falha ao montar o envelope SOAP"));
+    if (e.DeclaracaoXml)
+        w.declaracao();
     const QString p = e.SoapVersion + QLatin1Char(':');
     w.inicio(p + QStringLiteral("Envelope"));
     for (const auto &[prefixo, ns] : e.SoapEnvelopeAtributtes)
@@ -85,12 +88,32 @@ QString MontarEnvelopeSoap(const TEnvelopeSoap &e, const QString &DadosMsg)
     w.inicio(p + QStringLiteral("Body"));
     w.inicio(e.BodyElement);
     w.atributo(QStringLiteral("xmlns"), e.Servico);
-    w.bruto(DadosMsg);
+    corpo(w);
     w.fim();
     w.fim();
     w.fim();
+    if (e.DeclaracaoXml)
+        w.fimDocumento();
     const QString r = w.resultado();
     if (!w.ok())
         throw EMotorDFeException(QStringLiteral("Falha ao montar o envelope SOAP"));
     return r;
+}
+
+} // namespace
+
+QString MontarEnvelopeSoap(const TEnvelopeSoap &e, const QString &DadosMsg)
+{
+    return montar(e, [&](Escritor &w) { w.bruto(DadosMsg); });
+}
+
+QString MontarEnvelopeSoap(const TEnvelopeSoap &e, const QList<ParametroSoap> &parametros)
+{
+    return montar(e, [&](Escritor &w) {
+        for (const ParametroSoap &p : parametros) {
+            w.inicio(p.nome);
+            w.texto(p.valor);
+            w.fim();
+        }
+    });
 }

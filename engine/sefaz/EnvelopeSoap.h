@@ -5,7 +5,9 @@
 //     xmlns="{Servico}"><cUF>..</cUF><versaoDados>..</versaoDados></nfeCabecMsg></soap12:Header>]
 //     <soap12:Body><nfeDadosMsg xmlns="{Servico}">{DadosMsg}</nfeDadosMsg></soap12:Body>
 //   </soap12:Envelope>
-// The header is written only when HeaderElement is set (never for layout 4.00).
+// The header is written only when HeaderElement is set (never for layout 4.00). The companion-service
+// client uses the same builder: SOAP 1.1 or 1.2 namespace only, an XML declaration, and the body
+// element's children made of parameters.
 
 #include <QList>
 #include <QPair>
@@ -20,11 +22,20 @@ struct TEnvelopeSoap {
         {QStringLiteral("soap12"), QStringLiteral("http://www.w3.org/2003/05/soap-envelope")}};
     QString HeaderElement; // "nfeCabecMsg" before layout 4.00
     QString BodyElement = QStringLiteral("nfeDadosMsg");
-    QString Servico;     // namespace of the header and body elements
-    QString cUF;         // state code, for the header
-    QString VersaoDados; // VersaoServico, for the header
+    QString Servico;            // namespace of the header and body elements
+    QString cUF;                // state code, for the header
+    QString VersaoDados;        // VersaoServico, for the header
+    bool DeclaracaoXml = false; // <?xml version="1.0" encoding="UTF-8"?> before the envelope
+};
+
+// One child element of the body element, its text escaped.
+struct ParametroSoap {
+    QString nome;
+    QString valor;
 };
 
 // The envelope around DadosMsg (a complete XML element, inserted as it is). Fails with
 // EMotorDFeException when the XML writer fails.
 QString MontarEnvelopeSoap(const TEnvelopeSoap &envelope, const QString &DadosMsg);
+// The envelope with one child element per parameter, in order, inside the body element.
+QString MontarEnvelopeSoap(const TEnvelopeSoap &envelope, const QList<ParametroSoap> &parametros);

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("O CST do PIS está com um valor incorreto."), QStringLiteral("edtCSTPis"), 3},
         CasoRecusa{"CSTCofinsVazio", [](TValoresConfiguracoes &v) { v.CSTCofins.clear(); },
                    QStringLiteral("O CST do Cofins está com um valor incorreto."), QStringLiteral("edtCSTCofins"), 3}),
-    [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoRecusa> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(TelaConfiguracoes, AnEmptyPdfPathOrAnUntickedShortCopyPathIsAccepted)
 {
@@ -366,7 +366,7 @@ TEST_F(TelaConfiguracoes, ARefusedSaveKeepsTheScreenOpenOnTheField)
 class AbaNaHoraDaMensagem : public RespondedorMensagens
 {
 public:
-    explicit AbaNaHoraDaMensagem(QTabWidget *abas) : m_abas(abas) {}
+    explicit AbaNaHoraDaMensagem(QTabWidget *abasDaTela) : m_abas(abasDaTela) {}
     int responde(const PedidoMensagem &pedido) override
     {
         abas << m_abas->currentIndex();

@@ -320,8 +320,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, RegrasLeitura,
                                            CasoLeitura{"NumSerieVazia", Leitura::NumSerie, "", 0},
                                            CasoLeitura{"NumSerieTexto", Leitura::NumSerie, "A", 1},
                                            CasoLeitura{"NumSerieNumero", Leitura::NumSerie, "5", 5}),
-                         [](const ::testing::TestParamInfo<CasoLeitura> &info) {
-                             return std::string(info.param.nome);
+                         [](const ::testing::TestParamInfo<CasoLeitura> &caso) {
+                             return std::string(caso.param.nome);
                          });
 
 // --- The emitter check ------------------------------------------------------------------------------------
@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("- Município não localizado na base dados do IBGE"),
              QStringLiteral("- Estado do emitente inválido"), QStringLiteral("- O CEP informado não é válido."),
              QStringLiteral("- Telefone do emitente inválido")}}),
-    [](const ::testing::TestParamInfo<CasoEmitente> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoEmitente> &caso) { return std::string(caso.param.nome); });
 
 // --- The configure-first loop -------------------------------------------------------------------------------
 
@@ -537,8 +537,8 @@ INSTANTIATE_TEST_SUITE_P(Operacoes, ExigeConfiguracaoCancelada,
                          ::testing::Values(CasoOperacao{1, "emitir NF-e"}, CasoOperacao{2, "cancelar NF-e"},
                                            CasoOperacao{3, "inutilizar numeração de NF-e"},
                                            CasoOperacao{0, "que este software se comunique com o servidor do governo"}),
-                         [](const ::testing::TestParamInfo<CasoOperacao> &info) {
-                             return "op" + std::to_string(info.param.operacao);
+                         [](const ::testing::TestParamInfo<CasoOperacao> &caso) {
+                             return "op" + std::to_string(caso.param.operacao);
                          });
 
 TEST(ExigeConfiguracao, WithoutAScreenItRefusesAtOnce)
@@ -627,7 +627,7 @@ TEST_F(ConfiguracoesINI, ValuesAreReadWithTheirTypes)
     EXPECT_EQ(DadosEmitente.CodMunicipio, 0);
     EXPECT_EQ(DadosEmitente.Municipio, QStringLiteral("São Paulo"));
     EXPECT_EQ(DadosEmitente.Logotipo, m_pasta.path() + QStringLiteral("/logo.bmp"));
-    EXPECT_EQ(CNPJEmpresa, QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(DadosEmitente.CNPJ, QStringLiteral("11.222.333/0001-81"));
     EXPECT_EQ(Configuracoes.nCasasDecimais, 3);
     EXPECT_EQ(CasasDecimais(), 3);
     EXPECT_EQ(Configuracoes.CSTPis, QStringLiteral("49"));

@@ -42,8 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, Relogio,
                                            CasoRelogio{"DezesseisMinutos", 16 * 60, true},
                                            CasoRelogio{"DezesseisMinutosAtrasado", -16 * 60, true},
                                            CasoRelogio{"UmDia", 86400, true}),
-                         [](const ::testing::TestParamInfo<CasoRelogio> &info) {
-                             return std::string(info.param.nome);
+                         [](const ::testing::TestParamInfo<CasoRelogio> &caso) {
+                             return std::string(caso.param.nome);
                          });
 
 TEST(RelogioSemHora, NoInternetTimeMeansNoCheck)

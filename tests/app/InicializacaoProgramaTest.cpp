@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                        1,
                        QStringLiteral("Parâmetro inválido!")},
         CasoParametros{"SoUmParametro", {QStringLiteral("123")}, 1, QStringLiteral("Parâmetro inválido!")}),
-    [](const ::testing::TestParamInfo<CasoParametros> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoParametros> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Programa, ExternalCallWithValidSettingsReachesTheServiceCheck)
 {

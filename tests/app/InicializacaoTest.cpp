@@ -78,7 +78,6 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     EXPECT_EQ(DadosEmitente.CEP, 1310100);
     EXPECT_EQ(DadosEmitente.CodMunicipio, 3550308);
     EXPECT_EQ(DadosEmitente.Municipio, QStringLiteral("São Paulo"));
-    EXPECT_EQ(CNPJEmpresa, DadosEmitente.CNPJ);
     EXPECT_TRUE(Sessao.ConfigsValidas);
     EXPECT_FALSE(Configuracoes.ExibeDanfe);
     EXPECT_EQ(ConfiguracoesEstacao.UltimoUsuario, QStringLiteral("ADMIN"));
@@ -119,7 +118,6 @@ TEST_F(Inicializacao, ExternalCallKeepsTheOrderAndUserKeys)
     EXPECT_EQ(Sessao.ControleEst3a, 123);
     EXPECT_EQ(Sessao.LkUser, 7);
     EXPECT_EQ(Sessao.LkUserSolicitante, 7);
-    EXPECT_EQ(ControlePedidoEmitir, 123);
     EXPECT_TRUE(m_demo.textoLog().contains(
         QStringLiteral(" - O programa foi chamado externamente com os parâmetros 123 e 7\n")));
 }
@@ -252,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("Erro ao solicitar a pasta."),
             QString(),
             QStringLiteral(" - Ocorreu um erro do tipo EInOutError com a mensagem: Erro ao solicitar a pasta.\n")}),
-    [](const ::testing::TestParamInfo<CasoFatal> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoFatal> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Inicializacao, AnUnreadableSeedIsKept)
 {
@@ -297,8 +295,8 @@ TEST_P(SementeIBGE, IsMovedIntoTheHostDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, SementeIBGE, ::testing::Values("DROP TABLE TabIBGE", "DELETE FROM TabIBGE"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return std::string(info.index == 0 ? "TabelaAusente" : "TabelaVazia");
+                         [](const ::testing::TestParamInfo<const char *> &caso) {
+                             return std::string(caso.index == 0 ? "TabelaAusente" : "TabelaVazia");
                          });
 
 // --- Schema files -----------------------------------------------------------------------------------------
@@ -400,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, LocalizaDados,
                                                      QStringLiteral("/srv/orvo/dados")},
                                            CasoRotas{"RotaVazia", "[Geral]\nRota=\n", QStringLiteral("%INST%")},
                                            CasoRotas{"SemChaveRota", "[Geral]\nOutra=1\n", QStringLiteral("%INST%")}),
-                         [](const ::testing::TestParamInfo<CasoRotas> &info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoRotas> &caso) { return std::string(caso.param.nome); });
 
 // --- Folder removal ---------------------------------------------------------------------------------------
 
@@ -427,8 +425,8 @@ TEST_P(PastaProtegida, IsRefusedAndNothingIsDeleted)
 INSTANTIATE_TEST_SUITE_P(Casos, PastaProtegida,
                          ::testing::Values("/", "//", "/etc", "/usr/", "/var", "/lib64", "/root", "/tmp/../etc",
                                            "link"),
-                         [](const ::testing::TestParamInfo<const char *> &info) {
-                             return "caso" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<const char *> &caso) {
+                             return "caso" + std::to_string(caso.index);
                          });
 
 TEST_F(Inicializacao, ApagaPastaRemovesTheFilesThenTheFolder)

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Login"), kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")},
         CasoRecusa{"NomeIgualAColuna", QStringLiteral("nome"), QStringLiteral("senha"), 1, QStringLiteral("Login"),
                    kIncorretos, QStringLiteral(" - Usuário ou senha incorretos.\n")}),
-    [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoRecusa> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Login_, ADatabaseFailureIsShownWithItsMessage)
 {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoOK{"NomeVazio", QString(), QStringLiteral("123456"), false},
                       CasoOK{"NomeUsuario", QStringLiteral("Usuário"), QStringLiteral("123456"), false},
                       CasoOK{"NomeUsuarioSemAcento", QStringLiteral("Usuario"), QStringLiteral("123456"), true}),
-    [](const ::testing::TestParamInfo<CasoOK> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoOK> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Login_, TheWindowOffersTheRememberedNameAndAsksForThePassword)
 {

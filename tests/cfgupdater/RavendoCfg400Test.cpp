@@ -162,10 +162,10 @@ TEST_P(RavendoCfg400, SetsTheTwoKeysOrLeavesTheErrorFile)
     EXPECT_EQ(valores(QStringLiteral("nfe.versao")), QStringList{QStringLiteral("3")});
 }
 
-std::string nomeCaso(const ::testing::TestParamInfo<std::tuple<Motor, Caso>> &info)
+std::string nomeCaso(const ::testing::TestParamInfo<std::tuple<Motor, Caso>> &caso)
 {
-    std::string nome = std::string(std::get<0>(info.param) == Motor::SQLite ? "SQLite_" : "PostgreSQL_") +
-                       std::get<1>(info.param).nome;
+    std::string nome = std::string(std::get<0>(caso.param) == Motor::SQLite ? "SQLite_" : "PostgreSQL_") +
+                       std::get<1>(caso.param).nome;
     for (char &c : nome)
         if (c == '-')
             c = '_';

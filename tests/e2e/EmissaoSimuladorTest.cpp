@@ -95,9 +95,9 @@ TEST_F(EmissaoE2E, AuthorisedNoteIsStoredAndRecordedBeforeTheUserIsTold)
     TModeloItensEtapa2 grade(&itens);
     grade.DefineColunas({{QStringLiteral("ICMS"), QStringLiteral("ICMS %"), 55, false, {}}});
     ASSERT_TRUE(grade.setData(grade.index(0, 0), QStringLiteral("12,5")));
-    EXPECT_EQ(DadosDestinatario.Telefone, telefone);
-    DadosDestinatario.Numero = QStringLiteral("1510");
-    DadosEtapa1.AtualizarCliente = true;
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Telefone, telefone);
+    EmissaoAtual.DadosDestinatario.Numero = QStringLiteral("1510");
+    EmissaoAtual.DadosEtapa1.AtualizarCliente = true;
 
     // At the moment the success box is shown, the XML is on disk and the row and the sale are written.
     bool verificado = false;

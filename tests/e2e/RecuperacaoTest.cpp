@@ -205,7 +205,7 @@ TEST_F(Recuperacao, SvcNoteWhoseAnswerWasLostIsConsultedAtSvc)
     sefazsim::TFalhasSim perdida;
     perdida.descartar = true;
     svc.DefinirFalhas(perdida, 1);
-    DadosEtapa1.Contingencia = true;
+    EmissaoAtual.DadosEtapa1.Contingencia = true;
     const TResultadoEmissao r = emite(1);
     ASSERT_EQ(r.chave.mid(34, 1), QStringLiteral("6")) << r.chave.toStdString(); // tpEmis SVC-AN
     ASSERT_EQ(status(tentativas(1).value(0)), 105);
@@ -213,7 +213,7 @@ TEST_F(Recuperacao, SvcNoteWhoseAnswerWasLostIsConsultedAtSvc)
 
     // The state's service is back; the next attempt runs in normal mode, and still asks SVC-AN.
     inicio->respondedor().limpa();
-    DadosEtapa1.Contingencia = false;
+    EmissaoAtual.DadosEtapa1.Contingencia = false;
     const TResultadoEmissao depois = emite(1);
     servidorSVC.Parar();
     EXPECT_EQ(depois.notasRecuperadas, 1);
@@ -256,8 +256,8 @@ TEST_P(GravacaoAtomica, AFailingStatementUndoesAllAndTheNextAttemptRecordsTheNot
     TItensEtapa2 itens;
     ASSERT_TRUE(ConfirmaEtapasDesassistido(1, itens));
     itens[0].setValue(QStringLiteral("NCM"), QStringLiteral("96082000"));
-    DadosDestinatario.Numero = QStringLiteral("1510");
-    DadosEtapa1.AtualizarCliente = true;
+    EmissaoAtual.DadosDestinatario.Numero = QStringLiteral("1510");
+    EmissaoAtual.DadosEtapa1.AtualizarCliente = true;
     const QString ncmAntes = texto(maquina->valor(QStringLiteral("SELECT CodIPI FROM TabEst1 WHERE Controle=1")));
     const QString numeroAntes = texto(maquina->valor(QStringLiteral("SELECT endnumero FROM TabCli WHERE Controle=1")));
     const TResultadoEmissao r = EmiteNFe(itens);

@@ -26,9 +26,9 @@ namespace bancoteste
 
 enum class Motor { SQLite, PostgreSQL };
 
-inline std::string NomeMotor(const ::testing::TestParamInfo<Motor> &info)
+inline std::string NomeMotor(const ::testing::TestParamInfo<Motor> &caso)
 {
-    return info.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
+    return caso.param == Motor::SQLite ? "SQLite" : "PostgreSQL";
 }
 
 // Port of the fixture's server, 0 when it is not running.

@@ -157,18 +157,18 @@ TEST_F(InicioSessao, FolderWithoutDatabaseIsRefused)
     ConfigBD c;
     c.pastaDados = m_pasta.path() + QLatin1Char('/');
     QString erro;
-    EXPECT_FALSE(IniciaSessionBD(c, &erro));
+    TFalhaSessaoBD falha = TFalhaSessaoBD::Abertura;
+    EXPECT_FALSE(IniciaSessionBD(c, &erro, &falha));
     const QString esperado = QStringLiteral("A pasta \"") + m_pasta.path() +
                              QStringLiteral("\" não contém o banco de dados do software Orvo.");
     EXPECT_EQ(erro, esperado);
-    ASSERT_EQ(m_respostas.registros().size(), 1);
-    EXPECT_EQ(m_respostas.registros().at(0).titulo, QStringLiteral("ERRO!"));
-    EXPECT_EQ(m_respostas.registros().at(0).texto, esperado);
+    EXPECT_EQ(falha, TFalhaSessaoBD::SemBanco);
+    EXPECT_TRUE(m_respostas.registros().isEmpty()) << "the start-up shows the error";
     EXPECT_FALSE(SessaoBDAberta());
     EXPECT_FALSE(QFile::exists(m_pasta.filePath(kArquivoBancoHost))) << "nenhum banco vazio pode ser criado";
 }
 
-TEST_F(InicioSessao, FileThatIsNotADatabaseFailsWithTheStartUpBox)
+TEST_F(InicioSessao, FileThatIsNotADatabaseFailsToOpen)
 {
     QFile f(m_pasta.filePath(kArquivoBancoHost));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -177,13 +177,11 @@ TEST_F(InicioSessao, FileThatIsNotADatabaseFailsWithTheStartUpBox)
     ConfigBD c;
     c.pastaDados = m_pasta.path();
     QString erro;
-    EXPECT_FALSE(IniciaSessionBD(c, &erro));
+    TFalhaSessaoBD falha = TFalhaSessaoBD::SemBanco;
+    EXPECT_FALSE(IniciaSessionBD(c, &erro, &falha));
     EXPECT_FALSE(erro.isEmpty());
-    ASSERT_EQ(m_respostas.registros().size(), 1);
-    EXPECT_EQ(m_respostas.registros().at(0).titulo, QStringLiteral("Atenção!"));
-    EXPECT_TRUE(m_respostas.registros().at(0).texto.startsWith(
-        QStringLiteral("Ocorreu um erro na inicialização do BDE, com a seguinte mensagem: \r\r")));
-    EXPECT_TRUE(m_respostas.registros().at(0).texto.endsWith(QStringLiteral("\r\rO sistema será finalizado.")));
+    EXPECT_EQ(falha, TFalhaSessaoBD::Abertura);
+    EXPECT_TRUE(m_respostas.registros().isEmpty()) << "the start-up shows the error";
     EXPECT_FALSE(SessaoBDAberta());
 }
 

@@ -160,10 +160,10 @@ TEST_P(TabelasNFe, NotaEmitidaReportsADatabaseFailure)
 {
     Executa(QStringLiteral("DROP TABLE TabNotaCan"));
     Nota(200, 10, 0);
-    EXPECT_EQ(NotaEmitida(10), -1);
-    ASSERT_EQ(m_respostas.registros().size(), 1);
-    EXPECT_TRUE(m_respostas.registros().at(0).texto.startsWith(
-        QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r")));
+    QString erro;
+    EXPECT_EQ(NotaEmitida(10, &erro), -1);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_TRUE(m_respostas.registros().isEmpty()) << "the screens show the error";
     EXPECT_TRUE(textoLog().contains(
         QStringLiteral("TNFeClass.NotaEmitida: Ocorreu um erro do tipo EDatabaseError com a mensagem: ")));
     EXPECT_TRUE(textoLog().contains(QStringLiteral("TNFeClass.NotaEmitida: Result = -1")));
@@ -192,10 +192,10 @@ TEST_P(TabelasNFe, VerificaCCeEmitidaGivesTheFirstLetter)
         QStringLiteral("TNfe.VerificaCCeEmitida: Verificando se TabNotaEM.Controle=200 já teve CCe emitida")));
 
     Executa(QStringLiteral("DROP TABLE TabNotaCCe"));
-    EXPECT_EQ(VerificaCCeEmitida(200), 0);
-    ASSERT_EQ(m_respostas.registros().size(), 1);
-    EXPECT_TRUE(m_respostas.registros().at(0).texto.startsWith(
-        QStringLiteral("Erro ao consultar o banco de dados. Mensagem de erro: \r\r")));
+    QString erro;
+    EXPECT_EQ(VerificaCCeEmitida(200, &erro), 0);
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_TRUE(m_respostas.registros().isEmpty()) << "the screens show the error";
     EXPECT_TRUE(textoLog().contains(QStringLiteral("Ocorreu um erro do tipo EDatabaseError com a mensagem: ")));
 }
 

@@ -16,9 +16,10 @@ void AmbienteEmissao::Prepara(demo::Regime regime)
 {
     ASSERT_TRUE(dir.isValid());
     ReiniciaEstadoGlobal();
+    ReiniciaEmissao();
     LimpaDados(QStringLiteral("4.0.0"));
     LimpaDadosEtapa2();
-    DadosEtapa1 = TDadosEtapa1();
+    EmissaoAtual.DadosEtapa1 = TDadosEtapa1();
     ReiniciaUltimaRejeicao();
     DefinePerguntaTexto({});
     m_instalado = new RespondedorInstalado(&respostas);
@@ -65,6 +66,7 @@ void AmbienteEmissao::TearDown()
     runlog::Fecha();
     DefinePerguntaTexto({});
     ReiniciaEstadoGlobal();
+    ReiniciaEmissao();
     LimpaDadosEtapa2();
 }
 

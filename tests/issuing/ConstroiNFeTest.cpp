@@ -76,7 +76,8 @@ protected:
             c.tela(campos);
         PreencheNfe(campos);
         const bool sn = c.regime == demo::Regime::SimplesNacional;
-        TItensEtapa2 itens = ItensParaEtapa2(c.pedido, DadosEtapa1.CFOP, DadosEtapa1.Combustivel, sn);
+        TItensEtapa2 itens =
+            ItensParaEtapa2(c.pedido, EmissaoAtual.DadosEtapa1.CFOP, EmissaoAtual.DadosEtapa1.Combustivel, sn);
         if (c.itens)
             c.itens(itens);
         EXPECT_TRUE(VerificaItensEtapa2(itens, sn)) << respostas.textos().join(QLatin1Char('\n')).toStdString();
@@ -253,7 +254,7 @@ const Cenario kCenarios[] = {
          EXPECT_FALSE(nfe.Det[2].Imposto.ICMS.vICMS.isZero());
          // The note's phone is cut to the layout's 14 digits; the step record keeps the whole number.
          EXPECT_EQ(nfe.Dest.EnderDest.fone, QStringLiteral("5519987654321"));
-         EXPECT_EQ(DadosDestinatario.Telefone, QStringLiteral("+55 (19) 98765-4321"));
+         EXPECT_EQ(EmissaoAtual.DadosDestinatario.Telefone, QStringLiteral("+55 (19) 98765-4321"));
      }},
     {"normal_fora_do_estado_cartao_de_credito", demo::Regime::Normal, 3, nullptr,
      [](TCamposEspelhoNota &c) { EXPECT_EQ(c.CFOP(), QStringLiteral("6102")); }, nullptr,
@@ -302,7 +303,7 @@ const Cenario kCenarios[] = {
      }},
     {"simples_outras_despesas_observacoes_e_tributos_ibpt", demo::Regime::SimplesNacional, 2,
      [](const QString &pasta) {
-         OutrasDespesas = Currency::fromInt(10);
+         EmissaoAtual.OutrasDespesas = Currency::fromInt(10);
          ASSERT_TRUE(testsupport::writeFile(pasta + QStringLiteral("/progdata/Quintara/TabelaIBPT.csv"),
                                             "codigo;ex;tipo;descricao;nacionalfederal;importadosfederal;estadual\n"
                                             "48202000;;0;CADERNOS;13.45;15.45;18.00\n"

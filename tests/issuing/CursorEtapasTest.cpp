@@ -75,7 +75,7 @@ TEST_F(CursorDasEtapas, NoHourglassIsLeftAfterAnyStepOfTheRoad)
     TfrmEspelhoNota::DefineAberturaEtapa2([&](QWidget *) {
         passos << QStringLiteral("etapa 2") + QString::fromStdString(cursor());
         TfrmProdutosNota etapa2;
-        EXPECT_EQ(etapa2.Exibe(DadosEtapa1.ControleEst3a), TAberturaEtapa2::Aberta);
+        EXPECT_EQ(etapa2.Exibe(EmissaoAtual.DadosEtapa1.ControleEst3a), TAberturaEtapa2::Aberta);
         passos << QStringLiteral("etapa 2 exibida") + QString::fromStdString(cursor());
         etapa2.btEmitirNFeClick();
         passos << QStringLiteral("emitida") + QString::fromStdString(cursor());

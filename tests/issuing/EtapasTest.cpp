@@ -43,15 +43,15 @@ TEST_F(Etapa1, FillsTheScreenFromACompanyOrder)
     EXPECT_EQ(c.UF, QStringLiteral("SP"));
     EXPECT_EQ(c.IE.size(), 12);
     EXPECT_EQ(c.ValorFrete, QStringLiteral("15,00"));
-    EXPECT_EQ(DadosEtapa1.FretePedido, Currency::fromInt(15));
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.FretePedido, Currency::fromInt(15));
     EXPECT_EQ(c.NaturezaOP, QStringLiteral("Venda a prazo"));
-    EXPECT_EQ(IdentificacaoNFE.TipoPagamento, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoPagamento, 1);
     EXPECT_EQ(c.CFOP(), QStringLiteral("5102"));
     EXPECT_EQ(c.TipoMovimento, QStringLiteral("Venda p/ dentro do estado"));
     EXPECT_EQ(c.NumeroNF, QStringLiteral("1"));
-    EXPECT_EQ(DadosEtapa1.LkReceb, 3);
-    EXPECT_EQ(DadosDestinatario.LkCli, 2);
-    EXPECT_EQ(IdentificacaoNFE.DFeTipo, DFeNenhum);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.LkReceb, 3);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.LkCli, 2);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DFeTipo, DFeNenhum);
     EXPECT_TRUE(Log().contains(QStringLiteral("frmEspelhoNota - Concluído o preenchimento da tela.")));
 }
 
@@ -60,7 +60,7 @@ TEST_F(Etapa1, APersonWithoutRegistrationIsIsentoAndAnotherStateGets6102)
     TCamposEspelhoNota c;
     ASSERT_TRUE(ExibeEtapa1(1, c));
     EXPECT_EQ(c.IE, QStringLiteral("ISENTO"));
-    EXPECT_EQ(IdentificacaoNFE.TipoPagamento, 0);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoPagamento, 0);
     ASSERT_TRUE(ExibeEtapa1(3, c));
     EXPECT_EQ(c.CFOP(), QStringLiteral("6102"));
     EXPECT_EQ(c.TipoMovimento, QStringLiteral("Venda p/ fora do estado"));
@@ -94,18 +94,20 @@ TEST_F(Etapa1, TodaysEmissionTakesTheMomentTheScreenWasShown)
     c.QuantVolumes = 2;
     PreencheNfe(c);
     DefineRelogio({});
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(aberta.date(), QTime(10, 15, 30), FusoDoEmitente()));
-    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(aberta.date(), QTime(10, 16, 30), FusoDoEmitente()));
-    EXPECT_EQ(IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
-    EXPECT_EQ(IdentificacaoNFE.CodigoUF, 35);
-    EXPECT_EQ(IdentificacaoNFE.CodMunicipio, 3550308);
-    EXPECT_EQ(IdentificacaoNFE.VersaoSoftEmitente, QStringLiteral("4.0.0"));
-    EXPECT_EQ(DadosDestinatario.CodMunicipio, 3509502); // Campinas
-    EXPECT_EQ(DadosDestinatario.CEP, 13015001);
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("0"));
-    EXPECT_DOUBLE_EQ(DadosTransporte.pesoBruto, 12.5);
-    EXPECT_DOUBLE_EQ(DadosTransporte.pesoLiquido, 0);
-    EXPECT_DOUBLE_EQ(DadosEtapa1.FreteInformado, 15);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
+              QDateTime(aberta.date(), QTime(10, 15, 30), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraSaida,
+              QDateTime(aberta.date(), QTime(10, 16, 30), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.CodigoUF, 35);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.CodMunicipio, 3550308);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.VersaoSoftEmitente, QStringLiteral("4.0.0"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CodMunicipio, 3509502); // Campinas
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CEP, 13015001);
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosTransporte.pesoBruto, 12.5);
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosTransporte.pesoLiquido, 0);
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosEtapa1.FreteInformado, 15);
     EXPECT_TRUE(Log().contains(QStringLiteral("PreencheNfe: Ambiente Homologação")));
 }
 
@@ -115,7 +117,7 @@ TEST_F(Etapa1, AnEarlierEmissionDateStartsAtMidnightAndABadNumberIsRaised)
     ASSERT_TRUE(ExibeEtapa1(2, c));
     c.DataEmissao = QDate::currentDate().addDays(-3).toString(QStringLiteral("dd/MM/yyyy"));
     PreencheNfe(c);
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao,
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
               QDateTime(QDate::currentDate().addDays(-3), QTime(0, 0), FusoDoEmitente()));
     c.NumeroNF = QStringLiteral("12a");
     try {

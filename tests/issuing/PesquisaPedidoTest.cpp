@@ -44,24 +44,19 @@ protected:
         MaquinaIniciada::SetUp();
         if (HasFatalFailure())
             return;
-        DefineEtapa1([this] { m_etapa1 << Sessao.ControleEst3a; });
-        DefineImpressaoDANFe([this](int nota) { m_danfe << nota; });
-        DefineTelaVenda([this] { ++m_vendas; });
-        DefineInicioProgramaHost([this](const TChamadaHost &c) {
+        GanchosEmissao().Etapa1 = [this] { m_etapa1 << Sessao.ControleEst3a; };
+        GanchosEmissao().ImpressaoDANFe = [this](int nota) { m_danfe << nota; };
+        GanchosEmissao().TelaVenda = [this] { ++m_vendas; };
+        GanchosEmissao().InicioProgramaHost = [this](const TChamadaHost &c) {
             m_host << c;
             return true;
-        });
+        };
         ASSERT_TRUE(Login(QStringLiteral("ADMIN"), QStringLiteral("123456")));
         respostas().limpa();
     }
     void TearDown() override
     {
-        DefineEtapa1({});
-        DefineImpressaoDANFe({});
-        DefineTelaVenda({});
-        DefineInicioProgramaHost({});
-        DefineDialogoOpcaoEmissao({});
-        DefinePesquisaPedido({});
+        DefineGanchosEmissao({});
         LimpaUsuarioLogado();
         MaquinaIniciada::TearDown();
     }
@@ -86,8 +81,8 @@ protected:
     // Button 1 with the option chosen in the dialog and, for option 1, the order the search returns.
     bool botao1(int opcao, int pedido = -1)
     {
-        DefineDialogoOpcaoEmissao([opcao] { return opcao; });
-        DefinePesquisaPedido([pedido] { return pedido; });
+        GanchosEmissao().DialogoOpcaoEmissao = [opcao] { return opcao; };
+        GanchosEmissao().PesquisaPedido = [pedido] { return pedido; };
         return EscolhePedidoEmissao(nullptr);
     }
 
@@ -173,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(Casos, PesquisaPorModo,
                                                         ModoPesquisaPedido::NomeCliente,
                                                         [] { return QStringLiteral("paulista"); },
                                                         {QStringLiteral("2"), QStringLiteral("4")}}),
-                         [](const ::testing::TestParamInfo<CasoPesquisa> &info) {
-                             return std::string(info.param.nome);
+                         [](const ::testing::TestParamInfo<CasoPesquisa> &caso) {
+                             return std::string(caso.param.nome);
                          });
 
 struct CasoRecusa {
@@ -234,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRecusa{"NomeComAspas", ModoPesquisaPedido::NomeCliente,
                                  QStringLiteral("maria\" or \"1\"=\"1"), 2,
                                  QStringLiteral("Não foi encontrado nenhum resultado."), false}),
-    [](const ::testing::TestParamInfo<CasoRecusa> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoRecusa> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Pedidos, TheStoredModeOpensTheScreenAndAChangeIsStored)
 {
@@ -544,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("UPDATE TabEst3b SET Quantidade=0, TotVenda=CASE LkProduto WHEN 2 THEN 0 ELSE TotVenda END "
                            "WHERE LkEst3a=1"),
             {kSemQuantidade}}),
-    [](const ::testing::TestParamInfo<CasoItens> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoItens> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Pedidos, AFailedServiceCheckStopsTheIssueAndRestoresTheMenu)
 {

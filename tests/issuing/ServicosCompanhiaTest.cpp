@@ -5,12 +5,15 @@
 #include "AmbienteEmissao.h"
 
 #include "app/uTipos.h"
+#include "engine/xml/NosXml.h"
 #include "issuing/uServicosCompanhia.h"
 #include "issuing/uTiposEmissao.h"
 #include "issuing/wsCompanhia.h"
 #include "platform/Excecao.h"
 
 #include "tests/engine/transport/ServidorTeste.h"
+
+#include <libxml/parser.h>
 
 #include <mutex>
 #include <vector>
@@ -76,9 +79,9 @@ protected:
         configura(true);
 
         DadosEmitente.CNPJ = QStringLiteral("11.222.333/0001-81");
-        IdentificacaoNFE.cNF = 4711;
-        IdentificacaoNFE.NumeroNF = 12;
-        IdentificacaoNFE.SerieNF = 1;
+        EmissaoAtual.IdentificacaoNFE.cNF = 4711;
+        EmissaoAtual.IdentificacaoNFE.NumeroNF = 12;
+        EmissaoAtual.IdentificacaoNFE.SerieNF = 1;
     }
 
     void configura(bool comServicos)
@@ -101,9 +104,9 @@ protected:
 TEST_F(ServicosCompanhia, AnIssuedNoteIsReportedAndAPersonRegistered)
 {
     inicia();
-    DadosDestinatario.Nome = QStringLiteral("João & Filhos <Ltda>");
-    DadosDestinatario.CNPJ = QStringLiteral("529.982.247-25");
-    DadosDestinatario.Nascimento = QStringLiteral("01/02/1980");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("João & Filhos <Ltda>");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("529.982.247-25");
+    EmissaoAtual.DadosDestinatario.Nascimento = QStringLiteral("01/02/1980");
     NotificaNFeEmitida();
 
     const std::vector<Pedido> p = recebidos();
@@ -138,16 +141,16 @@ TEST_F(ServicosCompanhia, AnIssuedNoteIsReportedAndAPersonRegistered)
 TEST_F(ServicosCompanhia, ACompanyGoesToTheCompanyServiceOnlyWithARegistrationNumber)
 {
     inicia();
-    DadosDestinatario.Nome = QStringLiteral("Comercial Teste Ltda");
-    DadosDestinatario.CNPJ = QStringLiteral("44.555.666/0001-81");
-    DadosDestinatario.IE = QStringLiteral("ISENTO");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("Comercial Teste Ltda");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("44.555.666/0001-81");
+    EmissaoAtual.DadosDestinatario.IE = QStringLiteral("ISENTO");
     NotificaNFeEmitida();
     ASSERT_EQ(recebidos().size(), 1u); // the document report only
 
-    DadosDestinatario.IE = QStringLiteral("110.042.490.114");
-    DadosDestinatario.Telefone = QStringLiteral("(011) 3333-4444 ramal 21");
-    DadosDestinatario.CEP = 1310100;
-    DadosDestinatario.UF = QStringLiteral("SP");
+    EmissaoAtual.DadosDestinatario.IE = QStringLiteral("110.042.490.114");
+    EmissaoAtual.DadosDestinatario.Telefone = QStringLiteral("(011) 3333-4444 ramal 21");
+    EmissaoAtual.DadosDestinatario.CEP = 1310100;
+    EmissaoAtual.DadosDestinatario.UF = QStringLiteral("SP");
     NotificaNFeEmitida();
     const std::vector<Pedido> p = recebidos();
     ASSERT_EQ(p.size(), 3u);
@@ -189,13 +192,42 @@ TEST(ClienteSoap, ReadsTheResultOrTheFault)
     EXPECT_THROW(ClienteSoapCompanhia::Resultado("não é XML", QStringLiteral("IncluiPessoa")), Excecao);
 }
 
+// The whole request as it leaves, for both SOAP versions; a value with every character XML escapes reads
+// back unchanged through a parser (as the ASMX service reads it).
+TEST(ClienteSoap, TheEnvelopeIsWholeAndItsValuesReadBack)
+{
+    const QString nome = QStringLiteral("João & \"F\" <Ltda> 'x'\r\n\t");
+    const QList<ParametroSoap> parametros = {{QStringLiteral("Token"), QStringLiteral("tok")},
+                                             {QStringLiteral("Nome"), nome},
+                                             {QStringLiteral("Vazio"), {}}};
+    const QByteArray corpo = "<IncluiPessoa xmlns=\"urn:teste/\"><Token>tok</Token><Nome>João &amp; &quot;F&quot; "
+                             "&lt;Ltda&gt; 'x'&#13;\n\t</Nome><Vazio></Vazio></IncluiPessoa>";
+    EXPECT_EQ(ClienteSoapCompanhia::Envelope(ClienteSoapCompanhia::Soap11, QStringLiteral("urn:teste/"),
+                                             QStringLiteral("IncluiPessoa"), parametros),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soap:Envelope "
+              "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>" +
+                  corpo + "</soap:Body></soap:Envelope>\n");
+    const QByteArray e12 = ClienteSoapCompanhia::Envelope(ClienteSoapCompanhia::Soap12, QStringLiteral("urn:teste/"),
+                                                          QStringLiteral("IncluiPessoa"), parametros);
+    EXPECT_EQ(e12, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soap12:Envelope "
+                   "xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body>" +
+                       corpo + "</soap12:Body></soap12:Envelope>\n");
+
+    xmllib::DocPtr doc(xmlReadMemory(e12.constData(), int(e12.size()), nullptr, nullptr, XML_PARSE_NONET));
+    ASSERT_TRUE(doc);
+    const xmlNode *lido = xmllib::Descendente(xmlDocGetRootElement(doc.get()), "Nome");
+    ASSERT_NE(lido, nullptr);
+    EXPECT_EQ(xmllib::Conteudo(lido), nome);
+    EXPECT_STREQ(reinterpret_cast<const char *>(lido->ns->href), "urn:teste/");
+}
+
 TEST_F(ServicosCompanhia, WithoutConfigurationNothingIsSentAndTheLogSaysSoOnce)
 {
     inicia();
     configura(false);
-    DadosDestinatario.Nome = QStringLiteral("Maria");
-    DadosDestinatario.CNPJ = QStringLiteral("52998224725");
-    ListaProdutosGTIN = QStringLiteral("X");
+    EmissaoAtual.DadosDestinatario.Nome = QStringLiteral("Maria");
+    EmissaoAtual.DadosDestinatario.CNPJ = QStringLiteral("52998224725");
+    EmissaoAtual.ListaProdutosGTIN = QStringLiteral("X");
     NotificaNFeEmitida();
     NotificaNFeEmitida();
     EnviaListaProdutos();
@@ -211,7 +243,7 @@ TEST_F(ServicosCompanhia, WithoutConfigurationNothingIsSentAndTheLogSaysSoOnce)
 TEST_F(ServicosCompanhia, TheProductListIsUploadedAndARefusalLogged)
 {
     inicia();
-    ListaProdutosGTIN = QStringLiteral("1001                CANETA");
+    EmissaoAtual.ListaProdutosGTIN = QStringLiteral("1001                CANETA");
     EnviaListaProdutos();
     ASSERT_EQ(recebidos().size(), 1u);
     EXPECT_EQ(recebidos()[0].tipo, "application/soap+xml; action=\"urn:teste/CadastrarLoteProdutos\"; charset=utf-8");
@@ -223,7 +255,7 @@ TEST_F(ServicosCompanhia, TheProductListIsUploadedAndARefusalLogged)
     EnviaListaProdutos();
     EXPECT_TRUE(Log().contains(QStringLiteral("wsInfoProduto1 - Não cadastrou: \r1001                CANETA")));
 
-    ListaProdutosGTIN.clear();
+    EmissaoAtual.ListaProdutosGTIN.clear();
     EnviaListaProdutos();
     EXPECT_EQ(recebidos().size(), 2u);
 }

@@ -76,6 +76,7 @@ protected:
     void SetUp() override
     {
         ReiniciaEstadoGlobal();
+        ReiniciaEmissao();
         LimpaDados(QStringLiteral("4.0.0"));
         LimpaDadosEtapa2();
         qputenv("RAVENDO_PROGDATA", dir.path().toUtf8());
@@ -86,12 +87,13 @@ protected:
         Configuracoes.nCasasDecimais = 2;
         Configuracoes.VersaoNFe = ve400;
         DefineCasasDecimais(2);
-        DadosTransporte.modFrete = QStringLiteral("1");
+        EmissaoAtual.DadosTransporte.modFrete = QStringLiteral("1");
     }
     void TearDown() override
     {
         runlog::Fecha();
         ReiniciaEstadoGlobal();
+        ReiniciaEmissao();
         LimpaDadosEtapa2();
     }
 };
@@ -124,16 +126,16 @@ TEST_P(ValoresDosItens, FollowTheRulesOfTheItemTable)
     TItensEtapa2 grade;
     for (size_t i = 0; i < c.itens.size(); ++i)
         grade << linha(c.itens[i], int(i) + 1);
-    DadosEtapa1.FreteInformado = c.frete;
-    DadosTransporte.modFrete = QString::fromLatin1(c.modFrete);
-    OutrasDespesas = M(c.outras);
+    EmissaoAtual.DadosEtapa1.FreteInformado = c.frete;
+    EmissaoAtual.DadosTransporte.modFrete = QString::fromLatin1(c.modFrete);
+    EmissaoAtual.OutrasDespesas = M(c.outras);
 
     ASSERT_TRUE(PreencheProdutos(grade));
-    ASSERT_EQ(TabelaProdutos.Count(), int(c.esperado.size()));
+    ASSERT_EQ(EmissaoAtual.TabelaProdutos.Count(), int(c.esperado.size()));
     Currency liquido;
-    for (int n = 1; n <= TabelaProdutos.Count(); ++n) {
+    for (int n = 1; n <= EmissaoAtual.TabelaProdutos.Count(); ++n) {
         SCOPED_TRACE(n);
-        const TDadosProduto &p = TabelaProdutos.Item(n);
+        const TDadosProduto &p = EmissaoAtual.TabelaProdutos.Item(n);
         const Esperado &e = c.esperado.at(size_t(n - 1));
         EXPECT_EQ(p.nItem, n);
         EXPECT_EQ(p.ValorProdutoOrig, M(e.vProd));
@@ -146,9 +148,10 @@ TEST_P(ValoresDosItens, FollowTheRulesOfTheItemTable)
         EXPECT_DOUBLE_EQ(p.ValorUnitarioTributavel, e.vUnCom);
         liquido += p.ValorProduto + p.ValorOutros;
     }
-    EXPECT_EQ(TotaisNota.TotalLiquido, liquido);
-    EXPECT_EQ(TotaisNota.TotalLiquido + Currency::fromDouble(c.frete),
-              TotaisNota.TotalProdutos - TotaisNota.TotalDesconto + OutrasDespesas + Currency::fromDouble(c.frete));
+    EXPECT_EQ(EmissaoAtual.TotaisNota.TotalLiquido, liquido);
+    EXPECT_EQ(EmissaoAtual.TotaisNota.TotalLiquido + Currency::fromDouble(c.frete),
+              EmissaoAtual.TotaisNota.TotalProdutos - EmissaoAtual.TotaisNota.TotalDesconto +
+                  EmissaoAtual.OutrasDespesas + Currency::fromDouble(c.frete));
 }
 
 const CasoItens kCasos[] = {
@@ -230,16 +233,16 @@ TEST_F(ComRegistrosLimpos, TheCSTColumnGivesTheCodeAndTheOriginColumnWins)
     }
     grade[4].setValue(QStringLiteral("Origem"), QStringLiteral("3"));
     ASSERT_TRUE(PreencheProdutos(grade));
-    EXPECT_EQ(TabelaProdutos.Item(1).CST, cst20);
-    EXPECT_EQ(TabelaProdutos.Item(1).OrigemProduto, oeNacional);
-    EXPECT_EQ(TabelaProdutos.Item(2).CST, cst60);
-    EXPECT_EQ(TabelaProdutos.Item(2).OrigemProduto, oeEstrangeiraAdquiridaBrasil); // first character "2"
-    EXPECT_EQ(TabelaProdutos.Item(3).CST, cst00);                                  // unknown codes are 00
-    EXPECT_EQ(TabelaProdutos.Item(4).CST, cst00);
-    EXPECT_EQ(TabelaProdutos.Item(5).CST, cst51);
-    EXPECT_EQ(TabelaProdutos.Item(5).OrigemProduto, oeNacionalConteudoImportacaoSuperior40);
-    EXPECT_EQ(TabelaProdutos.Item(1).EAN, QStringLiteral("SEM GTIN"));
-    EXPECT_EQ(TabelaProdutos.Item(1).EANTributavel, QStringLiteral("SEM GTIN"));
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(1).CST, cst20);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(1).OrigemProduto, oeNacional);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(2).CST, cst60);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(2).OrigemProduto, oeEstrangeiraAdquiridaBrasil); // first character "2"
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(3).CST, cst00);                                  // unknown codes are 00
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(4).CST, cst00);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(5).CST, cst51);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(5).OrigemProduto, oeNacionalConteudoImportacaoSuperior40);
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(1).EAN, QStringLiteral("SEM GTIN"));
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Item(1).EANTributavel, QStringLiteral("SEM GTIN"));
     // Without the IBPT table the note goes without the approximate tax, and the user is told once.
     ASSERT_EQ(respostas.registros().size(), 1);
     EXPECT_TRUE(respostas.textos().first().contains(QStringLiteral("SEM O VALOR APROXIMADO DOS TRIBUTOS")));
@@ -251,14 +254,14 @@ TEST_F(ComRegistrosLimpos, AnOrderOfMoreThan990ItemsIsRefusedBeforeTheTableFills
     for (int i = 0; i < 990; ++i)
         grade << linha({1, "1", "1"}, i + 1);
     ASSERT_TRUE(PreencheProdutos(grade));
-    EXPECT_EQ(TabelaProdutos.Count(), 990);
-    EXPECT_EQ(TotaisNota.TotalProdutos, Currency::fromInt(990));
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Count(), 990);
+    EXPECT_EQ(EmissaoAtual.TotaisNota.TotalProdutos, Currency::fromInt(990));
 
     grade << linha({1, "1", "1"}, 991);
     respostas.limpa();
     EXPECT_FALSE(PreencheProdutos(grade));
-    EXPECT_EQ(TabelaProdutos.Count(), 0);
-    EXPECT_TRUE(TotaisNota.TotalProdutos.isZero());
+    EXPECT_EQ(EmissaoAtual.TabelaProdutos.Count(), 0);
+    EXPECT_TRUE(EmissaoAtual.TotaisNota.TotalProdutos.isZero());
     ASSERT_EQ(respostas.registros().size(), 1);
     EXPECT_EQ(respostas.registros().first().tipo, 1);
     EXPECT_EQ(respostas.textos().first(), TTabelaProdutos::MensagemExcesso(991));
@@ -331,25 +334,25 @@ TEST_F(CodigoNumerico, ReplacesForbiddenCodesAndTheNoteNumber)
     ASSERT_TRUE(ExibeEtapa1(1, campos));
     campos.Frete = freteSemFrete;
     PreencheNfe(campos);
-    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, DadosEtapa1.CFOP, false, false)));
+    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, EmissaoAtual.DadosEtapa1.CFOP, false, false)));
 
     TMotorDFe motor;
     TNotasFiscais notas(&motor);
     for (int pedido : {12345678, 0, 99999999}) {
-        DadosEtapa1.ControleEst3a = pedido;
+        EmissaoAtual.DadosEtapa1.ControleEst3a = pedido;
         NotaFiscal *n = ConstroiNFe(notas);
         EXPECT_NE(n->NFe.Ide.cNF, pedido);
         EXPECT_GE(n->NFe.Ide.cNF, 0);
         EXPECT_LE(n->NFe.Ide.cNF, 99999998);
-        EXPECT_EQ(IdentificacaoNFE.cNF, n->NFe.Ide.cNF);
+        EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.cNF, n->NFe.Ide.cNF);
     }
     EXPECT_EQ(Log().count(QStringLiteral("ERRO: cNF está com valor não permitido, alterando para ")), 3);
 
-    DadosEtapa1.ControleEst3a = IdentificacaoNFE.NumeroNF;
-    EXPECT_NE(ConstroiNFe(notas)->NFe.Ide.cNF, IdentificacaoNFE.NumeroNF);
+    EmissaoAtual.DadosEtapa1.ControleEst3a = EmissaoAtual.IdentificacaoNFE.NumeroNF;
+    EXPECT_NE(ConstroiNFe(notas)->NFe.Ide.cNF, EmissaoAtual.IdentificacaoNFE.NumeroNF);
     EXPECT_TRUE(Log().contains(QStringLiteral("ERRO: cNF está igual ao número da nota, alterando para ")));
 
-    DadosEtapa1.ControleEst3a = 4711;
+    EmissaoAtual.DadosEtapa1.ControleEst3a = 4711;
     EXPECT_EQ(ConstroiNFe(notas)->NFe.Ide.cNF, 4711);
 }
 
@@ -362,7 +365,7 @@ TEST_F(CodigoNumerico, ContingencySwitchesTheNoteAndTheEngineToSvcAn)
     EXPECT_TRUE(campos.Contingencia);
     campos.Frete = freteSemFrete;
     PreencheNfe(campos);
-    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, DadosEtapa1.CFOP, false, false)));
+    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, EmissaoAtual.DadosEtapa1.CFOP, false, false)));
     TMotorDFe motor;
     TNotasFiscais notas(&motor);
     const TNFe &nfe = ConstroiNFe(notas)->NFe;
@@ -385,11 +388,11 @@ TEST_F(CodigoNumerico, AFiscalCouponIsReferencedWithThePrinterNumberAsked)
     });
     TCamposEspelhoNota campos;
     ASSERT_TRUE(ExibeEtapa1(1, campos));
-    EXPECT_EQ(IdentificacaoNFE.DFeTipo, DFeECF);
-    EXPECT_EQ(IdentificacaoNFE.DFeRef, QStringLiteral("4567"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DFeTipo, DFeECF);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DFeRef, QStringLiteral("4567"));
     campos.Frete = freteSemFrete;
     PreencheNfe(campos);
-    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, DadosEtapa1.CFOP, false, false)));
+    ASSERT_TRUE(PreencheProdutos(ItensParaEtapa2(1, EmissaoAtual.DadosEtapa1.CFOP, false, false)));
     TMotorDFe motor;
     TNotasFiscais notas(&motor);
     const TNFe &nfe = ConstroiNFe(notas)->NFe;

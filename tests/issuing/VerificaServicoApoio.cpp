@@ -28,7 +28,7 @@ void MaquinaIniciada::SetUp()
     InstalaSeletorCertificado();
     EsqueceSenhasCertificados();
     DefineExecucaoAssistida(false);
-    DadosEtapa1 = TDadosEtapa1();
+    EmissaoAtual.DadosEtapa1 = TDadosEtapa1();
 
     inicio = std::make_unique<iniciotest::InicioNoProcesso>();
     inicio->inicia();
@@ -45,7 +45,7 @@ void MaquinaIniciada::TearDown()
     EsqueceSenhasCertificados();
     TDFeSSL::RegistrarSeletorCertificado({});
     TDFeSSL::RegistrarProvedorSenha({});
-    DadosEtapa1 = TDadosEtapa1();
+    EmissaoAtual.DadosEtapa1 = TDadosEtapa1();
     maquina.reset();
 }
 

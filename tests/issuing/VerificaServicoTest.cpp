@@ -62,7 +62,7 @@ TEST_F(VerificaServico_, AServiceInOperationLetsTheOperationGoOn)
     EXPECT_EQ(chamadas->status(), 1);
     EXPECT_EQ(Sessao.Certificado.NumeroSerie, QString::fromLatin1(pki::kSerieEmpresa));
     EXPECT_TRUE(Sessao.Certificado.Validade > Agora());
-    EXPECT_FALSE(DadosEtapa1.Contingencia);
+    EXPECT_FALSE(EmissaoAtual.DadosEtapa1.Contingencia);
     EXPECT_TRUE(iniciotest::NaOrdem(
         log(), {QStringLiteral(" - \"SecureProtocols\" alterado para 2720\n"),
                 QStringLiteral(" - Iniciando procedure ConfiguraMotorNFe\n"),
@@ -125,7 +125,7 @@ TEST_P(ServicoComFalha, LetsTheUserRetryOrGiveUp)
     EXPECT_EQ(textos().contains(kNaoConsultou), !c.resultado);
     EXPECT_EQ(chamadas->status(), c.chamadasStatus) << chamadas->copia().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(log().contains(c.resultado ? QStringLiteral(" - Retorno: -1\n") : QStringLiteral(" - Retorno: 0\n")));
-    EXPECT_FALSE(DadosEtapa1.Contingencia);
+    EXPECT_FALSE(EmissaoAtual.DadosEtapa1.Contingencia);
 }
 
 sefazsim::TFalhasSim falha(int status, int http = 0, int atrasoMs = 0)
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoFalha{
             "Indisponivel503RecusaContingencia", falha(0, 503), 0, {IDNO}, false, {kContingencia, kTentarNovamente}, 1},
         CasoFalha{"Erro500NaoOfereceContingencia", falha(0, 500), 0, {}, false, {kTentarNovamente}, 1}),
-    [](const ::testing::TestParamInfo<CasoFalha> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoFalha> &caso) { return std::string(caso.param.nome); });
 
 // --- HTTP 503 and the SVC-AN contingency ------------------------------------------------------------------
 
@@ -196,7 +196,7 @@ TEST_F(VerificaServico_, AnUnavailableServiceOffersTheSvcAndTheEngineThenAddress
     EXPECT_EQ(textos(), QStringList{kContingencia});
     EXPECT_EQ(chamadas->copia(), QStringList{QStringLiteral("NFeStatusServico4: HTTP 503 (falha simulada)")});
     EXPECT_EQ(chamadasSVC->copia(), QStringList{QStringLiteral("NFeStatusServico4: cStat=107")});
-    EXPECT_TRUE(DadosEtapa1.Contingencia) << "step 1 starts with its contingency box ticked";
+    EXPECT_TRUE(EmissaoAtual.DadosEtapa1.Contingencia) << "step 1 starts with its contingency box ticked";
     EXPECT_TRUE(iniciotest::NaOrdem(log(), {QStringLiteral(" - Ocorreu um erro na consulta do status do serviço: "),
                                             QStringLiteral("Service Unavailable (503)"),
                                             QStringLiteral(" - Usuário tentou novamente em modo contingência (SVC)\n"),

@@ -45,18 +45,18 @@ TEST_F(EtapasDesassistidas, AnOrderAsReadPassesBothStepsAfterTheNotice)
     EXPECT_EQ(termo.titulo, QStringLiteral("Termo de utilização"));
     EXPECT_EQ(termo.texto, kTermo);
     EXPECT_EQ(termo.resposta, IDOK);
-    EXPECT_EQ(IdentificacaoNFE.NumeroNF, 1);
-    EXPECT_EQ(IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a vista"));
-    EXPECT_EQ(DadosDestinatario.Nome, QStringLiteral("Maria Aparecida dos Santos"));
-    EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
-    EXPECT_EQ(DadosDestinatario.CNPJ, QStringLiteral("52998224725"));
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NumeroNF, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a vista"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Nome, QStringLiteral("Maria Aparecida dos Santos"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.IE, QStringLiteral("ISENTO"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CNPJ, QStringLiteral("52998224725"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("9"));
     for (const QSqlRecord &r : itens)
         EXPECT_EQ(r.value(QStringLiteral("CFOPProd")).toString(), QStringLiteral("5102"));
-    EXPECT_TRUE(ListaProdutosGTIN.startsWith(QStringLiteral("7891234567895").leftJustified(20) +
-                                             QStringLiteral("CANETA ESFEROGRAFICA AZUL")))
-        << ListaProdutosGTIN.left(60).toStdString();
-    EXPECT_FALSE(ListaProdutosGTIN.contains(QStringLiteral("CADERNO")));
+    EXPECT_TRUE(EmissaoAtual.ListaProdutosGTIN.startsWith(QStringLiteral("7891234567895").leftJustified(20) +
+                                                          QStringLiteral("CANETA ESFEROGRAFICA AZUL")))
+        << EmissaoAtual.ListaProdutosGTIN.left(60).toStdString();
+    EXPECT_FALSE(EmissaoAtual.ListaProdutosGTIN.contains(QStringLiteral("CADERNO")));
 }
 
 TEST_F(EtapasDesassistidas, TheIssueRunsTheInstalledDriverAndClearsAfter)
@@ -70,7 +70,7 @@ TEST_F(EtapasDesassistidas, TheIssueRunsTheInstalledDriverAndClearsAfter)
     EXPECT_TRUE(EmiteNFeDesassistido(1));
     EXPECT_EQ(emitidos, QList<int>{2});
     EXPECT_TRUE(Sessao.Certificado.NumeroSerie.isEmpty());
-    EXPECT_TRUE(ListaProdutosGTIN.isEmpty());
+    EXPECT_TRUE(EmissaoAtual.ListaProdutosGTIN.isEmpty());
     EXPECT_TRUE(textoLog().contains(QStringLiteral("Manutenção de reuso")));
 }
 
@@ -137,6 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                          1,
                          {QStringLiteral("UPDATE TabEst1 SET CodIPI='9608' WHERE Controle=2")},
                          QStringLiteral("Você deve informar todos os dados dos produtos corretamente.")}),
-    [](const ::testing::TestParamInfo<CasoDesassistido> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoDesassistido> &caso) { return std::string(caso.param.nome); });
 
 } // namespace

@@ -66,7 +66,7 @@ TEST_F(EspelhoNota, FillsTheHeaderFromADemoOrder)
     Mostra(tela, 2);
     EXPECT_EQ(tela.windowTitle(), QStringLiteral("Emissão de NFe - Confirmação de dados - Etapa 1 de 2"));
     EXPECT_EQ(tela.edtNaturezaOP()->text(), QStringLiteral("Venda a prazo"));
-    EXPECT_EQ(IdentificacaoNFE.TipoPagamento, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoPagamento, 1);
     EXPECT_EQ(tela.cboxCFOP()->currentText(), QStringLiteral("5102"));
     EXPECT_EQ(tela.cboxCFOP()->count(), 264);
     EXPECT_EQ(tela.lblModalidade()->text(), QStringLiteral("Venda p/ dentro do estado"));
@@ -87,14 +87,14 @@ TEST_F(EspelhoNota, FillsTheHeaderFromADemoOrder)
     EXPECT_TRUE(ValidaCNPJ(cnpj)) << cnpj.toStdString();
     EXPECT_FALSE(tela.ComboIE()->currentText().isEmpty());
     EXPECT_EQ(tela.edtValorFrete()->text(), QStringLiteral("15,00"));
-    EXPECT_EQ(DadosEtapa1.FretePedido, Currency::fromInt(15));
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.FretePedido, Currency::fromInt(15));
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(tela.rbFrete(i)->isChecked());
     EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
     EXPECT_TRUE(tela.chkSVC()->isHidden());
-    EXPECT_EQ(DadosDestinatario.LkCli, 2);
-    EXPECT_EQ(DadosEtapa1.LkReceb, 3);
-    EXPECT_EQ(DadosEtapa1.MomentoExibicao, agora);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.LkCli, 2);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.LkReceb, 3);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.MomentoExibicao, agora);
     EXPECT_TRUE(textoLog().contains(QStringLiteral("frmEspelhoNota - Concluído o preenchimento da tela.")));
     EXPECT_TRUE(respondedor().registros().isEmpty()) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
 }
@@ -152,9 +152,9 @@ TEST_F(EspelhoNota, EditingTheAddressOffersToUpdateTheCustomerOnlyForAnOrderWith
         tela.rbFrete(freteEmitente)->setChecked(true);
         tela.btContinuarClick();
         EXPECT_EQ(aberturasEtapa2, 1);
-        EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
-        EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
-        EXPECT_EQ(DadosDestinatario.Bairro, QStringLiteral("Centrox"));
+        EXPECT_TRUE(EmissaoAtual.DadosEtapa1.AtualizarCliente);
+        EXPECT_EQ(EmissaoAtual.DadosDestinatario.IE, QStringLiteral("ISENTO"));
+        EXPECT_EQ(EmissaoAtual.DadosDestinatario.Bairro, QStringLiteral("Centrox"));
     }
     {
         TfrmEspelhoNota tela;
@@ -214,96 +214,96 @@ QString dataRelativa(int dias)
 INSTANTIATE_TEST_SUITE_P(
     Casos, VerificacaoEtapa1,
     ::testing::Values(
-        CasoVerificacao{"NaturezaVazia", [](auto &t) { texto(t, "edtNaturezaOP", QStringLiteral("   ")); },
+        CasoVerificacao{"NaturezaVazia", [](auto &tela) { texto(tela, "edtNaturezaOP", QStringLiteral("   ")); },
                         QStringLiteral("É necessário preencher o campo \"Natureza da Operação\""), "edtNaturezaOP"},
         CasoVerificacao{"SoAPrimeiraFalha",
-                        [](auto &t) {
-                            texto(t, "edtNaturezaOP", QString());
-                            texto(t, "edtRazaoSocial", QString());
+                        [](auto &tela) {
+                            texto(tela, "edtNaturezaOP", QString());
+                            texto(tela, "edtRazaoSocial", QString());
                         },
                         QStringLiteral("É necessário preencher o campo \"Natureza da Operação\""), "edtNaturezaOP"},
-        CasoVerificacao{"SemCFOP", [](auto &t) { t.cboxCFOP()->setCurrentIndex(-1); },
+        CasoVerificacao{"SemCFOP", [](auto &tela) { tela.cboxCFOP()->setCurrentIndex(-1); },
                         QStringLiteral("É necessário preencher o campo \"CFOP\""), "cboxCFOP"},
-        CasoVerificacao{"DataEmissaoInvalida", [](auto &t) { texto(t, "edtDataEmit", QStringLiteral("31/02/2026")); },
+        CasoVerificacao{"DataEmissaoInvalida", [](auto &tela) { texto(tela, "edtDataEmit", QStringLiteral("31/02/2026")); },
                         QStringLiteral("A data de emissão não está válida"), "edtDataEmit"},
-        CasoVerificacao{"DataSaidaInvalida", [](auto &t) { texto(t, "edtDataSaida", QStringLiteral("amanhã")); },
+        CasoVerificacao{"DataSaidaInvalida", [](auto &tela) { texto(tela, "edtDataSaida", QStringLiteral("amanhã")); },
                         QStringLiteral("A data da saída não está válida"), "edtDataSaida"},
-        CasoVerificacao{"SaidaAntesDaEmissao", [](auto &t) { texto(t, "edtDataSaida", dataRelativa(-1)); },
+        CasoVerificacao{"SaidaAntesDaEmissao", [](auto &tela) { texto(tela, "edtDataSaida", dataRelativa(-1)); },
                         QStringLiteral("A data da saída não pode ser anterior à data de emissão."), "edtDataSaida"},
         CasoVerificacao{"EmissaoAmanha",
-                        [](auto &t) {
-                            texto(t, "edtDataEmit", dataRelativa(1));
-                            texto(t, "edtDataSaida", dataRelativa(1));
+                        [](auto &tela) {
+                            texto(tela, "edtDataEmit", dataRelativa(1));
+                            texto(tela, "edtDataSaida", dataRelativa(1));
                         },
                         QStringLiteral("A data de emissão não pode ser posterior a data de hoje."), "edtDataEmit"},
-        CasoVerificacao{"Emissao31DiasAtras", [](auto &t) { texto(t, "edtDataEmit", dataRelativa(-31)); },
+        CasoVerificacao{"Emissao31DiasAtras", [](auto &tela) { texto(tela, "edtDataEmit", dataRelativa(-31)); },
                         QStringLiteral("A data de emissão não pode ser anterior a 30 dias."), "edtDataEmit"},
-        CasoVerificacao{"HoraInvalida", [](auto &t) { texto(t, "edtHoraSaida", QStringLiteral("25:61:00")); },
+        CasoVerificacao{"HoraInvalida", [](auto &tela) { texto(tela, "edtHoraSaida", QStringLiteral("25:61:00")); },
                         QStringLiteral("Hora da saída inválida"), "edtHoraSaida"},
-        CasoVerificacao{"NumeroVazio", [](auto &t) { texto(t, "edtNumNFE", QString()); },
+        CasoVerificacao{"NumeroVazio", [](auto &tela) { texto(tela, "edtNumNFE", QString()); },
                         QStringLiteral("Número da NFe inválido"), "edtNumNFE"},
-        CasoVerificacao{"RazaoSocialVazia", [](auto &t) { texto(t, "edtRazaoSocial", QString()); },
+        CasoVerificacao{"RazaoSocialVazia", [](auto &tela) { texto(tela, "edtRazaoSocial", QString()); },
                         QStringLiteral("É necessário preencher o campo \"Razão Social\"."), "edtRazaoSocial"},
-        CasoVerificacao{"LogradouroVazio", [](auto &t) { texto(t, "edtLogradouro", QString()); },
+        CasoVerificacao{"LogradouroVazio", [](auto &tela) { texto(tela, "edtLogradouro", QString()); },
                         QStringLiteral("É necessário preencher o campo \"Logradouro\" do endereço."), "edtLogradouro"},
-        CasoVerificacao{"NumeroEnderecoVazio", [](auto &t) { texto(t, "edtEndNumero", QStringLiteral(" ")); },
+        CasoVerificacao{"NumeroEnderecoVazio", [](auto &tela) { texto(tela, "edtEndNumero", QStringLiteral(" ")); },
                         QStringLiteral("É necessário preencher o campo \"Número\" do endereço."), "edtEndNumero"},
-        CasoVerificacao{"UFVazia", [](auto &t) { t.cboxEstado()->setEditText(QString()); },
+        CasoVerificacao{"UFVazia", [](auto &tela) { tela.cboxEstado()->setEditText(QString()); },
                         QStringLiteral("É necessário informar o estado do destinatário."), "cboxEstado"},
-        CasoVerificacao{"UFDeUmaLetra", [](auto &t) { t.cboxEstado()->setEditText(QStringLiteral("S")); },
+        CasoVerificacao{"UFDeUmaLetra", [](auto &tela) { tela.cboxEstado()->setEditText(QStringLiteral("S")); },
                         QStringLiteral("É necessário informar um estado válido, com duas letras."), "cboxEstado"},
-        CasoVerificacao{"UFComDigito", [](auto &t) { t.cboxEstado()->setEditText(QStringLiteral("S1")); },
+        CasoVerificacao{"UFComDigito", [](auto &tela) { tela.cboxEstado()->setEditText(QStringLiteral("S1")); },
                         QStringLiteral("É necessário informar um estado válido, com duas letras."), "cboxEstado"},
-        CasoVerificacao{"UFInexistente", [](auto &t) { t.cboxEstado()->setEditText(QStringLiteral("XX")); },
+        CasoVerificacao{"UFInexistente", [](auto &tela) { tela.cboxEstado()->setEditText(QStringLiteral("XX")); },
                         QStringLiteral("O estado XX não existe!"), "cboxEstado"},
-        CasoVerificacao{"CEPMalformado", [](auto &t) { texto(t, "edtCEP", QStringLiteral("1301")); },
+        CasoVerificacao{"CEPMalformado", [](auto &tela) { texto(tela, "edtCEP", QStringLiteral("1301")); },
                         QStringLiteral("O CEP informado não é válido."), "edtCEP"},
-        CasoVerificacao{"CEPDeOutroEstado", [](auto &t) { texto(t, "edtCEP", QStringLiteral("20040901")); },
+        CasoVerificacao{"CEPDeOutroEstado", [](auto &tela) { texto(tela, "edtCEP", QStringLiteral("20040901")); },
                         QStringLiteral("O CEP informado não pertence ao estado \"SP\"."), "edtCEP"},
-        CasoVerificacao{"MunicipioVazio", [](auto &t) { texto(t, "edtMunicipio", QString()); },
+        CasoVerificacao{"MunicipioVazio", [](auto &tela) { texto(tela, "edtMunicipio", QString()); },
                         QStringLiteral("É necessário informar o município do destinatário."), "edtMunicipio"},
-        CasoVerificacao{"MunicipioForaDoIBGE", [](auto &t) { texto(t, "edtMunicipio", QStringLiteral("Atlântida")); },
+        CasoVerificacao{"MunicipioForaDoIBGE", [](auto &tela) { texto(tela, "edtMunicipio", QStringLiteral("Atlântida")); },
                         QStringLiteral("Município não localizado na base dados do IBGE"), "edtMunicipio"},
-        CasoVerificacao{"BairroVazio", [](auto &t) { texto(t, "edtBairro", QString()); },
+        CasoVerificacao{"BairroVazio", [](auto &tela) { texto(tela, "edtBairro", QString()); },
                         QStringLiteral("É necessário informar o bairro do destinatário"), "edtBairro"},
-        CasoVerificacao{"TelefoneVazio", [](auto &t) { texto(t, "edtTelefone", QString()); },
+        CasoVerificacao{"TelefoneVazio", [](auto &tela) { texto(tela, "edtTelefone", QString()); },
                         QStringLiteral("É necessário informar o número de telefone do destinatário"), "edtTelefone"},
-        CasoVerificacao{"TelefoneCurto", [](auto &t) { texto(t, "edtTelefone", QStringLiteral("12345")); },
+        CasoVerificacao{"TelefoneCurto", [](auto &tela) { texto(tela, "edtTelefone", QStringLiteral("12345")); },
                         QStringLiteral("O número de telefone do destinatário deve ter no mínimo 6 dígitos."), "edtTelefone"},
-        CasoVerificacao{"IEVazia", [](auto &t) { t.ComboIE()->setEditText(QString()); },
+        CasoVerificacao{"IEVazia", [](auto &tela) { tela.ComboIE()->setEditText(QString()); },
                         QStringLiteral("É necessário informar a inscrição estadual válida do destinatário (selecione ISENTO "
                                        "ou NÃO CONTRIBUINTE caso não exista)."),
                         "ComboIE"},
-        CasoVerificacao{"IEInvalida", [](auto &t) { t.ComboIE()->setEditText(QStringLiteral("123456789")); },
+        CasoVerificacao{"IEInvalida", [](auto &tela) { tela.ComboIE()->setEditText(QStringLiteral("123456789")); },
                         QStringLiteral("É necessário informar a inscrição estadual válida do destinatário (selecione ISENTO "
                                        "ou NÃO CONTRIBUINTE caso não exista)."),
                         "ComboIE"},
-        CasoVerificacao{"CNPJVazio", [](auto &t) { texto(t, "edtCNPJ", QString()); },
+        CasoVerificacao{"CNPJVazio", [](auto &tela) { texto(tela, "edtCNPJ", QString()); },
                         QStringLiteral("É necessário informar o CNPJ ou CPF do destinatário."), "edtCNPJ"},
-        CasoVerificacao{"CNPJInvalido", [](auto &t) { texto(t, "edtCNPJ", QStringLiteral("11222333000100")); },
+        CasoVerificacao{"CNPJInvalido", [](auto &tela) { texto(tela, "edtCNPJ", QStringLiteral("11222333000100")); },
                         QStringLiteral("CNPJ ou CPF inválido!"), "edtCNPJ"},
-        CasoVerificacao{"PesoBrutoInvalido", [](auto &t) { texto(t, "edtPesoBruto", QStringLiteral("1.5kg")); },
+        CasoVerificacao{"PesoBrutoInvalido", [](auto &tela) { texto(tela, "edtPesoBruto", QStringLiteral("1.5kg")); },
                         QStringLiteral("O campo peso bruto ou peso líquido está inválido."), ""},
-        CasoVerificacao{"PesoLiquidoInvalido", [](auto &t) { texto(t, "edtPesoLiq", QStringLiteral("x")); },
+        CasoVerificacao{"PesoLiquidoInvalido", [](auto &tela) { texto(tela, "edtPesoLiq", QStringLiteral("x")); },
                         QStringLiteral("O campo peso bruto ou peso líquido está inválido."), ""},
-        CasoVerificacao{"FreteNegativo", [](auto &t) { texto(t, "edtValorFrete", QStringLiteral("-1,00")); },
+        CasoVerificacao{"FreteNegativo", [](auto &tela) { texto(tela, "edtValorFrete", QStringLiteral("-1,00")); },
                         QStringLiteral("O valor do frete está inválido."), "edtValorFrete"},
-        CasoVerificacao{"FreteNaoNumerico", [](auto &t) { texto(t, "edtValorFrete", QStringLiteral("quinze")); },
+        CasoVerificacao{"FreteNaoNumerico", [](auto &tela) { texto(tela, "edtValorFrete", QStringLiteral("quinze")); },
                         QStringLiteral("O valor do frete está inválido."), "edtValorFrete"},
-        CasoVerificacao{"CNPJTransportadoraInvalido", [](auto &t) { texto(t, "edtCNPJTrans", QStringLiteral("12.345.678/0001-00")); },
+        CasoVerificacao{"CNPJTransportadoraInvalido", [](auto &tela) { texto(tela, "edtCNPJTrans", QStringLiteral("12.345.678/0001-00")); },
                         QStringLiteral("CNPJ ou CPF da transportadora inválido!"), "edtCNPJTrans"},
         CasoVerificacao{"SemModalidadeDeFrete",
-                        [](auto &t) {
-                            QButtonGroup *grupo = t.rbFrete(0)->group();
+                        [](auto &tela) {
+                            QButtonGroup *grupo = tela.rbFrete(0)->group();
                             grupo->setExclusive(false);
                             for (int i = 0; i < 4; ++i)
-                                t.rbFrete(i)->setChecked(false);
+                                tela.rbFrete(i)->setChecked(false);
                             grupo->setExclusive(true);
                         },
                         QStringLiteral("Selecione a forma de cobrança do frete (dentro do quadro \"Frete\", campo \"por "
                                        "conta do\")."),
                         ""}),
-    [](const ::testing::TestParamInfo<CasoVerificacao> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoVerificacao> &caso) { return std::string(caso.param.nome); });
 
 // --- Accepted values and the rules between the checks ---------------------------------------------------
 
@@ -323,8 +323,8 @@ TEST_F(EspelhoNota, ALongPhoneIsShownAndKeptWhole)
     tela.rbFrete(freteEmitente)->setChecked(true);
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(DadosEtapa1.AtualizarCliente);
-    EXPECT_EQ(DadosDestinatario.Telefone, telefone);
+    EXPECT_TRUE(EmissaoAtual.DadosEtapa1.AtualizarCliente);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Telefone, telefone);
 }
 
 TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
@@ -343,16 +343,16 @@ TEST_F(EspelhoNota, AValidHeaderFillsTheStepRecordsAndOpensStep2)
     EXPECT_EQ(tela.result(), etapa2Concluida);
     EXPECT_TRUE(respondedor().registros().isEmpty()) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(edicao(tela, "edtRazaoSocial")->text(), QStringLiteral("Comercial Paulista de Papéis Ltda"));
-    EXPECT_EQ(IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a prazo"));
-    EXPECT_EQ(IdentificacaoNFE.NumeroNF, 1);
-    EXPECT_EQ(IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
-    EXPECT_EQ(DadosDestinatario.Nome, QStringLiteral("Comercial Paulista de Papéis Ltda"));
-    EXPECT_EQ(DadosDestinatario.CodMunicipio, 3509502);
-    EXPECT_EQ(DadosDestinatario.CEP, 13015001);
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("1"));
-    EXPECT_EQ(DadosTransporte.Nome, QStringLiteral("Transportes Rápidos"));
-    EXPECT_DOUBLE_EQ(DadosTransporte.pesoBruto, 12.5);
-    EXPECT_EQ(DadosEtapa1.CFOP, QStringLiteral("5102"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NaturezaOP, QStringLiteral("Venda a prazo"));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.NumeroNF, 1);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DadosAdicionais, QStringLiteral("linha 1;linha 2"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.Nome, QStringLiteral("Comercial Paulista de Papéis Ltda"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CodMunicipio, 3509502);
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.CEP, 13015001);
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("1"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.Nome, QStringLiteral("Transportes Rápidos"));
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosTransporte.pesoBruto, 12.5);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.CFOP, QStringLiteral("5102"));
 }
 
 TEST_F(EspelhoNota, ThirtyDaysAgoIsAcceptedAsAnEmissionDateAtMidnight)
@@ -363,7 +363,7 @@ TEST_F(EspelhoNota, ThirtyDaysAgoIsAcceptedAsAnEmissionDateAtMidnight)
     texto(tela, "edtDataEmit", dataRelativa(-30));
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao,
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
               QDateTime(QDate::currentDate().addDays(-30), QTime(0, 0), FusoDoEmitente()));
 }
 
@@ -376,8 +376,10 @@ TEST_F(EspelhoNota, TodaysEmissionTakesTheMomentTheScreenWasShown)
     tela.rbFrete(freteEmitente)->setChecked(true);
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1);
-    EXPECT_EQ(IdentificacaoNFE.DataHoraEmissao, QDateTime(exibicao.date(), QTime(10, 0, 0), FusoDoEmitente()));
-    EXPECT_EQ(IdentificacaoNFE.DataHoraSaida, QDateTime(exibicao.date(), QTime(10, 1, 0), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraEmissao,
+              QDateTime(exibicao.date(), QTime(10, 0, 0), FusoDoEmitente()));
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.DataHoraSaida,
+              QDateTime(exibicao.date(), QTime(10, 1, 0), FusoDoEmitente()));
 }
 
 TEST_F(EspelhoNota, AnExitTimeBeforeTheEmissionIsRefusedAndGetsTheCurrentTime)
@@ -406,7 +408,7 @@ TEST_F(EspelhoNota, ALowerCaseExemptionIsUpperCasedAndPasses)
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(tela.ComboIE()->currentText(), QStringLiteral("ISENTO"));
-    EXPECT_EQ(DadosDestinatario.IE, QStringLiteral("ISENTO"));
+    EXPECT_EQ(EmissaoAtual.DadosDestinatario.IE, QStringLiteral("ISENTO"));
     // Upper-casing is not a change of the customer's data.
     EXPECT_TRUE(tela.chkAtualizarTabCli()->isHidden());
 }
@@ -418,7 +420,7 @@ TEST_F(EspelhoNota, ZeroFreightWithoutAModeChoosesNoFreight)
     tela.btContinuarClick();
     ASSERT_EQ(aberturasEtapa2, 1) << respondedor().textos().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(tela.rbFrete(freteSemFrete)->isChecked());
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("9"));
     EXPECT_TRUE(respondedor().registros().isEmpty());
 }
 
@@ -433,7 +435,7 @@ TEST_F(EspelhoNota, AChangedFreightIsNotedAndTheStepGoesOn)
               QStringList{QStringLiteral("Você alterou o valor do frete, então será necessário atualizar os "
                                          "valores desta venda no software Orvo.")});
     ASSERT_EQ(aberturasEtapa2, 1);
-    EXPECT_DOUBLE_EQ(DadosEtapa1.FreteInformado, 20.0);
+    EXPECT_DOUBLE_EQ(EmissaoAtual.DadosEtapa1.FreteInformado, 20.0);
 }
 
 TEST_F(EspelhoNota, ANoticeAboutTheFreightComesBeforeALaterFailure)
@@ -511,7 +513,7 @@ TEST_F(EspelhoNota, InProductionNoNoticeIsAsked)
     tela.btContinuarClick();
     EXPECT_EQ(perguntas, 0);
     EXPECT_EQ(aberturasEtapa2, 1);
-    EXPECT_EQ(IdentificacaoNFE.TipoAmbienteNFe, taProducao);
+    EXPECT_EQ(EmissaoAtual.IdentificacaoNFE.TipoAmbienteNFe, taProducao);
 }
 
 // --- Other events ----------------------------------------------------------------------------------------------
@@ -555,7 +557,7 @@ TEST_F(EspelhoNota, TheContingencyAndFuelBoxesRecomputeTheNumber)
 TEST_F(EspelhoNota, TheServiceChecksContingencyIsKeptWhenTheScreenIsShown)
 {
     ASSERT_TRUE(sql({QStringLiteral("UPDATE TabConfig2 SET Value='41' WHERE Key='NFe.NumDocHomologacaoSCAN'")}));
-    DadosEtapa1.Contingencia = true;
+    EmissaoAtual.DadosEtapa1.Contingencia = true;
     TfrmEspelhoNota tela;
     Mostra(tela, 2);
     EXPECT_TRUE(tela.chkSVC()->isChecked());

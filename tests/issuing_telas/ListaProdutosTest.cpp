@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  "ERRO: Campo CST está em branco (TfrmProdutosNota.btEmitirNFeClick)"},
         CasoItem{"CSTIPIVazioPassa", Regime::Normal, "IPI_CST", 1, "", {}, true}),
-    [](const ::testing::TestParamInfo<CasoItem> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoItem> &caso) { return std::string(caso.param.nome); });
 
 TEST_F(ListaProdutos, ACfopWithPunctuationReachesTheDriverClean)
 {
@@ -427,17 +427,17 @@ TEST_F(ListaProdutos, CtrlOKeepsPositiveOtherExpensesAndRefusesTheRest)
 
     QTest::keyClick(&tela, Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(perguntas.perguntas, QStringList{QStringLiteral("Emissão de NF-e | Outras Despesas Acessórias: | ")});
-    EXPECT_EQ(OutrasDespesas, Currency::fromDouble(12.5));
+    EXPECT_EQ(EmissaoAtual.OutrasDespesas, Currency::fromDouble(12.5));
     EXPECT_TRUE(tela.lblOutrasDespesas()->isVisible());
     EXPECT_EQ(tela.lblOutrasDespesas()->text(), QStringLiteral("Outras despesas: R$ 12,50"));
 
     tela.FormKeyDown(Qt::Key_O, Qt::ControlModifier); // cancelled: kept
-    EXPECT_EQ(OutrasDespesas, Currency::fromDouble(12.5));
+    EXPECT_EQ(EmissaoAtual.OutrasDespesas, Currency::fromDouble(12.5));
     EXPECT_TRUE(respondedor().registros().isEmpty());
 
     for (int vez = 0; vez < 2; ++vez) {
         tela.FormKeyDown(Qt::Key_O, Qt::ControlModifier);
-        EXPECT_EQ(OutrasDespesas, Currency());
+        EXPECT_EQ(EmissaoAtual.OutrasDespesas, Currency());
         EXPECT_FALSE(tela.lblOutrasDespesas()->isVisible());
     }
     ASSERT_EQ(respondedor().registros().size(), 2);
@@ -481,7 +481,7 @@ TEST_F(ListaProdutos, TheFuelBoxAddsTheAnpColumn)
         EXPECT_EQ(larguras(tela).value(6), 73);
         EXPECT_EQ(coluna(tela, QStringLiteral("cProdANP")), QStringList{QStringLiteral("320102001")});
     }
-    DadosEtapa1.Combustivel = false;
+    EmissaoAtual.DadosEtapa1.Combustivel = false;
     {
         TfrmProdutosNota tela;
         Mostra(tela, 4);
@@ -503,7 +503,7 @@ TEST_F(ListaProdutos, BackLogsAndClearsWhatStep2Kept)
 {
     PreparaPedido(Regime::SimplesNacional, 2);
     Sessao.Certificado.NumeroSerie = QStringLiteral("0123ABCD");
-    OutrasDespesas = Currency::fromInt(5);
+    EmissaoAtual.OutrasDespesas = Currency::fromInt(5);
     TfrmProdutosNota tela;
     Mostra(tela, 2);
     QTest::mouseClick(tela.btVoltar(), Qt::LeftButton);
@@ -513,9 +513,9 @@ TEST_F(ListaProdutos, BackLogsAndClearsWhatStep2Kept)
     EXPECT_TRUE(
         iniciotest::NaOrdem(textoLog(), {QStringLiteral("Usuário clicou no botão VOLTAR do form frmProdutosNota"),
                                          QStringLiteral("Manutenção de reuso")}));
-    EXPECT_EQ(OutrasDespesas, Currency());
+    EXPECT_EQ(EmissaoAtual.OutrasDespesas, Currency());
     EXPECT_TRUE(Sessao.Certificado.NumeroSerie.isEmpty());
-    EXPECT_EQ(DadosEtapa1.FreteInformado, 0.0);
+    EXPECT_EQ(EmissaoAtual.DadosEtapa1.FreteInformado, 0.0);
     EXPECT_EQ(tela.ModeloVisivel()->rowCount(), 0);
 }
 
@@ -605,7 +605,7 @@ TEST_F(ListaProdutos, Step1OpensStep2AndTheDriverClosesBoth)
               (QStringList{QStringLiteral("frmEspelhoNota"), QStringLiteral("frmProdutosNota"), QStringLiteral("2")}));
     ASSERT_EQ(emitidos.size(), 1);
     EXPECT_EQ(emitidos.first().size(), 2);
-    EXPECT_EQ(DadosTransporte.modFrete, QStringLiteral("9"));
+    EXPECT_EQ(EmissaoAtual.DadosTransporte.modFrete, QStringLiteral("9"));
     // Step 2 closed: what it kept is cleared.
     EXPECT_TRUE(textoLog().contains(QStringLiteral("Manutenção de reuso")));
 }
@@ -632,7 +632,7 @@ TEST_F(ListaProdutos, Screenshot)
     PreparaPedido(Regime::Normal, 2);
     TfrmProdutosNota tela;
     Mostra(tela, 2);
-    OutrasDespesas = Currency::fromDouble(7.5);
+    EmissaoAtual.OutrasDespesas = Currency::fromDouble(7.5);
     tela.lblOutrasDespesas()->setText(TextoOutrasDespesas());
     tela.lblOutrasDespesas()->setVisible(true);
     tela.GradeVisivel()->setCurrentIndex(tela.ModeloVisivel()->index(0, 2));

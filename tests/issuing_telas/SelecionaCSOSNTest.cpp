@@ -105,6 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
                                       QTest::keyClick(d, Qt::Key_Escape);
                                   },
                                   -1}),
-    [](const ::testing::TestParamInfo<CasoEscolha> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoEscolha> &caso) { return std::string(caso.param.nome); });
 
 } // namespace

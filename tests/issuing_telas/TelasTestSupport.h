@@ -99,7 +99,7 @@ protected:
     static void ReiniciaSeams()
     {
         LimpaDados(QStringLiteral("4.0.0"));
-        DadosEtapa1 = TDadosEtapa1();
+        EmissaoAtual.DadosEtapa1 = TDadosEtapa1();
         LimpaDadosEtapa2();
         DefineEmissorNFe({});
         DefineConfirmacaoHomologacao({});

@@ -1,10 +1,10 @@
 #pragma once
 // What the operation tests share: tests/e2e's machine with the program started in this process and
 // one note issued (order 1, or more on request), the host rows of the note, and the outside checks of
-// what the operations leave: xmllint against the official layouts, xmlsec1 for the signatures,
-// pdftotext and zbarimg for the event PDF.
+// what the operations leave: zbarimg for the event PDF (xmllint and xmlsec1 through VerificacaoTeste).
 
 #include "tests/e2e/AmbienteE2E.h"
+#include "tests/engine/security/VerificacaoTeste.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -48,16 +48,6 @@ private:
     iniciotest::VariaveisAmbiente m_env;
 };
 
-// A schema with the root elements of an event layout ("leiauteEventoCancNFe_v1.00.xsd"), which the
-// shipped files only declare as types.
-QString SchemaEventos(const char *leiaute);
-// A schema of resources/schemas.
-QString Schema(const char *nome);
-// xmllint's verdict; its output in *saida.
-bool XmllintValida(const QString &xml, const QString &schema, QByteArray *saida = nullptr);
-// xmlsec1's verdict on the first signature of the text, whose signed element is elemento; the
-// certificate must chain to the test CA.
-bool XmlSecAceita(const QString &xml, const char *elemento, QByteArray *saida = nullptr);
 // The bar codes zbarimg reads on the first page of a PDF, as "TYPE:data" lines.
 QStringList CodigosDeBarras(const QString &pdf);
 

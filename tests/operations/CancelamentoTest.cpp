@@ -19,6 +19,7 @@
 #include <QTest>
 
 using namespace opertest;
+using namespace verificacao;
 
 namespace
 {
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cancelamento, Justificativa,
                          ::testing::Values(CasoJustificativa{"vazia", 0, false}, CasoJustificativa{"c14", 14, false},
                                            CasoJustificativa{"c15", 15, true}, CasoJustificativa{"c255", 255, true},
                                            CasoJustificativa{"c256", 256, false}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(Cancelamento, CounterAppearsFromTwoCharacters)
 {
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Cancelamento, Prazo,
                                            CasoPrazo{"h24m10", 24 * 3600 + 600, true},
                                            CasoPrazo{"relogio_atrasado_h23", -23 * 3600, false},
                                            CasoPrazo{"relogio_atrasado_h24m10", -(24 * 3600 + 600), true}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(Cancelamento, SummaryShowsTheOrderKeyWhenItsNumberIsZero)
 {

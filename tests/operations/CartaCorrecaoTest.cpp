@@ -21,6 +21,7 @@
 #include <QTest>
 
 using namespace opertest;
+using namespace verificacao;
 
 namespace
 {
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCorrecao{"c14_depois_de_aparar", QStringLiteral("  ") + QString(14, QLatin1Char('x')), false},
                       CasoCorrecao{"c1000", QString(1000, QLatin1Char('x')), true},
                       CasoCorrecao{"c1001", QString(1001, QLatin1Char('x')), false}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 class CartaCorrecaoE2E : public OperacoesE2E
 {

@@ -220,9 +220,9 @@ TEST_F(ComandoOperacoes, LettersTakeTheNextSequenceAndVoidingKeepsItsLimits)
     EXPECT_EQ(CampoInteiro(cce[1].value(QStringLiteral("NumSeqEvento"))), 2);
     EXPECT_EQ(texto(cce[1].value(QStringLiteral("Correcao"))), QStringLiteral("Peso bruto correto: 20 kg"));
 
-    const auto inutiliza = [&](const QString &inicio, const QString &fim, const QString &usuario) {
+    const auto inutiliza = [&](const QString &primeiro, const QString &ultimo, const QString &usuario) {
         return executa({QStringLiteral("inutilizar"), QStringLiteral("--serie"), QStringLiteral("1"),
-                        QStringLiteral("--inicio"), inicio, QStringLiteral("--fim"), fim,
+                        QStringLiteral("--inicio"), primeiro, QStringLiteral("--fim"), ultimo,
                         QStringLiteral("--justificativa"), QStringLiteral("Numeracao pulada por falha no sistema"),
                         QStringLiteral("--usuario"), usuario});
     };

@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoLote{"101_from_an_earlier_date", 100, 1, {QStringLiteral("10/01/2024")}, true, 101, true},
                       CasoLote{"101_date_question_cancelled", 100, 1, {}, true, 0, false},
                       CasoLote{"101_unreadable_date", 100, 1, {QStringLiteral("31/02/2024")}, true, 0, false}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Gerenciamento, BatchCountsNotesWithoutAddressAndKeepsUnsentNotesForTheNextBatch)
 {

@@ -19,6 +19,7 @@
 #include <QTest>
 
 using namespace opertest;
+using namespace verificacao;
 
 namespace
 {

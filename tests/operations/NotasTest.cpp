@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ChaveDeTeste(31).left(43),
                          {},
                          QStringLiteral("Informe uma chave de acesso válida para pesquisa, contendo 44 números.")}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Notas, SearchSelectionKeepsCancelledNotesOutAndRemembersTheMode)
 {

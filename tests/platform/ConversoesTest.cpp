@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, FormatFloatMascaras,
                                            CasoMascara{"prefixo", "R$ ,0.00", 10, "R$ 10,00"},
                                            CasoMascara{"secao_negativa", "0.00;(0.00)", -3.2, "(3,20)"},
                                            CasoMascara{"secao_zero", "0.00;-0.00;zero", 0, "zero"}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(StrToInt, AcceptsWhatTheOriginalAcceptsAndNamesTheTextOtherwise)
 {
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoDigitado{"percentual", "12%", std::nullopt},
                       CasoDigitado{"espaco_no_meio", "1 234", std::nullopt},
                       CasoDigitado{"ponto_e_virgula_trocados", "1,234.56", std::nullopt}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(NumeroDigitado, ShownInTheOperatorsFormAndReadBack)
 {

@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"quinta_casa_arredonda", "0.00005", true, 1},
                       ParseCase{"negativo", "-1.5", true, -15000}, ParseCase{"vazio", "", false, 0},
                       ParseCase{"dois_separadores", "1.2.3", false, 0}, ParseCase{"letra", "1a", false, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &caso) { return std::string(caso.param.name); });
 
 TEST(Currency, FormatsWithFixedDecimalsRoundingHalfAwayFromZero)
 {

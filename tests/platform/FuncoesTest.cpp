@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoArredonda{"tres_casas_meio", 3, 0.0005, 0.0}, CasoArredonda{"quatro_casas", 4, 1.23456, 1.2346},
         CasoArredonda{"inteiro_intacto", 2, 12.0, 12.0}, CasoArredonda{"padrao_configurado", 0, 0.125, 0.12},
         CasoArredonda{"valor_grande", 2, 123456.785, 123456.78}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(ArredondamentoConfig, ZeroDecimalsUsesTheConfiguredPlaces)
 {
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoTelefone{"dois_numeros", "11 3333-4444 / 11 5555-6666", "1133334444"},
                       CasoTelefone{"zero_oitocentos", "0800 123 4567", "8001234567"},
                       CasoTelefone{"curto", " 3333-4444 ", "33334444"}, CasoTelefone{"vazio", "", ""}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 class FuncoesComLog : public ::testing::Test
 {
@@ -139,16 +139,16 @@ TEST_F(FuncoesComLog, IbptStopsAtTheFirstPositiveRate)
         QStringLiteral("01012100;01;0;Cavalos de corrida;4.20;6.50;18.00;0.00"),
         QStringLiteral("01012100;02;0;Outros;9.99;6.50;18.00;0.00"),
         QStringLiteral("22030000;;0;Cervejas;13.45;15.00;25.00;0.00")};
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("0101.21.00")), 4.2);
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("22030000")), 13.45);
-    EXPECT_TRUE(m_respondedor.registros().isEmpty());
-    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("9999.99.99")), 0);
-    ASSERT_EQ(m_respondedor.registros().size(), 1);
+    QString erro;
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("0101.21.00"), &erro), 4.2);
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("22030000"), &erro), 13.45);
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_DOUBLE_EQ(AliquotaIBPT(tabela, QStringLiteral("9999.99.99"), &erro), 0);
+    EXPECT_TRUE(m_respondedor.registros().isEmpty()) << "the screens show the error";
     EXPECT_EQ(
-        m_respondedor.registros().first().texto,
+        erro,
         QStringLiteral(
             "O sistema não conseguiu encontrar o total aproximado de tributos na tabela do IBPT (NCM 99999999)."));
-    EXPECT_EQ(m_respondedor.registros().first().tipo, 1);
 }
 
 TEST_F(FuncoesComLog, IbptFileIsReadAsWindows1252)

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, ExibeMensagemTipos,
                                            CasoExibe{"pergunta", 3, "", "Confirmação", MB_ICONQUESTION},
                                            CasoExibe{"titulo_proprio", 1, "Falha no envio", "Falha no envio",
                                                      MB_ICONERROR}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 struct CasoCaixa {
     const char *nome;
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoCaixa{"estilo_erro", 16, "", 0, MB_ICONERROR, "ERRO", IDOK},
                       CasoCaixa{"estilo_windows", MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, "", 0,
                                 MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2, "Atenção", IDCANCEL}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST_F(MensagensTest, CaixaMensagemAsksForAttentionAndExibeMensagemDoesNot)
 {

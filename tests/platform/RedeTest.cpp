@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, SNTPRecusa,
                                            CasoRecusa{"nao_sincronizado", 0, 4, true, true},
                                            CasoRecusa{"outra_origem", 2, 4, false, true},
                                            CasoRecusa{"modo_cliente", 2, 3, true, true}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(SNTP, InternetTimeAsksTheServersInTurnAndLogsEach)
 {

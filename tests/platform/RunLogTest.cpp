@@ -4,7 +4,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -143,19 +142,14 @@ TEST_F(RunLogTest, StatusFlagFeedsTheProgressWindow)
     EXPECT_TRUE(conteudo().endsWith("10:42:07 - pelo motor\n"));
 }
 
-TEST_F(RunLogTest, LinesOnAFullSizeLogCostNoMoreThanOnAnEmptyOne)
+TEST_F(RunLogTest, EveryLineLandsOnALogAtTheSizeBound)
 {
+    // What a line costs there is a figure of bench_runlog; here, that every line lands.
     escreveLinhas(runlog::kLimiteLinhas - 1000);
     runlog::Abre();
-    QElapsedTimer relogio;
-    relogio.start();
     for (int i = 0; i < 1000; ++i)
         RegistraLog(QStringLiteral("Consulta: select * from TabEst3a where Controle=%1").arg(i));
-    const qint64 ms = relogio.elapsed();
-    EXPECT_LT(ms, 3000) << "1000 lines took " << ms << " ms";
     EXPECT_EQ(runlog::ContaLinhas(arquivoLog()), runlog::kLimiteLinhas + 2);
-    std::printf("[ medida ] 1000 linhas num log de %lld linhas: %lld ms\n",
-                static_cast<long long>(runlog::kLimiteLinhas), static_cast<long long>(ms));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoIE{"SP_primeiro_digito", "SP", "110.042.490.114", 4},
         CasoIE{"SP_produtor_rural", "SP", "P-01100424.3/002", 4}, CasoIE{"SE", "SE", "27123456-3", 1},
         CasoIE{"TO", "TO", "29022783-6", 1}, CasoIE{"TO_antiga", "TO", "29.01.022783-6", 1}),
-    [](const auto &info) { return std::string(info.param.nome); });
+    [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(InscricaoEstadualRegras, IsentoLengthAndUnknownState)
 {
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CNPJ,
                                            CasoDocumento{"treze_digitos", "1122233300018", false},
                                            CasoDocumento{"quinze_digitos", "112223330001810", false},
                                            CasoDocumento{"vazio", "", false}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 class CPF : public ::testing::TestWithParam<CasoDocumento>
 {
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CPF,
                                            CasoDocumento{"dez_digitos", "1234567890", false},
                                            CasoDocumento{"letra", "123.456.789-0X", false},
                                            CasoDocumento{"vazio", "", false}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 class GTIN : public ::testing::TestWithParam<CasoDocumento>
 {
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Tabela, GTIN,
                                            CasoDocumento{"prefixo_020_reservado", "0201234567899", false},
                                            CasoDocumento{"doze_caracteres", "400638133393", false},
                                            CasoDocumento{"letra", "40063813339A1", false}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 struct CasoCEP {
     const char *nome;
@@ -166,20 +166,30 @@ INSTANTIATE_TEST_SUITE_P(Tabela, CEP,
                                            CasoCEP{"df_segunda_faixa", "73000-000", "DF", 0},
                                            CasoCEP{"goias_entre_faixas_do_df", "72800-000", "GO", 0},
                                            CasoCEP{"uf_desconhecida", "01310-100", "XX", 2}),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(CFOP, AcceptsSalesCodesAndExplainsRefusals)
 {
     RespondedorRoteirizado r;
     RespondedorInstalado instalado(&r);
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("6.102"), true));
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("5102"), true));
-    EXPECT_TRUE(ValidaCFOP(QStringLiteral("7-101"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("51020"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("51a2"), true));
-    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102"), false));
-    EXPECT_EQ(r.textos(),
+    QStringList erros;
+    const auto valida = [&](const char *cfop) {
+        QString erro;
+        const bool ok = ValidaCFOP(QString::fromUtf8(cfop), &erro);
+        EXPECT_EQ(ok, erro.isEmpty()) << cfop;
+        if (!ok)
+            erros << erro;
+        return ok;
+    };
+    EXPECT_TRUE(valida("6.102"));
+    EXPECT_TRUE(valida("5102"));
+    EXPECT_TRUE(valida("7-101"));
+    EXPECT_FALSE(valida("1102"));
+    EXPECT_FALSE(valida("51020"));
+    EXPECT_FALSE(valida("51a2"));
+    EXPECT_FALSE(ValidaCFOP(QStringLiteral("1102")));
+    EXPECT_TRUE(r.registros().isEmpty()) << "the screens show the error";
+    EXPECT_EQ(erros,
               (QStringList{QStringLiteral("O CFOP 1102 não pode ser utilizado para emissão de uma NFe de venda."),
                            QStringLiteral("O CFOP 51020 é inválido. Este campo é composto por 4 números."),
                            QStringLiteral("O CFOP 51a2 é inválido.")}));

@@ -132,4 +132,24 @@ int Ocorrencias(const QString &texto, const QString &procurado)
     return int(texto.count(procurado));
 }
 
+ExecucaoMotorNFe ExecutaMotorNFe(const QStringList &args, const QStringList &semVariaveis)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    for (const QString &v : semVariaveis)
+        env.remove(v);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), args);
+    ExecucaoMotorNFe e;
+    if (!p.waitForFinished(120000))
+        return e;
+    e.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    e.saida = QString::fromUtf8(p.readAllStandardOutput());
+    e.erro = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
 } // namespace apoio

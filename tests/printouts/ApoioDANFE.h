@@ -5,6 +5,7 @@
 #include "engine/model/TNFe.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -38,6 +39,15 @@ QString CodigosDeBarras(const QString &arquivo, int pagina = 1);
 QString CodigosDeBarrasNaFaixa(const QString &arquivo, int topo, int altura, int pagina = 1);
 // Whole content of a file.
 QByteArray LerArquivo(const QString &arquivo);
+
+// A run of the built motornfe as a user starts it: without a display or QT_QPA_PLATFORM (the command
+// chooses offscreen by itself) and without the variables named; codigo -1 when it did not end
+// normally within two minutes.
+struct ExecucaoMotorNFe {
+    int codigo = -1;
+    QString saida, erro;
+};
+ExecucaoMotorNFe ExecutaMotorNFe(const QStringList &args, const QStringList &semVariaveis = {});
 // How many times a text occurs.
 int Ocorrencias(const QString &texto, const QString &procurado);
 

@@ -4,35 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace
 {
 
-struct Execucao {
-    int codigo = -1;
-    QString saida, erro;
-};
-
-Execucao motornfe(const QStringList &args, const QStringList &semVariaveis = {})
+apoio::ExecucaoMotorNFe motornfe(const QStringList &args, const QStringList &semVariaveis = {})
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command chooses offscreen by itself
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    for (const QString &v : semVariaveis)
-        env.remove(v);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), QStringList{QStringLiteral("danfe")} + args);
-    Execucao e;
-    if (!p.waitForFinished(120000))
-        return e;
-    e.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.saida = QString::fromUtf8(p.readAllStandardOutput());
-    e.erro = QString::fromUtf8(p.readAllStandardError());
-    return e;
+    return apoio::ExecutaMotorNFe(QStringList{QStringLiteral("danfe")} + args, semVariaveis);
 }
 
 class ComandoDanfe : public ::testing::Test
@@ -52,7 +31,7 @@ protected:
 TEST_F(ComandoDanfe, PdfRetratoNoArquivoPedido)
 {
     const QString pdf = dir.path() + QStringLiteral("/saida.pdf");
-    const Execucao e = motornfe({xml, QStringLiteral("--pdf"), pdf});
+    const apoio::ExecucaoMotorNFe e = motornfe({xml, QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     EXPECT_EQ(e.saida.trimmed(), pdf);
     const QString t = apoio::TextoPDF(pdf);
@@ -67,7 +46,7 @@ TEST_F(ComandoDanfe, SemXdgRuntimeDirNadaDoQtNaSaidaDeErro)
 {
     const QString pdf = dir.path() + QStringLiteral("/saida.pdf");
     const QStringList semRuntime = {QStringLiteral("XDG_RUNTIME_DIR")};
-    Execucao e = motornfe({xml, QStringLiteral("--pdf"), pdf}, semRuntime);
+    apoio::ExecucaoMotorNFe e = motornfe({xml, QStringLiteral("--pdf"), pdf}, semRuntime);
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     EXPECT_EQ(e.saida.trimmed(), pdf);
     EXPECT_EQ(e.erro, QString()) << e.erro.toStdString();
@@ -82,7 +61,7 @@ TEST_F(ComandoDanfe, SemXdgRuntimeDirNadaDoQtNaSaidaDeErro)
 TEST_F(ComandoDanfe, PastaDeSaidaNomeiaPelaChaveEFormasPaisagemESimplificada)
 {
     const QString pasta = dir.path() + QStringLiteral("/pdfs/");
-    Execucao e = motornfe({xml, QStringLiteral("--pdf"), pasta, QStringLiteral("--paisagem")});
+    apoio::ExecucaoMotorNFe e = motornfe({xml, QStringLiteral("--pdf"), pasta, QStringLiteral("--paisagem")});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     const QString pdf = pasta + QStringLiteral("35240311222333000181550010000001231102030404-nfe.pdf");
     EXPECT_EQ(e.saida.trimmed(), pdf);
@@ -95,7 +74,7 @@ TEST_F(ComandoDanfe, PastaDeSaidaNomeiaPelaChaveEFormasPaisagemESimplificada)
 
 TEST_F(ComandoDanfe, FalhasComMensagemECodigo1)
 {
-    Execucao e = motornfe({xml, QStringLiteral("--impressora"), QStringLiteral("NaoExiste")});
+    apoio::ExecucaoMotorNFe e = motornfe({xml, QStringLiteral("--impressora"), QStringLiteral("NaoExiste")});
     EXPECT_EQ(e.codigo, 1);
     EXPECT_TRUE(e.erro.contains(QStringLiteral("Impressora \"NaoExiste\" não encontrada"))) << e.erro.toStdString();
 

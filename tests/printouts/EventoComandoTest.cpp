@@ -1,5 +1,6 @@
 // motornfe evento and motornfe inutilizacao, run as a user would: the PDF of a stored event (with and
 // without its note) and of a stored voiding, into a file or a folder; usage and file errors.
+#include "ApoioDANFE.h"
 #include "EventoApoio.h"
 
 #include "tests/support/TestSupport.h"
@@ -7,32 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace
 {
 
-struct Execucao {
-    int codigo = -1;
-    QString saida, erro;
-};
-
-Execucao motornfe(const QStringList &args)
+apoio::ExecucaoMotorNFe motornfe(const QStringList &args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the command chooses offscreen by itself
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(RAVENDO_BINARY_DIR "/bin/motornfe"), args);
-    Execucao e;
-    if (!p.waitForFinished(120000))
-        return e;
-    e.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    e.saida = QString::fromUtf8(p.readAllStandardOutput());
-    e.erro = QString::fromUtf8(p.readAllStandardError());
-    return e;
+    return apoio::ExecutaMotorNFe(args);
 }
 
 class ComandoEvento : public ::testing::Test
@@ -54,7 +36,7 @@ public:
 TEST_F(ComandoEvento, CancelamentoComANotaNoArquivoPedido)
 {
     const QString pdf = dir.filePath(QStringLiteral("cancelamento.pdf"));
-    const Execucao e = motornfe(
+    const apoio::ExecucaoMotorNFe e = motornfe(
         {QStringLiteral("evento"), cancelamento, QStringLiteral("--nota"), nota, QStringLiteral("--pdf"), pdf});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     EXPECT_EQ(e.saida, pdf + QLatin1Char('\n'));
@@ -69,7 +51,8 @@ TEST_F(ComandoEvento, CancelamentoComANotaNoArquivoPedido)
 TEST_F(ComandoEvento, SemNotaNumaPastaComONomeDoEvento)
 {
     const QString pasta = dir.filePath(QStringLiteral("pdfs/"));
-    const Execucao e = motornfe({QStringLiteral("evento"), cancelamento, QStringLiteral("--pdf"), pasta});
+    const apoio::ExecucaoMotorNFe e =
+        motornfe({QStringLiteral("evento"), cancelamento, QStringLiteral("--pdf"), pasta});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     const QString esperado = pasta + evento::IdEvento(teCancelamento).mid(2) + QStringLiteral("-procEventoNFe.pdf");
     EXPECT_EQ(e.saida, esperado + QLatin1Char('\n'));
@@ -80,7 +63,8 @@ TEST_F(ComandoEvento, SemNotaNumaPastaComONomeDoEvento)
 
 TEST_F(ComandoEvento, InutilizacaoNumaPasta)
 {
-    const Execucao e = motornfe({QStringLiteral("inutilizacao"), inutilizacao, QStringLiteral("--pdf"), dir.path()});
+    const apoio::ExecucaoMotorNFe e =
+        motornfe({QStringLiteral("inutilizacao"), inutilizacao, QStringLiteral("--pdf"), dir.path()});
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     const QString esperado = dir.filePath(QStringLiteral("35241122233300018155001000000010000000020-procInutNFe.pdf"));
     EXPECT_EQ(e.saida, esperado + QLatin1Char('\n'));
@@ -101,7 +85,7 @@ class ComandoEventoErro : public ComandoEvento, public ::testing::WithParamInter
 
 TEST_P(ComandoEventoErro, MensagemESaida1)
 {
-    const Execucao e = motornfe(GetParam().args(*this));
+    const apoio::ExecucaoMotorNFe e = motornfe(GetParam().args(*this));
     EXPECT_EQ(e.codigo, 1);
     EXPECT_TRUE(e.erro.contains(QString::fromUtf8(GetParam().mensagem))) << e.erro.toStdString();
     EXPECT_TRUE(e.saida.isEmpty());

@@ -533,8 +533,8 @@ TRespostaSim SimuladorSefaz::Atender(const QString &caminho, const QByteArray &c
     if (falhas.vazio) {
         // The envelope and its result element, with nothing inside.
         ConstrutorXml vazio;
-        xmlNode *env = vazio.Raiz("Envelope", kNsSoap12, "soap");
-        vazio.ElementoNs(vazio.Elemento(env, "Body"), "nfeResultMsg", nsServico.toUtf8().constData());
+        xmlNode *raizVazia = vazio.Raiz("Envelope", kNsSoap12, "soap");
+        vazio.ElementoNs(vazio.Elemento(raizVazia, "Body"), "nfeResultMsg", nsServico.toUtf8().constData());
         r.corpo = vazio.Xml();
     }
     if (falhas.malformado)

@@ -110,8 +110,8 @@ TEST_P(ConversaoTabela, CodigoDesconhecidoDaOPrimeiroValorSemSucesso)
 }
 
 INSTANTIATE_TEST_SUITE_P(Enumeracoes, ConversaoTabela, ::testing::ValuesIn(tabelas()),
-                         [](const ::testing::TestParamInfo<TabelaCodigos> &info) {
-                             return info.param.nome + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<TabelaCodigos> &caso) {
+                             return caso.param.nome + "_" + std::to_string(caso.index);
                          });
 
 TEST(ConversaoCSTICMS, ParaCodigoCompartilhaCodigosDasSituacoesEspeciais)
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Faixas, ConversaoVersaoNumero,
                                            CasoVersao{"tres_e_dez", 3.10, ve310},
                                            CasoVersao{"tres_e_noventa", 3.9, ve310}, CasoVersao{"quatro", 4.0, ve400},
                                            CasoVersao{"cinco", 5.0, ve400}),
-                         [](const ::testing::TestParamInfo<CasoVersao> &info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoVersao> &caso) { return std::string(caso.param.nome); });
 
 TEST(ConversaoVersaoNumero, NumeroDeCadaVersao)
 {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Codigos, TveicProdCombDescricao,
                                            CasoComb{"eletrico", "18", "18 - GASOLINA/ELETRICO"},
                                            CasoComb{"fora_da_tabela", "19", "19"}, CasoComb{"zero", "00", "00"},
                                            CasoComb{"nao_numero", "XX", "XX"}, CasoComb{"vazio", "", ""}),
-                         [](const ::testing::TestParamInfo<CasoComb> &info) { return std::string(info.param.nome); });
+                         [](const ::testing::TestParamInfo<CasoComb> &caso) { return std::string(caso.param.nome); });
 
 TNFe documentoDeTresItens()
 {

@@ -1,5 +1,6 @@
 // Signing and checking NF-e, event and voiding documents: what leaves is checked by xmlsec1 too.
 #include "PkiTeste.h"
+#include "VerificacaoTeste.h"
 
 #include "engine/model/EMotorDFeException.h"
 #include "engine/security/TDFeSSL.h"
@@ -36,24 +37,7 @@ const QString kInut = QStringLiteral(
     "<cUF>35</cUF><ano>24</ano><CNPJ>11222333000181</CNPJ><mod>55</mod><serie>1</serie><nNFIni>10</nNFIni>"
     "<nNFFin>20</nNFFin><xJust>Numeracao pulada por falha no sistema</xJust></infInut></inutNFe>");
 
-// xmlsec1's verdict on a signed file: the referenced element is found through its Id attribute and
-// the certificate in KeyInfo must chain to the test CA.
-bool XmlSecAceita(const QString &assinado, const char *elemento, QByteArray *saida = nullptr)
-{
-    QTemporaryDir dir;
-    const QString arquivo = dir.filePath(QStringLiteral("assinado.xml"));
-    testsupport::writeFile(arquivo, assinado.toUtf8());
-    QByteArray out;
-    const int rc = testsupport::runProgram(
-        QStringLiteral("xmlsec1"),
-        {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), pki::Arquivo("ca.crt"),
-         QStringLiteral("--id-attr:Id"),
-         QStringLiteral("http://www.portalfiscal.inf.br/nfe:") + QLatin1String(elemento), arquivo},
-        &out);
-    if (saida)
-        *saida = out;
-    return rc == 0;
-}
+using verificacao::XmlSecAceita;
 
 struct CasoDocumento {
     const char *nome;

@@ -52,6 +52,21 @@ TEST(EnvelopeSoap, ValoresSaoEscapadosEDadosVaoComoEstao)
         << r.toStdString();
 }
 
+TEST(EnvelopeSoap, ParametrosEscapadosComDeclaracao)
+{
+    TEnvelopeSoap e;
+    e.SoapVersion = QStringLiteral("soap");
+    e.SoapEnvelopeAtributtes = {{QStringLiteral("soap"), QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/")}};
+    e.BodyElement = QStringLiteral("Op");
+    e.Servico = QStringLiteral("urn:x/");
+    e.DeclaracaoXml = true;
+    EXPECT_EQ(MontarEnvelopeSoap(e, {{QStringLiteral("A"), QStringLiteral("<1 & \"2\">")}, {QStringLiteral("B"), {}}}),
+              QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                             "<Op xmlns=\"urn:x/\"><A>&lt;1 &amp; &quot;2&quot;&gt;</A><B></B></Op>"
+                             "</soap:Body></soap:Envelope>\n"));
+}
+
 struct CasoAcao {
     const char *nome;
     TLayOut layout;

@@ -78,7 +78,7 @@ TEST(EventoNFe, CartaDeCorrecaoLevaOTextoFixoDeCondicaoDeUso)
     const QString fixo = TextoCondicaoUsoCCe();
     EXPECT_EQ(fixo.size(), 525);
     // The text is one of the two the official schema enumerates (the one without accents).
-    const QString schema = QString::fromUtf8(testsupport::readFile(apoio::Schema("e110110_v1.00.xsd")));
+    const QString schema = QString::fromUtf8(testsupport::readFile(verificacao::Schema("e110110_v1.00.xsd")));
     EXPECT_TRUE(schema.contains(QStringLiteral("<xs:enumeration value=\"") + fixo + QStringLiteral("\"/>")));
 
     TDetEvento d;
@@ -272,8 +272,8 @@ TEST_P(EventoAssinado, ValidoNoSchemaENoXmlsec1ELidoDeVolta)
     auto ssl = pki::FacadeEmpresa();
     const QString assinado = ssl->Assinar(ev.XML(), QStringLiteral("evento"), QStringLiteral("infEvento"));
     QByteArray saida;
-    EXPECT_TRUE(apoio::XmllintValida(assinado, apoio::Schema(c.schemaLote), &saida)) << saida.toStdString();
-    EXPECT_TRUE(apoio::XmlSecAceita(assinado, "infEvento", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmllintValida(assinado, verificacao::Schema(c.schemaLote), &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(assinado, "infEvento", &saida)) << saida.toStdString();
     QString msg;
     EXPECT_TRUE(ssl->VerificarAssinatura(assinado, msg, QStringLiteral("infEvento"))) << msg.toStdString();
 
@@ -281,7 +281,8 @@ TEST_P(EventoAssinado, ValidoNoSchemaENoXmlsec1ELidoDeVolta)
     const QRegularExpression det(QStringLiteral("<detEvento versao=\"1.00\">(.*)</detEvento>"));
     const QString detalhe = QStringLiteral("<detEvento versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
                             det.match(assinado).captured(1) + QStringLiteral("</detEvento>");
-    EXPECT_TRUE(apoio::XmllintValida(detalhe, apoio::Schema(c.schemaDetalhe), &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmllintValida(detalhe, verificacao::Schema(c.schemaDetalhe), &saida))
+        << saida.toStdString();
 
     // Read back: the event's fields and its signature.
     TRetEventoNFe lido;
@@ -306,7 +307,7 @@ TEST_P(EventoAssinado, ValidoNoSchemaENoXmlsec1ELidoDeVolta)
     ASSERT_EQ(denovo.Evento.Count(), 1);
     EXPECT_EQ(denovo.Evento[0].InfEvento.detEvento.xCondUso(), TextoCondicaoUsoCCe());
     ASSERT_TRUE(denovo.GerarXML()) << denovo.Gerador.ListaDeAlertas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(apoio::XmlSecAceita(denovo.XML(), "infEvento", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(denovo.XML(), "infEvento", &saida)) << saida.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,10 +335,10 @@ TEST(EventoProcessado, MontadoDoEventoAssinadoEDoRetorno)
                                                "xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">")))
         << proc.toStdString();
     QByteArray saida;
-    EXPECT_TRUE(apoio::XmllintValida(proc, apoio::SchemaEventos("leiauteEventoCancNFe_v1.00.xsd"), &saida))
+    EXPECT_TRUE(verificacao::XmllintValida(proc, verificacao::SchemaEventos("leiauteEventoCancNFe_v1.00.xsd"), &saida))
         << saida.toStdString() << proc.toStdString();
     // The emitter's signature still holds inside the processed event.
-    EXPECT_TRUE(apoio::XmlSecAceita(proc, "infEvento", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(proc, "infEvento", &saida)) << saida.toStdString();
 
     TEventoNFe lido;
     ASSERT_TRUE(lido.LerXMLFromString(proc));

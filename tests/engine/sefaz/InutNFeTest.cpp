@@ -107,16 +107,17 @@ TEST(InutNFe, AssinadaValidaNoSchemaENoXmlsec1EProcessadaComORetorno)
     auto ssl = pki::FacadeEmpresa();
     const QString assinado = ssl->Assinar(i.XML(), QStringLiteral("inutNFe"), QStringLiteral("infInut"));
     QByteArray saida;
-    EXPECT_TRUE(apoio::XmllintValida(assinado, apoio::Schema("inutNFe_v4.00.xsd"), &saida)) << saida.toStdString();
-    EXPECT_TRUE(apoio::XmlSecAceita(assinado, "infInut", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmllintValida(assinado, verificacao::Schema("inutNFe_v4.00.xsd"), &saida))
+        << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(assinado, "infInut", &saida)) << saida.toStdString();
     QString msg;
     EXPECT_TRUE(ssl->VerificarAssinatura(assinado, msg, QStringLiteral("infInut"))) << msg.toStdString();
 
     const QString proc =
         GerarXMLProcInutNFe(QStringLiteral("4.00"), assinado, apoio::Dado("retornos/retInutNFe-102.xml"));
-    EXPECT_TRUE(apoio::XmllintValida(proc, apoio::Schema("procInutNFe_v4.00.xsd"), &saida))
+    EXPECT_TRUE(verificacao::XmllintValida(proc, verificacao::Schema("procInutNFe_v4.00.xsd"), &saida))
         << saida.toStdString() << proc.toStdString();
-    EXPECT_TRUE(apoio::XmlSecAceita(proc, "infInut", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(proc, "infInut", &saida)) << saida.toStdString();
 
     // Read back: the request, its signature and the answer.
     TinutNFe lida;
@@ -142,7 +143,7 @@ TEST(InutNFe, AssinadaValidaNoSchemaENoXmlsec1EProcessadaComORetorno)
 
     // Written again from what was read, the signature still holds.
     ASSERT_TRUE(lida.GerarXML());
-    EXPECT_TRUE(apoio::XmlSecAceita(lida.XML(), "infInut", &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmlSecAceita(lida.XML(), "infInut", &saida)) << saida.toStdString();
 }
 
 TEST(InutNFe, PedidoSemRespostaELidoSemStatus)

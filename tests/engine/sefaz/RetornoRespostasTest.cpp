@@ -83,7 +83,7 @@ TEST_P(RetornoSefaz, StatusEMotivoLidosDaRespostaValida)
     ASSERT_FALSE(texto.isEmpty());
     QByteArray saida;
     // The fixture is what SEFAZ would send: valid against the official schema of the answer.
-    EXPECT_TRUE(apoio::XmllintValida(texto, c.schema, &saida)) << saida.toStdString();
+    EXPECT_TRUE(verificacao::XmllintValida(texto, c.schema, &saida)) << saida.toStdString();
 
     const Lido l = c.ler(texto);
     EXPECT_TRUE(l.ok);
@@ -91,40 +91,40 @@ TEST_P(RetornoSefaz, StatusEMotivoLidosDaRespostaValida)
     EXPECT_EQ(l.xMotivo, QString::fromUtf8(c.xMotivo));
 }
 
-const QString kEventos = apoio::SchemaEventos("leiauteEvento_v1.00.xsd");
+const QString kEventos = verificacao::SchemaEventos("leiauteEvento_v1.00.xsd");
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, RetornoSefaz,
-    ::testing::Values(CasoRetorno{"status_107", "retornos/retConsStatServ-107.xml", LerStatus,
-                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 107, "Serviço em Operação"},
-                      CasoRetorno{"status_108", "retornos/retConsStatServ-108.xml", LerStatus,
-                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 108,
-                                  "Serviço Paralisado Momentaneamente (curto prazo)"},
-                      CasoRetorno{"status_109", "retornos/retConsStatServ-109.xml", LerStatus,
-                                  apoio::Schema("retConsStatServ_v4.00.xsd"), 109, "Serviço Paralisado sem Previsão"},
-                      CasoRetorno{"lote_103", "retornos/retEnviNFe-103.xml", LerEnvio,
-                                  apoio::Schema("retEnviNFe_v4.00.xsd"), 103, "Lote recebido com sucesso"},
-                      CasoRetorno{"lote_225", "retornos/retEnviNFe-225.xml", LerEnvio,
-                                  apoio::Schema("retEnviNFe_v4.00.xsd"), 225,
-                                  "Rejeição: Falha no Schema XML do lote de NFe"},
-                      CasoRetorno{"recibo_104", "retornos/retConsReciNFe-104.xml", LerRecibo,
-                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 104, "Lote processado"},
-                      CasoRetorno{"recibo_105", "retornos/retConsReciNFe-105.xml", LerRecibo,
-                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 105, "Lote em processamento"},
-                      CasoRetorno{"recibo_106", "retornos/retConsReciNFe-106.xml", LerRecibo,
-                                  apoio::Schema("retConsReciNFe_v4.00.xsd"), 106, "Lote não localizado"},
-                      CasoRetorno{"situacao_100", "retornos/retConsSitNFe-100.xml", LerSituacao,
-                                  apoio::Schema("retConsSitNFe_v4.00.xsd"), 100, "Autorizado o uso da NF-e"},
-                      CasoRetorno{"situacao_101_eventos", "retornos/retConsSitNFe-101-eventos.xml", LerSituacao,
-                                  apoio::Schema("retConsSitNFe_v4.00.xsd"), 101, "Cancelamento de NF-e homologado"},
-                      CasoRetorno{"evento_135", "retornos/retEnvEvento-135.xml", LerEvento, kEventos, 128,
-                                  "Lote de Evento Processado"},
-                      CasoRetorno{"evento_573", "retornos/retEnvEvento-573.xml", LerEvento, kEventos, 128,
-                                  "Lote de Evento Processado"},
-                      CasoRetorno{"evento_215", "retornos/retEnvEvento-215.xml", LerEvento, kEventos, 215,
-                                  "Rejeição: Falha no schema XML"},
-                      CasoRetorno{"inutilizacao_102", "retornos/retInutNFe-102.xml", LerInut,
-                                  apoio::Schema("retInutNFe_v4.00.xsd"), 102, "Inutilização de número homologado"}),
+    ::testing::Values(
+        CasoRetorno{"status_107", "retornos/retConsStatServ-107.xml", LerStatus,
+                    verificacao::Schema("retConsStatServ_v4.00.xsd"), 107, "Serviço em Operação"},
+        CasoRetorno{"status_108", "retornos/retConsStatServ-108.xml", LerStatus,
+                    verificacao::Schema("retConsStatServ_v4.00.xsd"), 108,
+                    "Serviço Paralisado Momentaneamente (curto prazo)"},
+        CasoRetorno{"status_109", "retornos/retConsStatServ-109.xml", LerStatus,
+                    verificacao::Schema("retConsStatServ_v4.00.xsd"), 109, "Serviço Paralisado sem Previsão"},
+        CasoRetorno{"lote_103", "retornos/retEnviNFe-103.xml", LerEnvio, verificacao::Schema("retEnviNFe_v4.00.xsd"),
+                    103, "Lote recebido com sucesso"},
+        CasoRetorno{"lote_225", "retornos/retEnviNFe-225.xml", LerEnvio, verificacao::Schema("retEnviNFe_v4.00.xsd"),
+                    225, "Rejeição: Falha no Schema XML do lote de NFe"},
+        CasoRetorno{"recibo_104", "retornos/retConsReciNFe-104.xml", LerRecibo,
+                    verificacao::Schema("retConsReciNFe_v4.00.xsd"), 104, "Lote processado"},
+        CasoRetorno{"recibo_105", "retornos/retConsReciNFe-105.xml", LerRecibo,
+                    verificacao::Schema("retConsReciNFe_v4.00.xsd"), 105, "Lote em processamento"},
+        CasoRetorno{"recibo_106", "retornos/retConsReciNFe-106.xml", LerRecibo,
+                    verificacao::Schema("retConsReciNFe_v4.00.xsd"), 106, "Lote não localizado"},
+        CasoRetorno{"situacao_100", "retornos/retConsSitNFe-100.xml", LerSituacao,
+                    verificacao::Schema("retConsSitNFe_v4.00.xsd"), 100, "Autorizado o uso da NF-e"},
+        CasoRetorno{"situacao_101_eventos", "retornos/retConsSitNFe-101-eventos.xml", LerSituacao,
+                    verificacao::Schema("retConsSitNFe_v4.00.xsd"), 101, "Cancelamento de NF-e homologado"},
+        CasoRetorno{"evento_135", "retornos/retEnvEvento-135.xml", LerEvento, kEventos, 128,
+                    "Lote de Evento Processado"},
+        CasoRetorno{"evento_573", "retornos/retEnvEvento-573.xml", LerEvento, kEventos, 128,
+                    "Lote de Evento Processado"},
+        CasoRetorno{"evento_215", "retornos/retEnvEvento-215.xml", LerEvento, kEventos, 215,
+                    "Rejeição: Falha no schema XML"},
+        CasoRetorno{"inutilizacao_102", "retornos/retInutNFe-102.xml", LerInut,
+                    verificacao::Schema("retInutNFe_v4.00.xsd"), 102, "Inutilização de número homologado"}),
     [](const ::testing::TestParamInfo<CasoRetorno> &i) { return std::string(i.param.nome); });
 
 TEST(RetornoStatus, TodosOsCamposDaResposta)

@@ -7,7 +7,6 @@
 #include "tests/engine/security/PkiTeste.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -220,19 +219,14 @@ TEST(NotaBase, SaiSemAlertas)
     EXPECT_TRUE(n.alertas.isEmpty()) << n.alertas.join(QLatin1Char('\n')).toStdString();
 }
 
-// Measure: generating the 990-item note (the largest the layout allows).
-TEST(Desempenho, Nota990ItensGeradaRapido)
+// The 990-item note (the largest the layout allows) is written whole; how long it takes is a figure
+// of bench_engine (Escrever/990).
+TEST(NotaGrande, Nota990ItensEscritaInteira)
 {
     TNFe nfe;
     notasteste::PreencherNotaComItens(nfe, 990);
-    QElapsedTimer t;
-    t.start();
     const escritor::Resultado r = escritor::Gerar(nfe);
-    const qint64 ms = t.elapsed();
-    std::printf("[ medida ] nota de 990 itens: %lld ms, %lld bytes\n", static_cast<long long>(ms),
-                static_cast<long long>(r.xml.toUtf8().size()));
     EXPECT_EQ(r.xml.count(QLatin1String("<det nItem=")), 990);
-    EXPECT_LT(ms, 5000);
 }
 
 } // namespace

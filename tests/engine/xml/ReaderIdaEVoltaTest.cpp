@@ -48,8 +48,8 @@ std::vector<notasteste::Variante> todasAsNotas()
 }
 
 INSTANTIATE_TEST_SUITE_P(Notas, ReaderIdaEVolta, ::testing::ValuesIn(todasAsNotas()),
-                         [](const ::testing::TestParamInfo<notasteste::Variante> &info) {
-                             return info.param.nome + "_" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<notasteste::Variante> &caso) {
+                             return caso.param.nome + "_" + std::to_string(caso.index);
                          });
 
 TEST(ReaderIdaEVoltaItens, NoveCentosENoventaItensNaOrdem)

@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                  dbiPrecoTabelado},
         CasoIcms{"sn_vazio", "<ICMSSN><orig>0</orig><CSOSN>0</CSOSN></ICMSSN>", cstVazio, csosnVazio, dbiNenhum},
         CasoIcms{"cst_desconhecido", "<ICMS99><orig>0</orig><CST>99</CST></ICMS99>", cstVazio, csosnVazio, dbiNenhum}),
-    [](const ::testing::TestParamInfo<CasoIcms> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoIcms> &caso) { return std::string(caso.param.nome); });
 
 TEST(ReaderDocumento, Versao310LePagamentosDiretosEIgnoraCamposDe400)
 {
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoNaoLido{
                           "versao_nao_numero",
                           "<NFe><infNFe versao=\"quatro\" Id=\"NFe1\"><ide><natOp>X</natOp></ide></infNFe></NFe>"}),
-    [](const ::testing::TestParamInfo<CasoNaoLido> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoNaoLido> &caso) { return std::string(caso.param.nome); });
 
 // Texts that cannot be read at all: an exception of the engine with a clear text.
 struct CasoQuebrado {
@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoQuebrado{"entidade_nao_declarada",
                      "<NFe><infNFe versao=\"4.00\" Id=\"NFe1\"><emit><xNome>&x;</xNome></emit></infNFe></NFe>",
                      "Erro ao ler o XML da NF-e: "}),
-    [](const ::testing::TestParamInfo<CasoQuebrado> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoQuebrado> &caso) { return std::string(caso.param.nome); });
 
 TEST(ReaderDocumento, MensagemDeErroTrazALinha)
 {

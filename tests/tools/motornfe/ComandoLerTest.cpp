@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "<!DOCTYPE NFe [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><NFe><infNFe versao=\"4.00\" "
                   "Id=\"NFe1\"><emit><xNome>&x;</xNome></emit></infNFe></NFe>",
                   "declaração DOCTYPE não é permitida"}),
-    [](const ::testing::TestParamInfo<CasoFalha> &info) { return std::string(info.param.nome); });
+    [](const ::testing::TestParamInfo<CasoFalha> &caso) { return std::string(caso.param.nome); });
 
 // A file far larger than any NF-e is refused by size, before it is parsed, by every command that reads
 // XML from a file.

@@ -307,7 +307,7 @@ TEST_P(RejeicaoNota, SynchronousAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulador, RejeicaoNota, ::testing::ValuesIn(kCasosNota),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST_F(Simulador, BatchSchemaFailureIsRefusedWholeWith215)
 {
@@ -578,7 +578,7 @@ TEST_P(InterpretacaoFalhas, Body)
 }
 
 INSTANTIATE_TEST_SUITE_P(Simulador, InterpretacaoFalhas, ::testing::ValuesIn(kCasosFalha),
-                         [](const auto &info) { return std::string(info.param.nome); });
+                         [](const auto &caso) { return std::string(caso.param.nome); });
 
 TEST(SimuladorTabela, EveryPlaceAndEnvironmentPointsAtTheServer)
 {
