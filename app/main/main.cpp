@@ -51,8 +51,6 @@ void InstalaTelas()
     DefineAcoesMenu(std::move(acoes));
     InstalaTelasGerenciamento();
 
-    // Option 3 of the issuing dialog: the sale screen of the point of sale.
-    DefineTelaVenda([] { pos::TfrmVenda::Executa(); });
     pos::DefineTerminalCartao(pos::TerminalPGWeb());
 
     InstalaTelaConfiguracoes();
@@ -72,6 +70,8 @@ void InstalaTelas()
     }
     // What the order choice of button 1 hands work to besides step 1.
     emissao.ImpressaoDANFe = [](int nota) { MostraImprimeDanfe(nota); };
+    // Option 3 of the issuing dialog: the sale screen of the point of sale.
+    emissao.TelaVenda = [] { pos::TfrmVenda::Executa(); };
     DefineGanchosEmissao(std::move(emissao));
 }
 
