@@ -112,7 +112,7 @@ protected:
         vendatest::AmbienteVenda::SetUp();
         if (HasFatalFailure())
             return;
-        DefineEtapa1([] { EmiteNFeDesassistida(Sessao.ControleEst3a); });
+        GanchosEmissao().Etapa1 = [] { EmiteNFeDesassistida(Sessao.ControleEst3a); };
         ConfiguracoesEstacao.VendaLancarNoCaixa = true;
         ConfiguracoesEstacao.VendaCx2 = QStringLiteral("3");
         ConfiguracoesEstacao.VendaCx3 = QStringLiteral("1");
@@ -140,7 +140,7 @@ protected:
     void TearDown() override
     {
         tela.reset();
-        DefineEtapa1({});
+        GanchosEmissao().Etapa1 = {};
         vendatest::AmbienteVenda::TearDown();
     }
 
