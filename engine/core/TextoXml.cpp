@@ -46,14 +46,16 @@ QString ConverteXMLtoNativeString(const QString &xml)
 
 bool XmlEstaAssinado(const QString &xml)
 {
-    // Walks from one '<' to the next (a fast character search) and compares only where an 's' follows:
-    // a case-insensitive substring search over a whole note costs several times more.
+    // One plain pass over the characters, comparing only where "<s" or "<S" stands: a note has a '<'
+    // every few characters, so a library search per '<' (or a case-insensitive substring search) costs
+    // several times more.
     static const QLatin1String nome("signature");
-    const QStringView v(xml);
-    for (qsizetype p = v.indexOf(QLatin1Char('<')); p >= 0; p = v.indexOf(QLatin1Char('<'), p + 1)) {
-        if (p + 1 >= v.size() || (v[p + 1] != QLatin1Char('s') && v[p + 1] != QLatin1Char('S')))
+    const auto *d = reinterpret_cast<const char16_t *>(xml.utf16());
+    const qsizetype n = xml.size();
+    for (qsizetype p = 0; p + 1 < n; ++p) {
+        if (d[p] != u'<' || (d[p + 1] | 0x20) != u's')
             continue;
-        if (v.mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
+        if (QStringView(xml).mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
