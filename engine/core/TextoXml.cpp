@@ -13,7 +13,13 @@ QString ConverteXMLtoUTF8(const QString &xml)
 {
     if (XmlEhUTF8(xml))
         return xml;
-    return CUTF8DeclaracaoXML() + xml;
+    // Of the exact size: a whole note is copied here, and a grown buffer would be up to twice the text.
+    const QString declaracao = CUTF8DeclaracaoXML();
+    QString r;
+    r.reserve(declaracao.size() + xml.size());
+    r += declaracao;
+    r += xml;
+    return r;
 }
 
 QString ObtemDeclaracaoXML(const QString &xml)

@@ -288,6 +288,32 @@ TEST(CanonicoDireto, SubarvoreExcluidaFicaDeFora)
     EXPECT_FALSE(xmllib::CanonizarDireto(xmllib::BuscarElemento(sig, "c"), sig, &direto));
 }
 
+// The signer takes the unsigned text over; when signing fails there (here: the certificate cannot be
+// read when the key is first needed, inside the signer), the note still holds its unsigned text, and the error is the
+// signer's.
+TEST(PipelineAssinaturaFalhaNaAssinatura, NotaGuardaOTextoSemAssinatura)
+{
+    Motor m;
+    m.motor.Configuracoes().Certificados.SetArquivoPFX(m.dir.path() + QStringLiteral("/nao-existe.pfx"));
+    // A hook that leaves the text as it is: the certificate is first needed inside the signer.
+    m.motor.SSL().AntesDeAssinar = [](const QString &xml, const QString &, const QString &) { return xml; };
+    NotaFiscal *n = m.nota({"itens_2", [](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, 2); }});
+    const QString semAssinatura = n->GerarXML();
+    ASSERT_FALSE(semAssinatura.isEmpty());
+    const QString alertas = n->Alertas;
+    QString mensagem;
+    try {
+        n->Assinar();
+        FAIL() << "assinou sem certificado";
+    } catch (const EMotorDFeException &e) {
+        mensagem = e.mensagem();
+    }
+    EXPECT_FALSE(mensagem.isEmpty());
+    EXPECT_EQ(n->XMLOriginal(), semAssinatura);
+    EXPECT_TRUE(n->XMLAssinadoAtual().isEmpty());
+    EXPECT_EQ(n->Alertas, alertas);
+}
+
 struct CasoSerial {
     const char *nome;
     const char *xml;
