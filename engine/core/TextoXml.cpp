@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool XmlEhUTF8(const QString &xml)
 {
     const QString inicio = xml.left(50).toLower();
@@ -52,17 +54,25 @@ QString ConverteXMLtoNativeString(const QString &xml)
 
 bool XmlEstaAssinado(const QString &xml)
 {
-    // One plain pass over the characters, comparing only where "<s" or "<S" stands: a note has a '<'
-    // every few characters, so a library search per '<' (or a case-insensitive substring search) costs
-    // several times more.
+    // The text is walked in blocks with no early exit inside a block (a loop the compiler turns into
+    // vector code), and only a block where "<s" or "<S" stands is looked at closely: a note has a '<'
+    // every few characters, so a library search per '<' (or a case-insensitive substring search)
+    // costs several times more.
     static const QLatin1String nome("signature");
     const auto *d = reinterpret_cast<const char16_t *>(xml.utf16());
     const qsizetype n = xml.size();
-    for (qsizetype p = 0; p + 1 < n; ++p) {
-        if (d[p] != u'<' || (d[p + 1] | 0x20) != u's')
+    constexpr qsizetype kBloco = 64;
+    for (qsizetype inicio = 0; inicio + 1 < n; inicio += kBloco) {
+        const qsizetype fim = std::min(n - 1, inicio + kBloco);
+        unsigned candidato = 0;
+        for (qsizetype p = inicio; p < fim; ++p)
+            candidato |= unsigned(d[p] == u'<') & unsigned((d[p + 1] | 0x20) == u's');
+        if (!candidato)
             continue;
-        if (QStringView(xml).mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
-            return true;
+        for (qsizetype p = inicio; p < fim; ++p)
+            if (d[p] == u'<' && (d[p + 1] | 0x20) == u's' &&
+                QStringView(xml).mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
+                return true;
     }
     return false;
 }
