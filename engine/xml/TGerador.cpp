@@ -393,18 +393,27 @@ void TGerador::identar()
         ArquivoFormatoXML += QString(Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao, QLatin1Char(' '));
 }
 
-static bool comecaComAlgum(QStringView texto, const QString &lista)
+bool TGerador::ListaPrefixos::comecaComAlgum(QStringView texto, const QString &lista)
 {
-    // Called for every group written: the "|"-separated list is walked in place, without copies.
-    const QStringView l(lista);
-    for (qsizetype i = 0; i < l.size();) {
-        qsizetype fim = posicao(l, u'|', i);
-        if (fim < 0)
-            fim = l.size();
-        if (fim > i && texto.startsWith(l.sliced(i, fim - i)))
-            return true;
-        i = fim + 1;
+    // Called for every group written: the list is split once, and again only when it was replaced.
+    // The same data (a literal has no shared block, so the data itself is compared): m_fonte holds
+    // a reference, so a list changed in place or replaced has data of its own.
+    if (lista.constData() != m_fonte.constData() || lista.size() != m_fonte.size()) {
+        m_fonte = lista;
+        m_prefixos.clear();
+        const QStringView l(m_fonte);
+        for (qsizetype i = 0; i < l.size();) {
+            qsizetype fim = posicao(l, u'|', i);
+            if (fim < 0)
+                fim = l.size();
+            if (fim > i)
+                m_prefixos.push_back(l.sliced(i, fim - i));
+            i = fim + 1;
+        }
     }
+    for (const QStringView prefixo : m_prefixos)
+        if (texto.size() >= prefixo.size() && texto.front() == prefixo.front() && texto.startsWith(prefixo))
+            return true;
     return false;
 }
 
@@ -425,7 +434,7 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
     const QStringView semBarra = fecha ? QStringView(tag).mid(1) : QStringView(tag);
     IDNivel = id.toUpper();
 
-    if (!comecaComAlgum(semBarra, TagsIgnorarNivel)) {
+    if (!m_ignorarNivel.comecaComAlgum(semBarra, TagsIgnorarNivel)) {
         if (!fecha) {
             m_tagNivel += QLatin1Char('<');
             m_tagNivel += semBarra;
@@ -455,7 +464,7 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
             acrescentar(ArquivoFormatoXML, u'<', Prefixo, semBarra, u'>');
     };
     if (Opcoes.IdentarXML && identarGrupo) {
-        const bool ignorar = comecaComAlgum(semBarra, TagsIgnorarIdentacao);
+        const bool ignorar = m_ignorarIdentacao.comecaComAlgum(semBarra, TagsIgnorarIdentacao);
         if (fecha || ignorar)
             Opcoes.NivelIdentacao = std::max(0, Opcoes.NivelIdentacao - 1);
         identar();

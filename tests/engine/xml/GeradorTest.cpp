@@ -116,6 +116,26 @@ TEST(Gerador, AlertaDeCampoObrigatorioTrazNivelDoGrupo)
     EXPECT_EQ(g.IDNivel, QString());
 }
 
+// The list of groups left out of the level is read again when it is changed between groups, in place
+// or replaced.
+TEST(Gerador, ListaDeGruposIgnoradosTrocadaEntreGrupos)
+{
+    TGerador g;
+    g.TagsIgnorarNivel = QStringLiteral("|a|");
+    g.wGrupo(QStringLiteral("a"));
+    g.wGrupo(QStringLiteral("b"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b>"));
+    g.TagsIgnorarNivel += QStringLiteral("c|");
+    g.wGrupo(QStringLiteral("c"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b>"));
+    g.TagsIgnorarNivel = QStringLiteral("|b|");
+    g.wGrupo(QStringLiteral("a x=\"1\""));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b><a x=\"1\">"));
+    g.TagsIgnorarNivel.clear();
+    g.wGrupo(QStringLiteral("c"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b><a x=\"1\"><c>"));
+}
+
 TEST(Gerador, FechamentoTiraDoNivelOGrupoDeMesmoNome)
 {
     TGerador g;
