@@ -213,10 +213,19 @@ void NotaFiscal::Assinar()
     TConfiguracoesNFe &c = m.Configuracoes();
     if (!m.SSL().AntesDeAssinar)
         m.SSL().ValidarCNPJCertificado(NFe.Emit.CNPJCPF);
-    const QString xml = GerarXML();
+    GerarXML();
+    // The unsigned text is handed to the signer, which lets it go once parsed (a large note's text is
+    // not held beside its tree). When signing fails the writer gives the same text again.
+    QString xml = std::exchange(FXMLOriginal, QString());
     // The signer's tree is kept for the validation that follows, which then needs no second parse.
     xmllib::DocPtr arvore;
-    const QString assinado = m.SSL().AssinarArvore(xml, QStringLiteral("NFe"), QStringLiteral("infNFe"), &arvore);
+    QString assinado;
+    try {
+        assinado = m.SSL().AssinarArvore(std::move(xml), QStringLiteral("NFe"), QStringLiteral("infNFe"), &arvore);
+    } catch (...) {
+        GerarXML();
+        throw;
+    }
     FXMLOriginal = ConverteXMLtoUTF8(assinado);
     FXMLAssinado = FXMLOriginal;
     FArvoreAssinada = std::move(arvore);

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool XmlEhUTF8(const QString &xml)
 {
     const QString inicio = xml.left(50).toLower();
@@ -13,7 +15,13 @@ QString ConverteXMLtoUTF8(const QString &xml)
 {
     if (XmlEhUTF8(xml))
         return xml;
-    return CUTF8DeclaracaoXML() + xml;
+    // Of the exact size: a whole note is copied here, and a grown buffer would be up to twice the text.
+    const QString declaracao = CUTF8DeclaracaoXML();
+    QString r;
+    r.reserve(declaracao.size() + xml.size());
+    r += declaracao;
+    r += xml;
+    return r;
 }
 
 QString ObtemDeclaracaoXML(const QString &xml)
@@ -46,15 +54,25 @@ QString ConverteXMLtoNativeString(const QString &xml)
 
 bool XmlEstaAssinado(const QString &xml)
 {
-    // Walks from one '<' to the next (a fast character search) and compares only where an 's' follows:
-    // a case-insensitive substring search over a whole note costs several times more.
+    // The text is walked in blocks with no early exit inside a block (a loop the compiler turns into
+    // vector code), and only a block where "<s" or "<S" stands is looked at closely: a note has a '<'
+    // every few characters, so a library search per '<' (or a case-insensitive substring search)
+    // costs several times more.
     static const QLatin1String nome("signature");
-    const QStringView v(xml);
-    for (qsizetype p = v.indexOf(QLatin1Char('<')); p >= 0; p = v.indexOf(QLatin1Char('<'), p + 1)) {
-        if (p + 1 >= v.size() || (v[p + 1] != QLatin1Char('s') && v[p + 1] != QLatin1Char('S')))
+    const auto *d = reinterpret_cast<const char16_t *>(xml.utf16());
+    const qsizetype n = xml.size();
+    constexpr qsizetype kBloco = 64;
+    for (qsizetype inicio = 0; inicio + 1 < n; inicio += kBloco) {
+        const qsizetype fim = std::min(n - 1, inicio + kBloco);
+        unsigned candidato = 0;
+        for (qsizetype p = inicio; p < fim; ++p)
+            candidato |= unsigned(d[p] == u'<') & unsigned((d[p + 1] | 0x20) == u's');
+        if (!candidato)
             continue;
-        if (v.mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
-            return true;
+        for (qsizetype p = inicio; p < fim; ++p)
+            if (d[p] == u'<' && (d[p + 1] | 0x20) == u's' &&
+                QStringView(xml).mid(p + 1, nome.size()).compare(nome, Qt::CaseInsensitive) == 0)
+                return true;
     }
     return false;
 }

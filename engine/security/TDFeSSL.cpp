@@ -468,7 +468,7 @@ QString TDFeSSL::Assinar(const QString &ConteudoXML, const QString &docElement, 
                          IdAttr);
 }
 
-QString TDFeSSL::AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+QString TDFeSSL::AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
                                xmllib::DocPtr *arvore, const QString &SignatureNode, const QString &SelectionNamespaces,
                                const QString &IdSignature, const QString &IdAttr)
 {
@@ -480,7 +480,7 @@ QString TDFeSSL::AssinarArvore(const QString &ConteudoXML, const QString &docEle
         if (alterado != ConteudoXML)
             return alterado;
     }
-    QString assinado = FSSLXmlSignClass->AssinarArvore(ConteudoXML, docElement, infElement, SignatureNode,
+    QString assinado = FSSLXmlSignClass->AssinarArvore(std::move(ConteudoXML), docElement, infElement, SignatureNode,
                                                        SelectionNamespaces, IdSignature, IdAttr, arvore);
     if (!declaracao.isEmpty()) {
         const QString atual = TDFeSSLXmlSignLibXml2::DeclaracaoUTF8(assinado);

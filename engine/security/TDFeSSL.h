@@ -151,7 +151,8 @@ public:
     // Assinar that also hands over the tree it signed (left empty when the AntesDeAssinar hook replaced
     // the text or the back-end keeps no tree); ValidarArvore validates such a tree as Validar validates
     // its text, without parsing it again.
-    QString AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+    // The text is taken by value: moved in, the signer lets it go once parsed.
+    QString AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
                           xmllib::DocPtr *arvore, const QString &SignatureNode = {},
                           const QString &SelectionNamespaces = {}, const QString &IdSignature = {},
                           const QString &IdAttr = {});

@@ -23,10 +23,9 @@ bool TDFeSSLXmlSignClass::VerificarAssinatura(const QString &, QString &, const 
     throw EMotorDFeException(QStringLiteral("\"VerificarAssinatura\" não suportado em: ") + className());
 }
 
-QString TDFeSSLXmlSignClass::AssinarArvore(const QString &ConteudoXML, const QString &docElement,
-                                           const QString &infElement, const QString &SignatureNode,
-                                           const QString &SelectionNamespaces, const QString &IdSignature,
-                                           const QString &IdAttr, xmllib::DocPtr *arvore)
+QString TDFeSSLXmlSignClass::AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
+                                           const QString &SignatureNode, const QString &SelectionNamespaces,
+                                           const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore)
 {
     if (arvore)
         arvore->reset();

@@ -24,7 +24,8 @@ public:
     virtual bool Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro);
     // Assinar that also hands over the signed tree (when given and the back-end has one; else it is
     // left empty), and the validation of such a tree, for a caller that validates what it just signed.
-    virtual QString AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+    // The text is taken by value: a caller that moves it in lets the back-end drop it once parsed.
+    virtual QString AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
                                   const QString &SignatureNode, const QString &SelectionNamespaces,
                                   const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore);
     virtual bool ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro);

@@ -200,9 +200,9 @@ QString TDFeSSLXmlSignLibXml2::Assinar(const QString &ConteudoXML, const QString
                          nullptr);
 }
 
-QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const QString &docElement,
-                                             const QString &infElement, const QString &SignatureNode, const QString &,
-                                             const QString &IdSignature, const QString &IdAttr, xmllib::DocPtr *arvore)
+QString TDFeSSLXmlSignLibXml2::AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
+                                             const QString &SignatureNode, const QString &, const QString &IdSignature,
+                                             const QString &IdAttr, xmllib::DocPtr *arvore)
 {
     const bool temDeclaracao = !DeclaracaoUTF8(ConteudoXML).isEmpty();
     QString texto = temDeclaracao ? ConteudoXML : RemoverDeclaracao(ConteudoXML);
@@ -214,8 +214,15 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(const QString &ConteudoXML, const Q
     qsizetype tamanhoEntrada = 0;
     xmllib::DocPtr doc;
     {
-        const QByteArray utf8 = texto.toUtf8();
+        QByteArray utf8 = texto.toUtf8();
+        // The conversion allocates for the worst case (three bytes per UTF-16 unit); given back before
+        // the tree is built beside it.
+        utf8.squeeze();
         tamanhoEntrada = utf8.size();
+        // The UTF-16 text is not needed any more: when the caller handed it over, its memory goes back
+        // before the tree is built.
+        texto = QString();
+        ConteudoXML = QString();
         doc = xmllib::Interpretar(utf8, &erro);
     }
     if (!doc)

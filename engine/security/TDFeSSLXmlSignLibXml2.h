@@ -26,7 +26,7 @@ public:
                     const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
                     const QString &IdAttr) override;
     bool Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro) override;
-    QString AssinarArvore(const QString &ConteudoXML, const QString &docElement, const QString &infElement,
+    QString AssinarArvore(QString ConteudoXML, const QString &docElement, const QString &infElement,
                           const QString &SignatureNode, const QString &SelectionNamespaces, const QString &IdSignature,
                           const QString &IdAttr, xmllib::DocPtr *arvore) override;
     bool ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro) override;

@@ -4,6 +4,7 @@
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
@@ -96,40 +97,19 @@ namespace
 // the documents this system builds and reads: elements and attributes without prefixes, default
 // namespace declarations only, no xml:* attributes, no processing instructions or entity references.
 // Anything else makes it give up (false) and the library's general routine does the work.
-class EscritorCanonico
+// Writes into a QByteArray through a cursor, growing it by doubling; fechar() cuts it to what was written.
+class EscritaDireta
 {
-public:
-    EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : m_b(*saida), m_excluir(excluir) {}
+protected:
+    explicit EscritaDireta(QByteArray *saida) : m_b(*saida) {}
 
-    bool escrever(const xmlNode *apice)
+    void abrir(qsizetype reserva)
     {
-        // What the apex inherits: the default namespace in scope. A prefixed declaration or an xml:*
-        // attribute on an ancestor would be rendered on the apex as well: those go the general way.
-        const xmlChar *herdado = nullptr;
-        bool achou = false;
-        for (const xmlNode *a = apice->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
-            for (const xmlNs *ns = a->nsDef; ns; ns = ns->next) {
-                if (ns->prefix)
-                    return false;
-                if (!achou) {
-                    herdado = ns->href;
-                    achou = true;
-                }
-            }
-            for (const xmlAttr *at = a->properties; at; at = at->next)
-                if (at->ns)
-                    return false;
-        }
-        m_b.resize(8 * 1024);
+        m_b.resize(reserva);
         m_p = m_b.data();
         m_fim = m_p + m_b.size();
-        const bool ok = elemento(apice, vazio(herdado), nullptr);
-        m_b.resize(m_p - m_b.data());
-        return ok;
     }
-
-private:
-    static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
+    void fechar() { m_b.resize(m_p - m_b.data()); }
 
     void garantir(size_t n)
     {
@@ -153,6 +133,44 @@ private:
         garantir(1);
         *m_p++ = c;
     }
+
+    QByteArray &m_b;
+    char *m_p = nullptr;
+    char *m_fim = nullptr;
+};
+
+class EscritorCanonico : private EscritaDireta
+{
+public:
+    EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : EscritaDireta(saida), m_excluir(excluir) {}
+
+    bool escrever(const xmlNode *apice)
+    {
+        // What the apex inherits: the default namespace in scope. A prefixed declaration or an xml:*
+        // attribute on an ancestor would be rendered on the apex as well: those go the general way.
+        const xmlChar *herdado = nullptr;
+        bool achou = false;
+        for (const xmlNode *a = apice->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+            for (const xmlNs *ns = a->nsDef; ns; ns = ns->next) {
+                if (ns->prefix)
+                    return false;
+                if (!achou) {
+                    herdado = ns->href;
+                    achou = true;
+                }
+            }
+            for (const xmlAttr *at = a->properties; at; at = at->next)
+                if (at->ns)
+                    return false;
+        }
+        abrir(8 * 1024);
+        const bool ok = elemento(apice, vazio(herdado), nullptr);
+        fechar();
+        return ok;
+    }
+
+private:
+    static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
 
     // Text and attribute values with the escapes of Canonical XML: in text & < > and CR; in attribute
     // values & < " and TAB, LF, CR.
@@ -273,11 +291,135 @@ private:
         return true;
     }
 
-    QByteArray &m_b;
-    char *m_p = nullptr;
-    char *m_fim = nullptr;
     const xmlNode *m_excluir;
     std::vector<const xmlAttr *> m_atributos;
+};
+
+// The document as libxml2's saver writes it in UTF-8 with XML_SAVE_NO_EMPTY and no formatting, written
+// straight from the tree for the documents this system builds: one root element and nothing else at
+// the top, names and attributes without prefixes, default namespace declarations only, attribute
+// values of plain text, element content of elements and plain text only. Anything else (CDATA,
+// comments, processing instructions, entity references, a declaration other than version 1.0 without
+// standalone) makes it give up and the saver does the work.
+class EscritorSerial : private EscritaDireta
+{
+public:
+    explicit EscritorSerial(QByteArray *saida) : EscritaDireta(saida) {}
+
+    bool escrever(const xmlDoc *doc, bool declaracao, qsizetype reserva)
+    {
+        const xmlNode *raiz = doc->children;
+        if (!raiz || raiz->type != XML_ELEMENT_NODE || raiz->next || doc->intSubset || doc->extSubset)
+            return false;
+        if (declaracao && (doc->standalone >= 0 || (doc->version && !xmlStrEqual(doc->version, X("1.0")))))
+            return false;
+        abrir(std::max<qsizetype>(reserva, 8 * 1024));
+        if (declaracao)
+            poe("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        const bool ok = elemento(raiz);
+        poe('\n');
+        fechar();
+        return ok;
+    }
+
+private:
+    static const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
+
+    // The saver's escapes: in text & < > and CR; in attribute values also " and TAB, LF, CR, as
+    // decimal character references.
+    template <bool atributo> void escapado(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (;; ++p) {
+            const char c = *p;
+            const char *troca;
+            if (c == 0)
+                break;
+            if (static_cast<unsigned char>(c) > '>')
+                continue;
+            switch (c) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                troca = "&gt;";
+                break;
+            case '"':
+                if (!atributo)
+                    continue;
+                troca = "&quot;";
+                break;
+            case '\t':
+                if (!atributo)
+                    continue;
+                troca = "&#9;";
+                break;
+            case '\n':
+                if (!atributo)
+                    continue;
+                troca = "&#10;";
+                break;
+            case '\r':
+                troca = "&#13;";
+                break;
+            default:
+                continue;
+            }
+            poe(inicio, size_t(p - inicio));
+            poe(troca);
+            inicio = p + 1;
+        }
+        poe(inicio, size_t(p - inicio));
+    }
+
+    bool elemento(const xmlNode *e)
+    {
+        if ((e->ns && e->ns->prefix) || std::strchr(reinterpret_cast<const char *>(e->name), ':'))
+            return false;
+        poe('<');
+        poe(e->name);
+        for (const xmlNs *ns = e->nsDef; ns; ns = ns->next) {
+            // The saver quotes a URI holding a double quote with single quotes: left to it.
+            if (ns->prefix || ns->type != XML_NAMESPACE_DECL || !ns->href ||
+                std::strchr(reinterpret_cast<const char *>(ns->href), '"'))
+                return false;
+            poe(" xmlns=\"", 8);
+            poe(ns->href);
+            poe('"');
+        }
+        for (const xmlAttr *at = e->properties; at; at = at->next) {
+            // Non-ASCII in an attribute is written as it is only where the attribute belongs to a
+            // document (the saver turns it into character references otherwise).
+            if (at->ns || !at->doc || (at->children && (at->children->type != XML_TEXT_NODE || at->children->next)))
+                return false;
+            poe(' ');
+            poe(at->name);
+            poe("=\"", 2);
+            if (at->children && at->children->content)
+                escapado<true>(at->children->content);
+            poe('"');
+        }
+        poe('>');
+        for (const xmlNode *f = e->children; f; f = f->next) {
+            if (f->type == XML_ELEMENT_NODE) {
+                if (!elemento(f))
+                    return false;
+            } else if (f->type == XML_TEXT_NODE && xmlStrEqual(f->name, xmlStringText)) {
+                if (f->content)
+                    escapado<false>(f->content);
+            } else {
+                return false;
+            }
+        }
+        poe("</", 2);
+        poe(e->name);
+        poe('>');
+        return true;
+    }
 };
 
 } // namespace
@@ -331,7 +473,27 @@ int AcrescentarEm(void *destino, const char *dados, int tamanho)
 
 } // namespace
 
+bool SerializarDireto(const xmlDoc *doc, bool declaracao, qsizetype reserva, QByteArray *saida)
+{
+    if (!doc)
+        return false;
+    QByteArray r;
+    EscritorSerial escritor(&r);
+    if (!escritor.escrever(doc, declaracao, reserva))
+        return false;
+    *saida = std::move(r);
+    return true;
+}
+
 QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva)
+{
+    QByteArray r;
+    if (SerializarDireto(doc, declaracao, reserva, &r))
+        return r;
+    return SerializarComLibxml2(doc, declaracao, reserva);
+}
+
+QByteArray SerializarComLibxml2(xmlDoc *doc, bool declaracao, qsizetype reserva)
 {
     // Written straight into the result by the saver's output buffer, in its chunks.
     QByteArray r;

@@ -36,7 +36,16 @@ bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida);
 
 // Serialises the document in UTF-8 with every empty element written as a start tag and an end tag;
 // with declaracao false the XML declaration is left out. reserva: the expected size in bytes, when known.
+// Written straight from the tree when SerializarDireto takes it, else by libxml2's saver; the bytes
+// are the saver's either way.
 QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva = 0);
+// The same by libxml2's saver (xmlSaveDoc), whatever the document holds.
+QByteArray SerializarComLibxml2(xmlDoc *doc, bool declaracao, qsizetype reserva = 0);
+// The same written in one walk of the tree, for the documents this system builds: one root element,
+// names without prefixes, default namespace declarations only, elements and plain text only (no
+// CDATA, comments, processing instructions or entity references). Returns false (saida untouched)
+// for anything else.
+bool SerializarDireto(const xmlDoc *doc, bool declaracao, qsizetype reserva, QByteArray *saida);
 
 // Validates a document against an XSD file. The parsed schema is kept for the whole process, one per
 // file path. Returns true when valid; otherwise mensagem holds the failure text. Each message of the

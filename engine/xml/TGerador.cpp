@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -70,48 +73,59 @@ QString decimalCurto(double v)
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-// Rounds a decimal text ("-12.345") to `n` decimals, halves away from zero.
-QString arredondarTexto(const QString &texto, int n)
+// Rounds a decimal text ("-12.345") to `n` decimals, halves away from zero. Worked in one character
+// buffer: this runs for every decimal field of a note.
+QString arredondarTexto(std::string_view s, int n)
 {
-    QString s = texto;
     bool negativo = false;
-    if (s.startsWith(QLatin1Char('-'))) {
+    if (!s.empty() && s.front() == '-') {
         negativo = true;
-        s.remove(0, 1);
+        s.remove_prefix(1);
     }
-    const int ponto = s.indexOf(QLatin1Char('.'));
-    QString inteira = ponto < 0 ? s : s.left(ponto);
-    QString fracao = ponto < 0 ? QString() : s.mid(ponto + 1);
-    if (inteira.isEmpty())
-        inteira = QStringLiteral("0");
+    const size_t ponto = s.find('.');
+    std::string_view inteira = ponto == std::string_view::npos ? s : s.substr(0, ponto);
+    std::string_view fracao = ponto == std::string_view::npos ? std::string_view() : s.substr(ponto + 1);
+    if (inteira.empty())
+        inteira = "0";
+    const auto casas = static_cast<size_t>(n);
     bool sobe = false;
-    if (fracao.size() > n) {
-        sobe = fracao[n] >= QLatin1Char('5');
-        fracao.truncate(n);
+    if (fracao.size() > casas) {
+        sobe = fracao[casas] >= '5';
+        fracao = fracao.substr(0, casas);
     }
-    while (fracao.size() < n)
-        fracao += QLatin1Char('0');
-    QString digitos = inteira + fracao;
+    // digitos[0] is room for a carry out of the leading digit.
+    std::string digitos(1 + inteira.size() + casas, '0');
+    inteira.copy(digitos.data() + 1, inteira.size());
+    fracao.copy(digitos.data() + 1 + inteira.size(), fracao.size());
+    size_t inicio = 1;
     if (sobe) {
-        int i = digitos.size() - 1;
-        for (; i >= 0; --i) {
-            if (digitos[i] == QLatin1Char('9')) {
-                digitos[i] = QLatin1Char('0');
+        size_t i = digitos.size();
+        for (; i > 1; --i) {
+            char &c = digitos[i - 1];
+            if (c == '9') {
+                c = '0';
             } else {
-                digitos[i] = QChar(digitos[i].unicode() + 1);
+                c = static_cast<char>(c + 1);
                 break;
             }
         }
-        if (i < 0)
-            digitos.prepend(QLatin1Char('1'));
+        if (i == 1) {
+            digitos[0] = '1';
+            inicio = 0;
+        }
     }
-    QString r = digitos.left(digitos.size() - n);
-    if (n > 0)
-        r += QLatin1Char('.') + digitos.right(n);
-    const bool zero = !std::any_of(digitos.cbegin(), digitos.cend(), [](QChar c) { return c != QLatin1Char('0'); });
+    const std::string_view d = std::string_view(digitos).substr(inicio);
+    const bool zero = d.find_first_not_of('0') == std::string_view::npos;
+    std::string r;
+    r.reserve(d.size() + 2);
     if (negativo && !zero)
-        r.prepend(QLatin1Char('-'));
-    return r;
+        r += '-';
+    r.append(d.substr(0, d.size() - casas));
+    if (n > 0) {
+        r += '.';
+        r.append(d.substr(d.size() - casas));
+    }
+    return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }
 
 QString padEsquerda(const QString &s, int tamanho)
@@ -125,6 +139,59 @@ bool ehCDATA(const QString &s)
     static const QString abre = QStringLiteral("<![CDATA["), fecha = QStringLiteral("]]>");
     return s.startsWith(abre) && s.endsWith(fecha) && s.size() >= abre.size() + fecha.size() &&
            s.indexOf(fecha, abre.size()) == s.size() - fecha.size();
+}
+
+// Pieces of the document appended in one step (one size check and one growth at most, instead of one
+// out-of-line append per piece): single characters, Latin-1 names and UTF-16 texts.
+qsizetype tamanho(char16_t)
+{
+    return 1;
+}
+qsizetype tamanho(QStringView v)
+{
+    return v.size();
+}
+qsizetype tamanho(QLatin1String v)
+{
+    return v.size();
+}
+void copiar(char16_t *&p, char16_t c)
+{
+    *p++ = c;
+}
+void copiar(char16_t *&p, QStringView v)
+{
+    if (v.isEmpty())
+        return;
+    std::memcpy(p, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+    p += v.size();
+}
+void copiar(char16_t *&p, QLatin1String v)
+{
+    for (const char c : v)
+        *p++ = static_cast<unsigned char>(c);
+}
+
+template <typename... Pecas> void acrescentar(QString &s, const Pecas &...pecas)
+{
+    const qsizetype n = (tamanho(pecas) + ...);
+    const qsizetype antes = s.size();
+    if (s.capacity() - antes < n)
+        s.reserve(std::max(antes + n, 2 * s.capacity()));
+    s.resize(antes + n);
+    char16_t *p = reinterpret_cast<char16_t *>(s.data()) + antes;
+    (copiar(p, pecas), ...);
+}
+
+// Position of the first c in v from `de` on, or -1: a plain loop, for the short texts of the tag level
+// and the lists of names, where a library call per search costs more than the search.
+qsizetype posicao(QStringView v, char16_t c, qsizetype de = 0)
+{
+    const char16_t *d = v.utf16();
+    for (qsizetype i = de; i < v.size(); ++i)
+        if (d[i] == c)
+            return i;
+    return -1;
 }
 
 } // namespace
@@ -299,7 +366,9 @@ QString FormatarDecimal(double valor, int decimais)
 {
     if (!std::isfinite(valor))
         valor = 0;
-    return arredondarTexto(decimalCurto(valor), decimais);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+    return arredondarTexto(std::string_view(buf, size_t(r.ptr - buf)), decimais);
 }
 
 QString FormatarDecimal(Currency valor, int decimais)
@@ -324,18 +393,27 @@ void TGerador::identar()
         ArquivoFormatoXML += QString(Opcoes.NivelIdentacao * Opcoes.TamanhoIdentacao, QLatin1Char(' '));
 }
 
-static bool comecaComAlgum(QStringView texto, const QString &lista)
+bool TGerador::ListaPrefixos::comecaComAlgum(QStringView texto, const QString &lista)
 {
-    // Called for every group written: the "|"-separated list is walked in place, without copies.
-    const QStringView l(lista);
-    for (qsizetype i = 0; i < l.size();) {
-        qsizetype fim = l.indexOf(QLatin1Char('|'), i);
-        if (fim < 0)
-            fim = l.size();
-        if (fim > i && texto.startsWith(l.sliced(i, fim - i)))
-            return true;
-        i = fim + 1;
+    // Called for every group written: the list is split once, and again only when it was replaced.
+    // The same data (a literal has no shared block, so the data itself is compared): m_fonte holds
+    // a reference, so a list changed in place or replaced has data of its own.
+    if (lista.constData() != m_fonte.constData() || lista.size() != m_fonte.size()) {
+        m_fonte = lista;
+        m_prefixos.clear();
+        const QStringView l(m_fonte);
+        for (qsizetype i = 0; i < l.size();) {
+            qsizetype fim = posicao(l, u'|', i);
+            if (fim < 0)
+                fim = l.size();
+            if (fim > i)
+                m_prefixos.push_back(l.sliced(i, fim - i));
+            i = fim + 1;
+        }
     }
+    for (const QStringView prefixo : m_prefixos)
+        if (texto.size() >= prefixo.size() && texto.front() == prefixo.front() && texto.startsWith(prefixo))
+            return true;
     return false;
 }
 
@@ -344,7 +422,7 @@ static bool comecaComAlgum(QStringView texto, const QString &lista)
 static qsizetype abertura(const QString &nivel, QStringView nome, QChar terminador)
 {
     const QStringView v(nivel);
-    for (qsizetype p = v.indexOf(QLatin1Char('<')); p >= 0; p = v.indexOf(QLatin1Char('<'), p + 1))
+    for (qsizetype p = posicao(v, u'<'); p >= 0; p = posicao(v, u'<', p + 1))
         if (p + 1 + nome.size() < v.size() && v.mid(p + 1, nome.size()) == nome && v[p + 1 + nome.size()] == terminador)
             return p;
     return -1;
@@ -356,7 +434,7 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
     const QStringView semBarra = fecha ? QStringView(tag).mid(1) : QStringView(tag);
     IDNivel = id.toUpper();
 
-    if (!comecaComAlgum(semBarra, TagsIgnorarNivel)) {
+    if (!m_ignorarNivel.comecaComAlgum(semBarra, TagsIgnorarNivel)) {
         if (!fecha) {
             m_tagNivel += QLatin1Char('<');
             m_tagNivel += semBarra;
@@ -380,15 +458,13 @@ void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
     }
 
     const auto escreverTag = [&] {
-        ArquivoFormatoXML += QLatin1Char('<');
         if (fecha)
-            ArquivoFormatoXML += QLatin1Char('/');
-        ArquivoFormatoXML += Prefixo;
-        ArquivoFormatoXML += semBarra;
-        ArquivoFormatoXML += QLatin1Char('>');
+            acrescentar(ArquivoFormatoXML, u'<', u'/', Prefixo, semBarra, u'>');
+        else
+            acrescentar(ArquivoFormatoXML, u'<', Prefixo, semBarra, u'>');
     };
     if (Opcoes.IdentarXML && identarGrupo) {
-        const bool ignorar = comecaComAlgum(semBarra, TagsIgnorarIdentacao);
+        const bool ignorar = m_ignorarIdentacao.comecaComAlgum(semBarra, TagsIgnorarIdentacao);
         if (fecha || ignorar)
             Opcoes.NivelIdentacao = std::max(0, Opcoes.NivelIdentacao - 1);
         identar();
@@ -551,33 +627,20 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     // Written piece by piece straight into the document.
     if (Opcoes.IdentarXML)
         identar();
-    ArquivoFormatoXML += QLatin1Char('<');
-    ArquivoFormatoXML += Prefixo;
-    ArquivoFormatoXML += nomeTag;
-    if (!atributo.isEmpty()) {
-        ArquivoFormatoXML += QLatin1Char(' ');
-        ArquivoFormatoXML += atributo;
-    }
+    const QStringView espaco = atributo.isEmpty() ? QStringView() : QStringView(u" ");
     if (vazio) {
-        if (Opcoes.TagVaziaNoFormatoResumido) {
-            ArquivoFormatoXML += QLatin1String("/>");
-        } else {
-            ArquivoFormatoXML += QLatin1String("></");
-            ArquivoFormatoXML += Prefixo;
-            ArquivoFormatoXML += nomeTag;
-            ArquivoFormatoXML += QLatin1Char('>');
-        }
-    } else {
-        ArquivoFormatoXML += QLatin1Char('>');
-        if (parseTextoXML)
-            ArquivoFormatoXML +=
-                FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha);
+        if (Opcoes.TagVaziaNoFormatoResumido)
+            acrescentar(ArquivoFormatoXML, u'<', Prefixo, nomeTag, espaco, atributo, QLatin1String("/>"));
         else
-            ArquivoFormatoXML += ehCDATA(conteudo) ? conteudo : EscaparXML(conteudo);
-        ArquivoFormatoXML += QLatin1String("</");
-        ArquivoFormatoXML += Prefixo;
-        ArquivoFormatoXML += nomeTag;
-        ArquivoFormatoXML += QLatin1Char('>');
+            acrescentar(ArquivoFormatoXML, u'<', Prefixo, nomeTag, espaco, atributo, QLatin1String("></"), Prefixo,
+                        nomeTag, u'>');
+    } else {
+        const QString texto =
+            parseTextoXML ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
+            : ehCDATA(conteudo) ? conteudo
+                                : EscaparXML(conteudo);
+        acrescentar(ArquivoFormatoXML, u'<', Prefixo, nomeTag, espaco, atributo, u'>', texto, QLatin1String("</"),
+                    Prefixo, nomeTag, u'>');
     }
     if (Opcoes.IdentarXML)
         ArquivoFormatoXML += QLatin1String("\r\n");

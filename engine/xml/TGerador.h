@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 enum TTipoCampo {
     tcStr,
@@ -132,6 +133,17 @@ public:
     static QString Atributo(const QString &nome, const QString &valor);
 
 private:
+    // A "|"-separated list of name prefixes, split once and split again only when the list is replaced.
+    class ListaPrefixos
+    {
+    public:
+        bool comecaComAlgum(QStringView texto, const QString &lista);
+
+    private:
+        QString m_fonte; // the list as split; held, so a changed list never shares its data
+        std::vector<QStringView> m_prefixos;
+    };
+
     void identar();
     // Body of both wCampo: Tag is a QStringView or a QLatin1String; rotulos() gives the id and the
     // description for an alert.
@@ -139,6 +151,8 @@ private:
     void escreverCampo(TTipoCampo tipo, Tag tag, int minimo, int maximo, int ocorrencias, const ValorCampo &valor,
                        bool parseTextoXML, QStringView atributo, const Rotulos &rotulos);
     QString m_tagNivel;
+    ListaPrefixos m_ignorarNivel;
+    ListaPrefixos m_ignorarIdentacao;
 };
 
 // The text filter applied to element content: accent removal, ANSI code page, XML escaping, space

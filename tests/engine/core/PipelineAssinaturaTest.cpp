@@ -288,4 +288,103 @@ TEST(CanonicoDireto, SubarvoreExcluidaFicaDeFora)
     EXPECT_FALSE(xmllib::CanonizarDireto(xmllib::BuscarElemento(sig, "c"), sig, &direto));
 }
 
+// The signer takes the unsigned text over; when signing fails there (here: the certificate cannot be
+// read when the key is first needed, inside the signer), the note still holds its unsigned text, and the error is the
+// signer's.
+TEST(PipelineAssinaturaFalhaNaAssinatura, NotaGuardaOTextoSemAssinatura)
+{
+    Motor m;
+    m.motor.Configuracoes().Certificados.SetArquivoPFX(m.dir.path() + QStringLiteral("/nao-existe.pfx"));
+    // A hook that leaves the text as it is: the certificate is first needed inside the signer.
+    m.motor.SSL().AntesDeAssinar = [](const QString &xml, const QString &, const QString &) { return xml; };
+    NotaFiscal *n = m.nota({"itens_2", [](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, 2); }});
+    const QString semAssinatura = n->GerarXML();
+    ASSERT_FALSE(semAssinatura.isEmpty());
+    const QString alertas = n->Alertas;
+    QString mensagem;
+    try {
+        n->Assinar();
+        FAIL() << "assinou sem certificado";
+    } catch (const EMotorDFeException &e) {
+        mensagem = e.mensagem();
+    }
+    EXPECT_FALSE(mensagem.isEmpty());
+    EXPECT_EQ(n->XMLOriginal(), semAssinatura);
+    EXPECT_TRUE(n->XMLAssinadoAtual().isEmpty());
+    EXPECT_EQ(n->Alertas, alertas);
+}
+
+struct CasoSerial {
+    const char *nome;
+    const char *xml;
+    bool direto;              // whether the direct writer takes it with the declaration
+    bool diretoSemDeclaracao; // and without it
+};
+
+// Documents at the edges of the saver's output: escapes in text and attributes (decimal references,
+// unlike Canonical XML), accents, empty elements, namespace changes, the declaration; and what the
+// direct writer leaves to the saver (CDATA, comments, processing instructions, prefixes, a top-level
+// comment; standalone or another XML version in the declaration).
+const CasoSerial kCasosSerial[] = {
+    {"escapes",
+     "<a xmlns=\"urn:x\"><b c=\"1 &amp; &lt; &gt; &quot; ' &#9;&#10;&#13;\">1 &amp; &lt; &gt; \" ' "
+     "&#13;&#9;&#10;x</b></a>",
+     true, true},
+    {"acentos", "<a xmlns=\"urn:x\"><b c=\"ação\">Pão de queijo — ação</b></a>", true, true},
+    {"vazios", "<a xmlns=\"urn:x\"><b/><c></c><d x=\"\"/></a>", true, true},
+    {"namespaces", "<a xmlns=\"urn:x\"><b><c xmlns=\"\"><d/></c><e xmlns=\"urn:y\"/></b></a>", true, true},
+    {"atributos_na_ordem", "<a z=\"1\" a=\"2\" Id=\"3\"><b>t</b></a>", true, true},
+    {"declaracao", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a xmlns=\"urn:x\"><b>1</b></a>", true, true},
+    {"standalone", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a><b/></a>", false, true},
+    {"versao_1_1", "<?xml version=\"1.1\"?><a><b/></a>", false, true},
+    {"cdata", "<a xmlns=\"urn:x\"><b><![CDATA[<&>]]></b></a>", false, false},
+    {"comentario", "<a xmlns=\"urn:x\"><b><!-- nota --></b></a>", false, false},
+    {"comentario_no_topo", "<!-- nota --><a><b/></a>", false, false},
+    {"instrucao", "<a xmlns=\"urn:x\"><b><?pi x?></b></a>", false, false},
+    {"prefixo", "<a xmlns=\"urn:x\"><p:b xmlns:p=\"urn:p\"><p:c/></p:b></a>", false, false},
+    {"xml_lang", "<a xmlns=\"urn:x\" xml:lang=\"pt\"><b/></a>", false, false},
+};
+
+TEST(SerialDireto, CasosDeBordaIguaisAosDaBiblioteca)
+{
+    for (const CasoSerial &c : kCasosSerial) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        xmllib::DocPtr doc = xmllib::Interpretar(QByteArray(c.xml), &erro);
+        ASSERT_TRUE(doc) << erro.toStdString();
+        for (const bool declaracao : {true, false}) {
+            SCOPED_TRACE(declaracao ? "com declaração" : "sem declaração");
+            const QByteArray esperado = xmllib::SerializarComLibxml2(doc.get(), declaracao);
+            QByteArray direto;
+            const bool tomado = declaracao ? c.direto : c.diretoSemDeclaracao;
+            EXPECT_EQ(xmllib::SerializarDireto(doc.get(), declaracao, 0, &direto), tomado);
+            if (tomado) {
+                EXPECT_EQ(direto, esperado);
+            }
+            EXPECT_EQ(xmllib::Serializar(doc.get(), declaracao), esperado);
+        }
+    }
+}
+
+// Nodes added by the signer (xmlNewChild, xmlNodeAddContent, xmlSetProp) are written as the saver
+// writes them, and the signed notes themselves take the direct way.
+TEST(SerialDireto, ArvoreAssinadaPeloCaminhoDireto)
+{
+    Motor m;
+    NotaFiscal *n = m.nota({"itens_3", [](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, 3); }});
+    n->Assinar();
+    xmllib::DocPtr doc = ler(n->XMLAssinadoAtual());
+    ASSERT_TRUE(doc);
+    QByteArray direto;
+    ASSERT_TRUE(xmllib::SerializarDireto(doc.get(), true, 0, &direto)) << "a nota saiu do caminho direto";
+    EXPECT_EQ(direto, xmllib::SerializarComLibxml2(doc.get(), true));
+
+    xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    xmlNode *novo = xmlNewChild(raiz, nullptr, reinterpret_cast<const xmlChar *>("obs"), nullptr);
+    xmlSetProp(novo, reinterpret_cast<const xmlChar *>("x"), reinterpret_cast<const xmlChar *>("a\tb\"ç"));
+    xmlNodeAddContent(novo, reinterpret_cast<const xmlChar *>("<ação> & \r"));
+    ASSERT_TRUE(xmllib::SerializarDireto(doc.get(), false, 0, &direto));
+    EXPECT_EQ(direto, xmllib::SerializarComLibxml2(doc.get(), false));
+}
+
 } // namespace

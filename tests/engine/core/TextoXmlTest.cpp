@@ -41,4 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAssinado{"MenorQueNoFim", "<a/><", false}, CasoAssinado{"Vazio", "", false}),
     [](const ::testing::TestParamInfo<CasoAssinado> &i) { return std::string(i.param.nome); });
 
+// The search walks the text in blocks: the element is found wherever it starts, across block edges
+// and at the very end, and a "<s" alone at an edge is not taken for it.
+TEST(XmlAssinadoPosicoes, AchaEmQualquerPosicao)
+{
+    for (int antes = 0; antes < 140; ++antes) {
+        SCOPED_TRACE(antes);
+        const QString prefixo(antes, QLatin1Char('x'));
+        EXPECT_TRUE(XmlEstaAssinado(prefixo + QStringLiteral("<Signature/>")));
+        EXPECT_TRUE(XmlEstaAssinado(prefixo + QStringLiteral("<sIgNaTuRe")));
+        EXPECT_FALSE(XmlEstaAssinado(prefixo + QStringLiteral("<s")));
+        EXPECT_FALSE(XmlEstaAssinado(prefixo + QStringLiteral("<signatur")));
+    }
+}
+
 } // namespace

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCampo{"De2ZeroObrigatorio", tcDe2, 1, 15, 1, 0.0, "<campo>0.00</campo>", ""},
         CasoCampo{"De2MetadeAfastaDoZero", tcDe2, 1, 15, 1, 2.675, "<campo>2.68</campo>", ""},
         CasoCampo{"De2MetadeNegativa", tcDe2, 1, 15, 1, -1.005, "<campo>-1.01</campo>", ""},
+        CasoCampo{"De2VaiUmAFrente", tcDe2, 1, 15, 1, 99999.995, "<campo>100000.00</campo>", ""},
+        CasoCampo{"De2NegativoQueArredondaAZero", tcDe2, 1, 15, 1, -0.004, "<campo>0.00</campo>", ""},
+        CasoCampo{"De3MetadeSemParteInteira", tcDe3, 1, 15, 1, 0.0005, "<campo>0.001</campo>", ""},
         CasoCampo{"De2Currency", tcDe2, 1, 15, 1, Currency::fromRaw(12345), "<campo>1.23</campo>", ""},
         CasoCampo{"De2CurrencyMetade", tcDe2, 1, 15, 1, Currency::fromRaw(12350), "<campo>1.24</campo>", ""},
         CasoCampo{"De4Currency", tcDe4, 1, 7, 1, Currency::fromInt(18), "<campo>18.0000</campo>", ""},
@@ -111,6 +114,26 @@ TEST(Gerador, AlertaDeCampoObrigatorioTrazNivelDoGrupo)
     g.wGrupo(QStringLiteral("/ide"));
     EXPECT_EQ(g.TagNivel(), QString());
     EXPECT_EQ(g.IDNivel, QString());
+}
+
+// The list of groups left out of the level is read again when it is changed between groups, in place
+// or replaced.
+TEST(Gerador, ListaDeGruposIgnoradosTrocadaEntreGrupos)
+{
+    TGerador g;
+    g.TagsIgnorarNivel = QStringLiteral("|a|");
+    g.wGrupo(QStringLiteral("a"));
+    g.wGrupo(QStringLiteral("b"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b>"));
+    g.TagsIgnorarNivel += QStringLiteral("c|");
+    g.wGrupo(QStringLiteral("c"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b>"));
+    g.TagsIgnorarNivel = QStringLiteral("|b|");
+    g.wGrupo(QStringLiteral("a x=\"1\""));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b><a x=\"1\">"));
+    g.TagsIgnorarNivel.clear();
+    g.wGrupo(QStringLiteral("c"));
+    EXPECT_EQ(g.TagNivel(), QStringLiteral("<b><a x=\"1\"><c>"));
 }
 
 TEST(Gerador, FechamentoTiraDoNivelOGrupoDeMesmoNome)
