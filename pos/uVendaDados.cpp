@@ -732,7 +732,7 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
         pedido.parcelas = parcelas;
         pedido.debito = debito;
         pedido.pontoCaptura = ConfiguracoesEstacao.TEFPontoCaptura;
-        pedido.cnpjEmitente = CNPJEmpresa.isEmpty() ? DadosEmitente.CNPJ : CNPJEmpresa;
+        pedido.cnpjEmitente = DadosEmitente.CNPJ;
         pedido.valor = total.toDouble();
         const QStringList r = ui.terminal.venda(pedido, ui.janela);
         RegistraLog(QStringLiteral("Finalizou TEF"));
@@ -875,8 +875,8 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
             c.debito = debito;
             c.total = total;
             c.dataHora = Agora();
-            c.razaoSocial = RazaoSocialEmpresa.isEmpty() ? DadosEmitente.RazaoSocial : RazaoSocialEmpresa;
-            c.cnpj = CNPJEmpresa.isEmpty() ? DadosEmitente.CNPJ : CNPJEmpresa;
+            c.razaoSocial = DadosEmitente.RazaoSocial;
+            c.cnpj = DadosEmitente.CNPJ;
             try {
                 if (ui.imprimeComprovante)
                     ui.imprimeComprovante(c);
@@ -897,7 +897,6 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
                                      QStringLiteral("\rDeseja emitir a NF-e agora?"),
                                  QString(), MB_YESNO | MB_ICONQUESTION, false) == IDYES;
     if (emite && ui.emiteNFe) {
-        ControlePedidoEmitir = gravada->pedido;
         ui.emiteNFe(gravada->pedido);
     }
     return gravada.has_value();
