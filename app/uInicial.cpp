@@ -35,9 +35,6 @@ namespace
 {
 
 TAcoesMenu g_acoes;
-std::function<QDateTime()> g_horaInternet;
-std::function<bool(QWidget *)> g_telaLogin;
-std::function<bool(QString &)> g_perguntaEmail;
 TfrmInicial *g_form = nullptr;
 std::unique_ptr<TfrmInicial> g_formDaExecucao;
 
@@ -83,19 +80,6 @@ const TAcoesMenu &AcoesMenu()
 {
     return g_acoes;
 }
-void DefineFonteHoraInternet(std::function<QDateTime()> fonte)
-{
-    g_horaInternet = std::move(fonte);
-}
-void DefineTelaLogin(std::function<bool(QWidget *)> tela)
-{
-    g_telaLogin = std::move(tela);
-}
-void DefinePerguntaEmailSuporte(std::function<bool(QString &)> pergunta)
-{
-    g_perguntaEmail = std::move(pergunta);
-}
-
 bool RelogioErrado(const QDateTime &local, const QDateTime &internet)
 {
     if (!internet.isValid() || !local.isValid())
@@ -229,7 +213,7 @@ void TfrmInicial::PrimeiraAtivacao()
         return;
     m_ativado = true;
 
-    const QDateTime internet = g_horaInternet ? g_horaInternet() : DataHoraInternet();
+    const QDateTime internet = g_acoes.HoraInternet ? g_acoes.HoraInternet() : DataHoraInternet();
     const QDateTime local = Agora();
     if (RelogioErrado(local, internet)) {
         RegistraLog(QStringLiteral("RELÓGIO ERRADO!"));
@@ -246,7 +230,7 @@ void TfrmInicial::PrimeiraAtivacao()
     if (!Sessao.ChamadaExterna) {
         m_painel1->setText(QStringLiteral("Pasta de dados: ") + Sessao.PastaDeDados);
         m_painel1->setToolTip(m_painel1->text());
-        const bool logado = g_telaLogin ? g_telaLogin(this) : ExecutaLogin(this);
+        const bool logado = g_acoes.TelaLogin ? g_acoes.TelaLogin(this) : ExecutaLogin(this);
         if (!logado || !UsuarioLogado.Logado) {
             close();
             return;
@@ -387,7 +371,7 @@ void TfrmInicial::SuporteTecnico()
         IDYES)
         return;
     QString email;
-    const bool ok = g_perguntaEmail ? g_perguntaEmail(email) : [&] {
+    const bool ok = g_acoes.PerguntaEmailSuporte ? g_acoes.PerguntaEmailSuporte(email) : [&] {
         if (!PodeExibirTela(QStringLiteral("Suporte Técnico")))
             return false;
         bool aceito = false;

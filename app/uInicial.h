@@ -14,7 +14,7 @@
 class QLabel;
 class QPushButton;
 
-// The actions of the buttons, installed by the program.
+// The actions of the buttons and the menu's own screens, installed by the program.
 struct TAcoesMenu {
     // Button 1: the order choice and issue. `botao` is disabled while the option dialog is open.
     // True when the main menu must close.
@@ -37,18 +37,18 @@ struct TAcoesMenu {
     std::function<bool(const QString &email)> EnviaSuporte;
     // Computes and creates the month XML folder.
     std::function<void()> DefinePastaXML;
+
+    // The first activation and the support box; empty: the default named.
+    // Internet time: an invalid date-time when none came back (default: DataHoraInternet()).
+    std::function<QDateTime()> HoraInternet;
+    // The login: true when a user logged in (default: the modal login window).
+    std::function<bool(QWidget *parent)> TelaLogin;
+    // The support e-mail address question: (address in and out) -> true for OK (default: an input box).
+    std::function<bool(QString &email)> PerguntaEmailSuporte;
 };
 
 void DefineAcoesMenu(TAcoesMenu acoes);
 const TAcoesMenu &AcoesMenu();
-
-// Seams of the first activation and the support box (an empty function restores the default).
-// Internet time: an invalid date-time when none came back (default: DataHoraInternet()).
-void DefineFonteHoraInternet(std::function<QDateTime()> fonte);
-// The login: true when a user logged in (default: the modal login window).
-void DefineTelaLogin(std::function<bool(QWidget *parent)> tela);
-// The support e-mail address question: (address in and out) -> true for OK (default: an input box).
-void DefinePerguntaEmailSuporte(std::function<bool(QString &email)> pergunta);
 
 // Release date shown in the support box.
 inline const QString kDataLiberacao = QStringLiteral("19/08/2020");

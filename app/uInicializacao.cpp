@@ -243,8 +243,17 @@ QString LocalizaPastaDados()
     return dados;
 }
 
+void AvisaFalhaGravacaoLog(const QString &erro)
+{
+    CaixaMensagem(QStringLiteral("Erro ao salvar o LOG: ") + erro.trimmed() + QStringLiteral("\r\r") +
+                      QStringLiteral("Se existe um software \"anti-virus\" instalado em seu computador, ") +
+                      QStringLiteral("por favor desative e verifique se o erro será resolvido."),
+                  QStringLiteral("ERRO"), MB_OK, false);
+}
+
 void Inicializa(const QStringList &parametros)
 {
+    DefineFalhaGravacaoLog(AvisaFalhaGravacaoLog);
     TCursorTemporario cursor(Qt::BusyCursor);
 
     // The instance check comes before the run log opens: a refused second start writes nothing.

@@ -10,6 +10,10 @@
 // condition shows its message and sets the stop flag (ExecucaoInterrompida()).
 void Inicializa(const QStringList &parametros);
 
+// The box that tells the operator a line of the run log could not be saved (`erro`: the system's
+// text). Inicializa installs it as the run log's save-failure hook.
+void AvisaFalhaGravacaoLog(const QString &erro);
+
 // The host data folder from the host suite's uninstall key and its ROTAS.INI; no trailing "/"; empty
 // when the host suite is not installed.
 QString LocalizaPastaDados();

@@ -11,6 +11,7 @@
 #include "operations/TemporariosEmail.h"
 #include "operations/uEnviaEmail.h"
 #include "operations/uEnvioLoteEmail.h"
+#include "operations/uGanchosGerenciamento.h"
 #include "operations/uSelecao.h"
 #include "platform/Conversoes.h"
 #include "platform/Excecao.h"
@@ -271,11 +272,12 @@ void EnviaXMLContador()
 
 void MenuArquivosXML()
 {
-    const int item =
-        EscolheOpcao(QString(), QString(),
-                     {QStringLiteral("&Enviar os arquivos XML das notas emitidas por e-mail para os clientes"),
-                      QStringLiteral("&Abrir pasta que contém os arquivos XML"),
-                      QStringLiteral("&Enviar arquivos XML por e-mail para o contador")});
+    const QStringList itens = {QStringLiteral("&Enviar os arquivos XML das notas emitidas por e-mail para os clientes"),
+                               QStringLiteral("&Abrir pasta que contém os arquivos XML"),
+                               QStringLiteral("&Enviar arquivos XML por e-mail para o contador")};
+    // The choice dialog, or what the hook table holds in its place.
+    const auto &escolhe = GanchosGerenciamento().EscolheOpcao;
+    const int item = escolhe ? escolhe(QString(), QString(), itens) : EscolheOpcao(QString(), QString(), itens);
     switch (item) {
     case ixEnviarClientes:
         AbreGerenciamentoComEnvioXML();

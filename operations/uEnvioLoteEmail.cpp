@@ -4,6 +4,7 @@
 #include "hostdb/ConsultasEmail.h"
 #include "issuing/uPergunta.h"
 #include "operations/uEnviaEmail.h"
+#include "operations/uGanchosGerenciamento.h"
 #include "platform/ConfiguracaoExecucao.h"
 #include "platform/Conversoes.h"
 #include "platform/Excecao.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-
-std::function<void()> g_gerenciamento;
 
 const QString kTitulo = QStringLiteral("Enviar arquivos XML");
 
@@ -147,15 +146,11 @@ TResultadoLoteEmail EnviaArquivosXMLClientes(const TTelaLoteEmail &tela)
     return r;
 }
 
-void DefineGerenciamentoComEnvioXML(std::function<void()> abre)
-{
-    g_gerenciamento = std::move(abre);
-}
-
 void AbreGerenciamentoComEnvioXML()
 {
-    if (g_gerenciamento)
-        g_gerenciamento();
+    const auto &abre = GanchosGerenciamento().AbreGerenciamentoComEnvioXML;
+    if (abre)
+        abre();
     else
         EnviaArquivosXMLClientes();
 }

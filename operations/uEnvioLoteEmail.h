@@ -36,7 +36,6 @@ inline constexpr int kLimiteLoteSemData = 100;
 // The whole batch, from the question "Deseja enviar os arquivos XML ...?" to the closing box.
 TResultadoLoteEmail EnviaArquivosXMLClientes(const TTelaLoteEmail &tela = {});
 
-// The management screen opened with the batch already requested (installed by that screen). Without
-// one, the batch runs on its own.
-void DefineGerenciamentoComEnvioXML(std::function<void()> abre);
+// The management screen opened with the batch already requested (the hook
+// GanchosGerenciamento().AbreGerenciamentoComEnvioXML); without it, the batch runs on its own.
 void AbreGerenciamentoComEnvioXML();

@@ -1,11 +1,15 @@
 #pragma once
-// The screens and routines that the management screen, the notes browser and the DANFE screen hand
-// work to but that live elsewhere (the voiding, correction-letter and event printouts, the choice
-// dialog, the client e-mail, the print dialog). The program installs them; a missing one makes its
-// button say that the option is not available, never pretend that the work was done. Cancellation
+// The hook table of the operations: the screens and routines that the management screen, the notes
+// browser, the DANFE screen and the XML files menu hand work to but that live elsewhere (the voiding,
+// correction-letter and event printouts, the choice dialog, the client e-mail, the print dialog, the
+// management screen itself). The program installs it in one place (app/main/main.cpp); a missing
+// printout, e-mail or voiding hook makes its button say that the option is not available, never
+// pretend that the work was done. Cancellation
 // and the correction-letter screen are the main menu's (AcoesMenu().CancelaNFe / CartaCorrecao).
 
 #include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +30,12 @@ struct TGanchosGerenciamento {
     // The print dialog shown when no DANFE printer is configured: the printer chosen, nothing for
     // Cancel.
     std::function<std::optional<QString>()> EscolheImpressora;
+    // The management screen opened with the batch e-mail already requested (menu 7's first item).
+    // Empty: the batch runs on its own.
+    std::function<void()> AbreGerenciamentoComEnvioXML;
+    // The notes browser shown from the management screen, handed the notes to show. Empty: the
+    // browser window (TfrmGerenciaEventos), modal.
+    std::function<void(const QList<QSqlRecord> &notas)> TelaOperacoesEfetuadas;
 };
 
 void DefineGanchosGerenciamento(TGanchosGerenciamento ganchos);

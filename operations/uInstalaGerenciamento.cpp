@@ -18,42 +18,32 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-void InstalaTelasGerenciamento()
+void InstalaTelasGerenciamento(TAcoesMenu &acoes, TGanchosGerenciamento &ganchos)
 {
-    TAcoesMenu acoes = AcoesMenu();
     acoes.PesquisaNota = [] { return TfrmPesquisaNota::Execute(); };
     acoes.ImprimeDANFe = [](int nota) { MostraImprimeDanfe(nota); };
     acoes.Gerenciamento = [] { AbreGerenciamento(false); };
-    DefineAcoesMenu(std::move(acoes));
 
-    DefineGerenciamentoComEnvioXML([] { AbreGerenciamento(true); });
-
-    TGanchosGerenciamento &ganchos = GanchosGerenciamento();
-    if (!ganchos.InutilizaNumeracao)
-        ganchos.InutilizaNumeracao = [] { TfrmInutilizacao::Execute(); };
+    ganchos.InutilizaNumeracao = [] { TfrmInutilizacao::Execute(); };
     // Both the letter's "Imprimir" and "Gerar PDF" write and open its PDF.
-    if (!ganchos.ImprimeCCe)
-        ganchos.ImprimeCCe = [](int controleNotaEM, bool) { ImprimeCCe(controleNotaEM); };
-    if (!ganchos.ImprimeEventoPDF)
-        ganchos.ImprimeEventoPDF = [](const QString &xmlEvento, const QString &xmlNota) {
-            ImprimeEventoPDF(xmlEvento, xmlNota);
-        };
-    if (!ganchos.EscolheOpcao)
-        ganchos.EscolheOpcao = [](const QString &titulo, const QString &grupo, const QStringList &itens) {
-            return EscolheOpcao(titulo, grupo, itens);
-        };
-    if (!ganchos.EnviaEmailCliente)
-        ganchos.EnviaEmailCliente = [](const QString &xml, const QString &email, const QDateTime &dataHoraEmissao) {
-            return EnviaEmailCliente(xml, email, dataHoraEmissao);
-        };
-    if (!ganchos.EscolheImpressora)
-        ganchos.EscolheImpressora = []() -> std::optional<QString> {
-            if (!PodeExibirTela(QStringLiteral("Imprimir")))
-                return std::nullopt;
-            QPrinter impressora;
-            QPrintDialog dialogo(&impressora, QApplication::activeWindow());
-            if (dialogo.exec() != QDialog::Accepted)
-                return std::nullopt;
-            return impressora.printerName();
-        };
+    ganchos.ImprimeCCe = [](int controleNotaEM, bool) { ImprimeCCe(controleNotaEM); };
+    ganchos.ImprimeEventoPDF = [](const QString &xmlEvento, const QString &xmlNota) {
+        ImprimeEventoPDF(xmlEvento, xmlNota);
+    };
+    ganchos.EscolheOpcao = [](const QString &titulo, const QString &grupo, const QStringList &itens) {
+        return EscolheOpcao(titulo, grupo, itens);
+    };
+    ganchos.EnviaEmailCliente = [](const QString &xml, const QString &email, const QDateTime &dataHoraEmissao) {
+        return EnviaEmailCliente(xml, email, dataHoraEmissao);
+    };
+    ganchos.EscolheImpressora = []() -> std::optional<QString> {
+        if (!PodeExibirTela(QStringLiteral("Imprimir")))
+            return std::nullopt;
+        QPrinter impressora;
+        QPrintDialog dialogo(&impressora, QApplication::activeWindow());
+        if (dialogo.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return impressora.printerName();
+    };
+    ganchos.AbreGerenciamentoComEnvioXML = [] { AbreGerenciamento(true); };
 }

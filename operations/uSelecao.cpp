@@ -13,7 +13,6 @@
 
 namespace
 {
-EscolhaOpcao g_escolha;
 const QString kTituloPadrao = QStringLiteral("Selecione a opção desejada");
 } // namespace
 
@@ -87,15 +86,8 @@ void TfrmSelecao::btVoltarClick()
     reject();
 }
 
-void DefineEscolhaOpcao(EscolhaOpcao escolha)
-{
-    g_escolha = std::move(escolha);
-}
-
 int EscolheOpcao(const QString &titulo, const QString &grupo, const QStringList &itens)
 {
-    if (g_escolha)
-        return g_escolha(titulo, grupo, itens);
     if (!PodeExibirTela(titulo.isEmpty() ? kTituloPadrao : titulo))
         return -1;
     TfrmSelecao dialogo(QApplication::activeWindow());

@@ -35,6 +35,4 @@ private:
 
 // (caption, group title, items) -> the chosen index, or -1 when the user went back.
 using EscolhaOpcao = std::function<int(const QString &titulo, const QString &grupo, const QStringList &itens)>;
-// Replaces the dialog (an empty function restores it).
-void DefineEscolhaOpcao(EscolhaOpcao escolha);
 int EscolheOpcao(const QString &titulo, const QString &grupo, const QStringList &itens);

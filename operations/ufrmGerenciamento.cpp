@@ -29,12 +29,11 @@
 namespace
 {
 
-std::function<void(const QList<QSqlRecord> &)> g_telaOperacoes;
-
 void mostraOperacoes(const QList<QSqlRecord> &notas)
 {
-    if (g_telaOperacoes) {
-        g_telaOperacoes(notas);
+    const auto &tela = GanchosGerenciamento().TelaOperacoesEfetuadas;
+    if (tela) {
+        tela(notas);
         return;
     }
     if (!PodeExibirTela(QStringLiteral("NFe - Operações efetuadas")))
@@ -45,11 +44,6 @@ void mostraOperacoes(const QList<QSqlRecord> &notas)
 }
 
 } // namespace
-
-void DefineTelaOperacoesEfetuadas(std::function<void(const QList<QSqlRecord> &)> tela)
-{
-    g_telaOperacoes = std::move(tela);
-}
 
 TfrmGerenciamento::TfrmGerenciamento(QWidget *parent) : QDialog(parent)
 {

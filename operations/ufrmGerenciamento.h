@@ -54,7 +54,3 @@ private:
 
 // Opens the management screen modally; with enviarXML the batch e-mail starts at once.
 void AbreGerenciamento(bool enviarXML = false);
-
-// The notes browser shown from the management screen (default: TfrmGerenciaEventos, modal), handed
-// the notes to show. Tests replace it.
-void DefineTelaOperacoesEfetuadas(std::function<void(const QList<QSqlRecord> &notas)> tela);

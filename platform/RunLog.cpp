@@ -2,7 +2,6 @@
 
 #include "platform/Formatos.h"
 #include "platform/GravacaoArquivo.h"
-#include "platform/Mensagens.h"
 #include "platform/Pastas.h"
 #include "platform/Relogio.h"
 
@@ -39,6 +38,7 @@ EstadoLog &estado()
 }
 
 StatusLog *g_status = nullptr;
+std::function<void(const QString &)> g_falhaGravacao;
 
 QString descricaoErro(int erro)
 {
@@ -109,6 +109,11 @@ QString acrescenta(const QString &arquivo, const QByteArray &dados)
 void DefineStatusLog(StatusLog *status)
 {
     g_status = status;
+}
+
+void DefineFalhaGravacaoLog(std::function<void(const QString &erro)> falha)
+{
+    g_falhaGravacao = std::move(falha);
 }
 
 namespace runlog
@@ -209,12 +214,8 @@ void RegistraLog(const QString &texto, bool exibeStatus)
             e.faltaQuebra = false;
         }
     }
-    if (!erro.isEmpty()) {
-        CaixaMensagem(QStringLiteral("Erro ao salvar o LOG: ") + erro.trimmed() + QStringLiteral("\r\r") +
-                          QStringLiteral("Se existe um software \"anti-virus\" instalado em seu computador, ") +
-                          QStringLiteral("por favor desative e verifique se o erro será resolvido."),
-                      QStringLiteral("ERRO"), MB_OK, false);
-    }
+    if (!erro.isEmpty() && g_falhaGravacao)
+        g_falhaGravacao(erro);
     // The progress window is a widget: only the main thread may touch it.
     const QCoreApplication *app = QCoreApplication::instance();
     if (exibeStatus && g_status && app && QThread::currentThread() == app->thread())

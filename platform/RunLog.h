@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Shows a logged text on the progress window (the application installs its window here).
 class StatusLog
 {
@@ -22,6 +24,11 @@ public:
 
 // Installs the progress window hook (not owned); nullptr removes it.
 void DefineStatusLog(StatusLog *status);
+
+// Told of every line that could not be saved, with the system's error text, right after the failed
+// save (the line stays pending for the next one). The application installs the box that tells the
+// operator; an empty function removes it.
+void DefineFalhaGravacaoLog(std::function<void(const QString &erro)> falha);
 
 namespace runlog
 {

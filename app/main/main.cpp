@@ -16,6 +16,7 @@
 #include "issuing/uPesquisaPedido.h"
 #include "operations/uArquivosXML.h"
 #include "operations/uEnviaEmail.h"
+#include "operations/uGanchosGerenciamento.h"
 #include "operations/uImprimeDanfe.h"
 #include "operations/uInstalaGerenciamento.h"
 #include "operations/uOperacoesMenu.h"
@@ -31,7 +32,8 @@
 namespace
 {
 
-// The screens and workflows of the other folders, plugged into the program main and the main menu.
+// The screens and workflows of the other folders, plugged into the hook table of each layer: the
+// program main and the main menu (app), the management screens (operations), the issue (issuing).
 void InstalaTelas()
 {
     GanchosPrograma ganchos;
@@ -48,8 +50,10 @@ void InstalaTelas()
     acoes.ArquivosXML = [] { MenuArquivosXML(); };
     acoes.EnviaSuporte = [](const QString &email) { return EnviaSuporte(email); };
     InstalaOperacoesNota(acoes);
+    TGanchosGerenciamento gerenciamento;
+    InstalaTelasGerenciamento(acoes, gerenciamento);
     DefineAcoesMenu(std::move(acoes));
-    InstalaTelasGerenciamento();
+    DefineGanchosGerenciamento(std::move(gerenciamento));
 
     pos::DefineTerminalCartao(pos::TerminalPGWeb());
 

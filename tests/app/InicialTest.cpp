@@ -58,12 +58,12 @@ protected:
     void SetUp() override
     {
         ProgramaIniciado::SetUp();
-        DefineFonteHoraInternet([this] { return m_horaInternet; });
-        DefineTelaLogin([this](QWidget *) {
+        TAcoesMenu a;
+        a.HoraInternet = [this] { return m_horaInternet; };
+        a.TelaLogin = [this](QWidget *) {
             ++m_loginsPedidos;
             return !m_usuario.isEmpty() && Login(m_usuario, m_senha);
-        });
-        TAcoesMenu a;
+        };
         a.EmitirNFe = [this](QWidget *botao) {
             m_chamadas << QStringLiteral("EmitirNFe");
             m_botaoEmitir = botao;
@@ -340,10 +340,12 @@ TEST_F(Menu, SupportSendsOnlyToTheMakersDomain)
     entra(QStringLiteral("ADMIN"), QStringLiteral("123456"));
     const QString painel = m_form->PainelStatus(1)->text();
     QString email;
-    DefinePerguntaEmailSuporte([&email](QString &e) {
+    TAcoesMenu a = AcoesMenu();
+    a.PerguntaEmailSuporte = [&email](QString &e) {
         e = email;
         return true;
-    });
+    };
+    DefineAcoesMenu(std::move(a));
 
     // "No" (the default) asks nothing more.
     QTest::keyClick(m_form.get(), Qt::Key_F10);

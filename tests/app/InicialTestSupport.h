@@ -41,9 +41,6 @@ protected:
     {
         LimpaUsuarioLogado();
         DefineAcoesMenu({});
-        DefineFonteHoraInternet({});
-        DefineTelaLogin({});
-        DefinePerguntaEmailSuporte({});
         DefineTelaConfiguracoes({});
         m_inicio.reset();
     }

@@ -109,6 +109,29 @@ TEST_F(Inicializacao, ADemoFolderStartsCleanAndFillsTheRecords)
     EXPECT_FALSE(QFileInfo::exists(pastaTmp));
 }
 
+TEST_F(Inicializacao, ALogLineThatCannotBeSavedShowsTheHintBox)
+{
+    InicioNoProcesso inicio;
+    inicio.inicia();
+    ASSERT_FALSE(ExecucaoInterrompida()) << inicio.respondedor().textos().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QFile::remove(m_demo.arquivoLog()));
+    ASSERT_TRUE(QDir().mkdir(m_demo.arquivoLog()));
+    RegistraLog(QStringLiteral("perdida?"));
+    ASSERT_TRUE(QDir().rmdir(m_demo.arquivoLog()));
+    const auto &registros = inicio.respondedor().registros();
+    ASSERT_EQ(registros.size(), 1) << inicio.respondedor().textos().join(QLatin1Char('\n')).toStdString();
+    const auto &r = registros.first();
+    EXPECT_EQ(r.titulo, QStringLiteral("ERRO"));
+    EXPECT_EQ(r.estilo, MB_OK);
+    EXPECT_TRUE(r.texto.startsWith(QStringLiteral("Erro ao salvar o LOG: Não foi possível abrir o arquivo \"") +
+                                   m_demo.arquivoLog()))
+        << r.texto.toStdString();
+    EXPECT_TRUE(r.texto.endsWith(QStringLiteral(
+        "\r\rSe existe um software \"anti-virus\" instalado em seu computador, por favor desative e verifique "
+        "se o erro será resolvido.")))
+        << r.texto.toStdString();
+}
+
 TEST_F(Inicializacao, ExternalCallKeepsTheOrderAndUserKeys)
 {
     InicioNoProcesso inicio;

@@ -43,7 +43,6 @@ void Operacoes::TearDown()
 {
     DefinePerguntaTexto({});
     DefineGanchosGerenciamento({});
-    DefineTelaOperacoesEfetuadas({});
     DefineAcoesMenu({});
     ControleNotaEscolhida = -1;
     EmissaoE2E::TearDown();

@@ -7,6 +7,7 @@
 #include "issuing/uPergunta.h"
 #include "operations/uArquivosXML.h"
 #include "operations/uEnvioLoteEmail.h"
+#include "operations/uGanchosGerenciamento.h"
 #include "operations/uSelecao.h"
 #include "platform/Texto.h"
 
@@ -78,8 +79,7 @@ protected:
     {
         DefinePerguntaTexto({});
         DefineAbridorArquivos(nullptr);
-        DefineEscolhaOpcao({});
-        DefineGerenciamentoComEnvioXML({});
+        DefineGanchosGerenciamento({});
         ProgramaEmail::TearDown();
     }
 
@@ -235,13 +235,15 @@ TEST_F(ArquivosXML, EmailNaoEnviadoOfereceACopiaNosDocumentos)
 TEST_F(ArquivosXML, OMenuAbreAPastaOuOEnvioAosClientes)
 {
     int gerenciamento = 0;
-    DefineGerenciamentoComEnvioXML([&] { ++gerenciamento; });
+    TGanchosGerenciamento ganchos;
+    ganchos.AbreGerenciamentoComEnvioXML = [&] { ++gerenciamento; };
     QStringList itens;
     int escolha = -1;
-    DefineEscolhaOpcao([&](const QString &, const QString &, const QStringList &i) {
+    ganchos.EscolheOpcao = [&](const QString &, const QString &, const QStringList &i) {
         itens = i;
         return escolha;
-    });
+    };
+    DefineGanchosGerenciamento(ganchos);
 
     MenuArquivosXML();
     EXPECT_EQ(itens,

@@ -181,10 +181,10 @@ TEST_F(Gerenciamento, OperationsPerformedHandsTheIssuedNotesNewestFirst)
     TfrmGerenciamento form;
     QList<QSqlRecord> recebidas;
     int aberturas = 0;
-    DefineTelaOperacoesEfetuadas([&](const QList<QSqlRecord> &notas) {
+    GanchosGerenciamento().TelaOperacoesEfetuadas = [&](const QList<QSqlRecord> &notas) {
         ++aberturas;
         recebidas = notas;
-    });
+    };
     form.btOperacoes()->click();
     EXPECT_EQ(aberturas, 0);
     EXPECT_EQ(textos(), QStringList{QStringLiteral("Não foi emitida nenhuma NF-e.")});

@@ -481,8 +481,10 @@ TEST_F(Notas, MenuButtonsLeadToTheseScreensAndKeepTheOtherActions)
         ++emissoes;
         return false;
     };
+    TGanchosGerenciamento ganchos;
+    InstalaTelasGerenciamento(acoes, ganchos);
     DefineAcoesMenu(acoes);
-    InstalaTelasGerenciamento();
+    DefineGanchosGerenciamento(ganchos);
     ASSERT_TRUE(AcoesMenu().EmitirNFe && AcoesMenu().PesquisaNota && AcoesMenu().ImprimeDANFe &&
                 AcoesMenu().Gerenciamento);
     AcoesMenu().EmitirNFe(nullptr);

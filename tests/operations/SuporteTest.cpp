@@ -35,7 +35,6 @@ protected:
     void TearDown() override
     {
         DefineAcoesMenu({});
-        DefinePerguntaEmailSuporte({});
         ProgramaEmail::TearDown();
     }
     void configuraSuporte()
@@ -64,11 +63,11 @@ TEST_F(Suporte, F10EnviaLogsEConfiguracoesCompactadosEm7z)
     const QString para = Unico(QStringLiteral("atendimento+")) + QStringLiteral("@quintara.com.br");
     TAcoesMenu acoes;
     acoes.EnviaSuporte = [](const QString &email) { return EnviaSuporte(email); };
-    DefineAcoesMenu(acoes);
-    DefinePerguntaEmailSuporte([&](QString &email) {
+    acoes.PerguntaEmailSuporte = [&](QString &email) {
         email = para;
         return true;
-    });
+    };
+    DefineAcoesMenu(acoes);
     TfrmInicial menu;
     respostas().enfileira(IDYES);
     menu.SuporteTecnico();

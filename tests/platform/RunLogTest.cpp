@@ -103,21 +103,24 @@ TEST_F(RunLogTest, CountsLinesAsALineListReadsThem)
     EXPECT_EQ(runlog::ContaLinhas(m_pasta.path() + QStringLiteral("/nao-existe.log")), 0);
 }
 
-TEST_F(RunLogTest, SaveFailureShowsTheHintAndKeepsTheLineForTheNextSave)
+TEST_F(RunLogTest, SaveFailureGoesToTheHookNotToABoxAndKeepsTheLineForTheNextSave)
 {
     RespondedorRoteirizado respondedor;
     RespondedorInstalado instalado(&respondedor);
+    QStringList falhas;
+    DefineFalhaGravacaoLog([&falhas](const QString &erro) {
+        // Told after the failed save, with the line still pending.
+        falhas << erro + QStringLiteral(" | ") + QString::number(runlog::Pendentes().size());
+    });
     ASSERT_TRUE(QDir(m_pasta.path()).mkdir(QStringLiteral("Ravendo.log")));
     RegistraLog(QStringLiteral("perdida?"));
     RegistraLog(QStringLiteral("de novo"));
-    ASSERT_EQ(respondedor.registros().size(), 2) << "every failing line is reported";
-    const auto &r = respondedor.registros().first();
-    EXPECT_EQ(r.titulo, QStringLiteral("ERRO"));
-    EXPECT_EQ(r.estilo, MB_OK);
-    EXPECT_TRUE(r.texto.startsWith(QStringLiteral("Erro ao salvar o LOG: "))) << r.texto.toStdString();
-    EXPECT_TRUE(r.texto.endsWith(QStringLiteral(
-        "\r\rSe existe um software \"anti-virus\" instalado em seu computador, por favor desative e verifique "
-        "se o erro será resolvido.")));
+    DefineFalhaGravacaoLog({});
+    ASSERT_EQ(falhas.size(), 2) << "every failing line is reported";
+    EXPECT_TRUE(falhas[0].contains(m_pasta.path() + QStringLiteral("/Ravendo.log"))) << falhas[0].toStdString();
+    EXPECT_TRUE(falhas[0].endsWith(QStringLiteral(" | 3"))) << falhas[0].toStdString();
+    EXPECT_TRUE(falhas[1].endsWith(QStringLiteral(" | 4"))) << falhas[1].toStdString();
+    EXPECT_TRUE(respondedor.registros().isEmpty()) << "the run log shows no box itself";
     EXPECT_EQ(runlog::Pendentes().size(), 4);
 
     ASSERT_TRUE(QDir(m_pasta.path()).rmdir(QStringLiteral("Ravendo.log")));

@@ -1,4 +1,5 @@
-// The portrait DANFE as PDF, checked with what poppler (pdftotext, pdfinfo) and zbar read back.
+// The portrait DANFE as PDF, checked with what poppler (pdfinfo, pdftotext) and zbar read back: pages,
+// barcodes, metadata and the page plan. Its whole text, case by case, is in DanfeOuroTest.
 #include "ApoioDANFE.h"
 
 #include "NotasTesteCobertura.h"
@@ -12,7 +13,6 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace
@@ -37,73 +37,14 @@ protected:
     QString pdf(const TNFe &nfe) { return apoio::GerarPDF(danfe, nfe, dir.path()); }
 };
 
-bool temLinha(const QString &texto, const QString &padrao)
-{
-    return QRegularExpression(padrao, QRegularExpression::MultilineOption).match(texto).hasMatch();
-}
-
-TEST_F(PdfRetrato, NotaAutorizadaMostraCamposValoresEOCodigoDeBarrasDaChave)
+TEST_F(PdfRetrato, NotaAutorizadaTemUmaPaginaOCodigoDeBarrasDaChaveEOsMetadados)
 {
     TNFe nfe;
     apoio::LerNota(nfe);
     ASSERT_EQ(nfe.infNFe.ID, QStringLiteral("NFe") + kChave);
     const QString arquivo = pdf(nfe);
     ASSERT_FALSE(arquivo.isEmpty());
-    EXPECT_EQ(apoio::PaginasPDF(arquivo), 1);
-    const QString t = apoio::TextoPDF(arquivo);
-    for (const char *esperado :
-         {"RECEBEMOS DE EMPRESA TESTE LTDA OS PRODUTOS / SERVIÇOS CONSTANTES DA NOTA FISCAL INDICADO AO LADO",
-          "IDENTIFICAÇAO DO EMITENTE",
-          "EMPRESA TESTE LTDA",
-          "RUA DAS FLORES, 100 SALA 1 - CENTRO -",
-          "TEL: (11)3333-4444",
-          "www.empresateste.com.br",
-          "DANFE",
-          "DOCUMENTO AUXILIAR DA",
-          "NOTA FISCAL ELETRÔNICA",
-          "0 - ENTRADA",
-          "1 - SAÍDA",
-          "Nº 000.000.123",
-          "SÉRIE 001",
-          "fl. 1/1",
-          "CHAVE DE ACESSO",
-          "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
-          "Consulta de autenticidade no portal nacional da NF-e",
-          "ou no site da Sefaz Autorizadora",
-          "NATUREZA DE OPERAÇÃO",
-          "VENDA DE MERCADORIA",
-          "PROTOCOLO DE AUTORIZAÇÃO DE USO",
-          "135240000012345 10/03/2024 14:05:00",
-          "INSCRIÇÃO ESTADUAL DO SUBST. TRIB.",
-          "11.222.333/0001-81",
-          "DESTINATÁRIO / REMETENTE",
-          "44.555.666/0001-81",
-          "AV BRASIL, S/N",
-          "13010-000",
-          "(19)3222-3333",
-          "CÁLCULO DO IMPOSTO",
-          "VALOR APROX. DOS TRIBUTOS",
-          "VALOR TOTAL DA NOTA",
-          "TRANSPORTADOR / VOLUMES TRANSPORTADOS",
-          "9 - Sem Frete",
-          "DADOS DO PRODUTO / SERVIÇOS",
-          "DESCRIÇÃO DO PRODUTO / SERVIÇO",
-          "NCM / SH",
-          "DESCONTO",
-          "LÍQUIDO",
-          "DADOS ADICIONAIS",
-          "INFORMAÇÕES COMPLEMENTARES",
-          "RESERVADO AO FISCO",
-          "DOCUMENTO DE TESTE",
-          "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL"})
-        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado;
-    // The item row: code, description, NCM, CST, CFOP, unit, quantity, unit value, discount, net value.
-    EXPECT_TRUE(
-        temLinha(t, QStringLiteral("^001 +PARAFUSO SEXTAVADO +73181500 +000 +5102 +UN +10,00 +10,00 +0,00 +100,00")))
-        << t.toStdString();
-    EXPECT_FALSE(t.contains(QStringLiteral("NF-E NÃO ENVIADA")));
-    EXPECT_FALSE(t.contains(QStringLiteral("CONTINUAÇÃO")));
-
+    EXPECT_EQ(apoio::PaginasPDF(arquivo), 1); // its whole text is the golden case data/danfe/autorizada
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), kChave);
     const QString info = apoio::InfoPDF(arquivo, true);
     EXPECT_TRUE(info.contains(QStringLiteral("DANFE - Nota fiscal nº 000.000.123"))) << info.toStdString();
@@ -116,36 +57,14 @@ TEST_F(PdfRetrato, NotaAutorizadaMostraCamposValoresEOCodigoDeBarrasDaChave)
     EXPECT_FALSE(info.contains(QStringLiteral("\u00EF\u00BB\u00BF"))) << info.toStdString();
 }
 
-TEST_F(PdfRetrato, NotaCanceladaLevaOCarimboEOTextoDeSituacao)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe);
-    danfe.Cancelada = true;
-    const QString t = apoio::TextoPDF(pdf(nfe));
-    EXPECT_EQ(apoio::Ocorrencias(t, QStringLiteral("NF-e CANCELADA")), 2) << t.toStdString();
-}
-
-TEST_F(PdfRetrato, NotaNaoEnviadaMostraSituacaoSemProtocolo)
+TEST_F(PdfRetrato, NotaNaoEnviadaTemOCodigoDeBarrasNaFrenteDaSituacao)
 {
     TNFe nfe;
     apoio::LerNota(nfe, {}, false);
     const QString arquivo = pdf(nfe);
-    const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_TRUE(t.contains(QStringLiteral("NF-E NÃO ENVIADA PARA SEFAZ")));
-    EXPECT_FALSE(t.contains(QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")));
-    EXPECT_FALSE(t.contains(QStringLiteral("Consulta de autenticidade")));
-    // The barcode is drawn in front of the status text and still reads.
+    // The status text without protocol is the golden case data/danfe/nao_enviada. The barcode is drawn in front of the
+    // status text and still reads.
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), kChave);
-}
-
-TEST_F(PdfRetrato, NotaDenegadaLevaOCarimbo)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe, [](TNFe &n) {
-        n.procNFe.cStat = 302;
-        n.procNFe.xMotivo = QStringLiteral("Uso Denegado");
-    });
-    EXPECT_EQ(apoio::Ocorrencias(apoio::TextoPDF(pdf(nfe)), QStringLiteral("NF-e DENEGADA")), 2);
 }
 
 TEST_F(PdfRetrato, ContingenciaFSTemSegundoCodigoDeBarrasComOsDadosDaNFe)
@@ -160,10 +79,9 @@ TEST_F(PdfRetrato, ContingenciaFSTemSegundoCodigoDeBarrasComOsDadosDaNFe)
         },
         false);
     const QString arquivo = pdf(nfe);
+    // The contingency texts are the golden case data/danfe/contingencia_fs; the second barcode is
+    // also printed as text.
     const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_TRUE(t.contains(QStringLiteral("DADOS DA NF-E")));
-    EXPECT_TRUE(t.contains(QStringLiteral("DANFE em Contingência - Impresso em decorrência de problemas técnicos")));
-    EXPECT_TRUE(t.contains(QStringLiteral("Motivo contingência: SEFAZ FORA DO AR POR TEMPO INDETERMINADO")));
     const QStringList codigos = apoio::CodigosDeBarras(arquivo).split(QLatin1Char('\n'));
     ASSERT_EQ(codigos.size(), 2);
     EXPECT_TRUE(codigos.contains(SomenteNumeros(nfe.infNFe.ID)));
@@ -171,28 +89,6 @@ TEST_F(PdfRetrato, ContingenciaFSTemSegundoCodigoDeBarrasComOsDadosDaNFe)
     EXPECT_EQ(outro.size(), 36);
     QString compacto = t;
     EXPECT_TRUE(compacto.remove(QLatin1Char(' ')).contains(outro));
-}
-
-TEST_F(PdfRetrato, SessentaEUmaDuplicatasImprimemSessenta)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe, [](TNFe &n) {
-        n.Cobr.Fat.nFat = QStringLiteral("123");
-        n.Cobr.Fat.vOrig = Currency::fromInt(61);
-        n.Cobr.Fat.vLiq = Currency::fromInt(61);
-        for (int i = 1; i <= 61; ++i) {
-            TDupCollectionItem *d = n.Cobr.Dup.New();
-            d->nDup = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
-            d->dVenc = dfe::DeDataHora(2024, 4, 1) + i;
-            d->vDup = Currency::fromInt(1);
-        }
-    });
-    const QString t = apoio::TextoPDF(pdf(nfe));
-    EXPECT_TRUE(t.contains(QStringLiteral("DUPLICATAS")));
-    EXPECT_TRUE(t.contains(QStringLiteral("DADOS DA FATURA")));
-    EXPECT_TRUE(temLinha(t, QStringLiteral("\\b060 +31/05/2024 +1,00")));
-    EXPECT_TRUE(temLinha(t, QStringLiteral("\\b001 +02/04/2024 +1,00")));
-    EXPECT_FALSE(t.contains(QStringLiteral("01/06/2024"))) << "the 61st duplicate was printed";
 }
 
 // The page plan of a note, laid out on a PDF writer as the PDF job does.
@@ -259,56 +155,6 @@ TEST_F(PdfRetrato, NotaDe990ItensOcupaAsPaginasCheiasComContinuacaoDaPagina2EmDi
     EXPECT_TRUE(apoio::TextoPDF(arquivo, n).contains(QStringLiteral("P00990 ")));
 }
 
-QString textoLongo(int palavras)
-{
-    QStringList p;
-    for (int i = 1; i <= palavras; ++i)
-        p << QStringLiteral("PALAVRA%1").arg(i, 4, 10, QLatin1Char('0'));
-    return p.join(QLatin1Char(' '));
-}
-
-TEST_F(PdfRetrato, DadosAdicionaisLongosContinuamNoFim)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe, [](TNFe &n) { n.InfAdic.infCpl = textoLongo(400); });
-    const QString arquivo = pdf(nfe);
-    ASSERT_EQ(apoio::PaginasPDF(arquivo), 2);
-    const QString p1 = apoio::TextoPDF(arquivo, 1);
-    const QString p2 = apoio::TextoPDF(arquivo, 2);
-    EXPECT_FALSE(p1.contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
-    EXPECT_TRUE(p2.contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
-    EXPECT_TRUE(p1.contains(QStringLiteral("PALAVRA0001")));
-    EXPECT_TRUE(p2.contains(QStringLiteral("PALAVRA0400")));
-    // Every word printed once, in order, across both pages.
-    const QString todo = p1 + p2;
-    qsizetype pos = 0;
-    for (int i = 1; i <= 400; ++i) {
-        const QString w = QStringLiteral("PALAVRA%1").arg(i, 4, 10, QLatin1Char('0'));
-        ASSERT_EQ(apoio::Ocorrencias(todo, w), 1) << w.toStdString();
-        const qsizetype at = todo.indexOf(w);
-        ASSERT_GT(at, pos - 1) << w.toStdString();
-        pos = at;
-    }
-}
-
-TEST_F(PdfRetrato, ContinuacaoNaPrimeiraPaginaQuandoPermitidaOuCaixaQueCresce)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe, [](TNFe &n) { n.InfAdic.infCpl = textoLongo(150); });
-    danfe.ImprimeContinuacaoDadosAdicionaisPrimeiraPagina = true;
-    QString arquivo = pdf(nfe);
-    EXPECT_EQ(apoio::PaginasPDF(arquivo), 1);
-    EXPECT_TRUE(apoio::TextoPDF(arquivo).contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
-
-    danfe.ImprimeContinuacaoDadosAdicionaisPrimeiraPagina = false;
-    danfe.ExpandirDadosAdicionaisAuto = true;
-    arquivo = pdf(nfe);
-    EXPECT_EQ(apoio::PaginasPDF(arquivo), 1);
-    const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_FALSE(t.contains(QStringLiteral("CONTINUAÇÃO DAS INFORMAÇÕES COMPLEMENTARES")));
-    EXPECT_TRUE(t.contains(QStringLiteral("PALAVRA0150")));
-}
-
 TEST_F(PdfRetrato, CanhotoNoRodapeEComCodigoDeBarras)
 {
     TNFe nfe;
@@ -316,32 +162,10 @@ TEST_F(PdfRetrato, CanhotoNoRodapeEComCodigoDeBarras)
     danfe.PosCanhoto = prRodape;
     danfe.PosCanhotoLayout = prlBarra;
     const QString arquivo = pdf(nfe);
-    const QString t = apoio::TextoPDF(arquivo);
-    // The stub now comes after the additional data.
-    EXPECT_GT(t.indexOf(QStringLiteral("RECEBEMOS DE")), t.indexOf(QStringLiteral("DADOS ADICIONAIS")));
+    // The stub after the additional data is the golden case data/danfe/canhoto_no_rodape.
     // The header's barcode in the top half, the stub's in the bottom quarter of the page (300 dpi).
     EXPECT_EQ(apoio::CodigosDeBarrasNaFaixa(arquivo, 0, 1750), kChave);
     EXPECT_EQ(apoio::CodigosDeBarrasNaFaixa(arquivo, 2630, 878), kChave);
-}
-
-TEST_F(PdfRetrato, LocaisDeRetiradaEEntregaEPagamentosNoQuadro)
-{
-    TNFe nfe;
-    apoio::LerNota(nfe, [](TNFe &n) {
-        n.Retirada.CNPJCPF = QStringLiteral("11222333000181");
-        n.Retirada.xLgr = QStringLiteral("RUA DO DEPOSITO");
-        n.Retirada.nro = QStringLiteral("7");
-        n.Retirada.xBairro = QStringLiteral("INDUSTRIAL");
-        n.Retirada.cMun = 3550308;
-        n.Retirada.xMun = QStringLiteral("SAO PAULO");
-        n.Retirada.UF = QStringLiteral("SP");
-    });
-    danfe.ExibeCampoDePagamento = eipQuadro;
-    const QString t = apoio::TextoPDF(pdf(nfe));
-    EXPECT_TRUE(t.contains(QStringLiteral("INFORMAÇÕES DO LOCAL DE RETIRADA")));
-    EXPECT_TRUE(t.contains(QStringLiteral("RUA DO DEPOSITO, 7")));
-    EXPECT_FALSE(t.contains(QStringLiteral("INFORMAÇÕES DO LOCAL DE ENTREGA")));
-    EXPECT_TRUE(temLinha(t, QStringLiteral("Dinheiro +100,00")));
 }
 
 } // namespace

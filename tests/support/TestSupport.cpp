@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #ifndef RAVENDO_SOURCE_DIR_FALLBACK
 #define RAVENDO_SOURCE_DIR_FALLBACK "."
@@ -57,6 +58,47 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *outp
     if (output)
         *output = p.readAll();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QStringList goldenCases(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+namespace
+{
+
+QByteArray forDiff(const QByteArray &text, bool splitTags)
+{
+    QByteArray out = text;
+    if (splitTags)
+        out.replace("><", ">\n<");
+    if (!out.endsWith('\n'))
+        out.append('\n');
+    return out;
+}
+
+} // namespace
+
+QString goldenDiff(const QString &expectedFile, const QByteArray &actual, bool splitTags)
+{
+    const bool exists = QFileInfo::exists(expectedFile);
+    const QByteArray expected = readFile(expectedFile);
+    if (exists && expected == actual)
+        return {};
+    if (qgetenv("RAVENDO_OURO_GRAVAR") == "1")
+        writeFile(expectedFile, actual);
+    if (!exists)
+        return QStringLiteral("missing golden file ") + expectedFile;
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/esperado"), b = dir.path() + QStringLiteral("/obtido");
+    writeFile(a, forDiff(expected, splitTags));
+    writeFile(b, forDiff(actual, splitTags));
+    QByteArray diff;
+    runProgram(QStringLiteral("diff"), {QStringLiteral("-u"), a, b}, &diff);
+    if (diff.isEmpty()) // differs only where the split or the final newline hides it
+        diff = "expected:\n" + expected + "\nactual:\n" + actual;
+    return expectedFile + QStringLiteral(" differs from the output:\n") + QString::fromUtf8(diff);
 }
 
 } // namespace testsupport

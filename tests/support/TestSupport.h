@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport
@@ -19,5 +20,15 @@ bool writeFile(const QString &path, const QByteArray &data);
 // Runs a program with arguments; returns its exit code (-1 if it could not start) and fills output
 // with standard output and error joined.
 int runProgram(const QString &program, const QStringList &args, QByteArray *output = nullptr, int timeoutMs = 60000);
+
+// Golden folders: `folder/<case>/entrada` is what the test feeds in, `folder/<case>/esperado` the exact
+// output expected. The case folders, sorted by name (empty when the folder is missing).
+QStringList goldenCases(const QString &folder);
+// Compares an output with its `esperado` file byte for byte. Empty when equal; otherwise a unified
+// diff of the expected file against the output. With splitTags, both are broken at every "><" first,
+// so that a one-line XML document shows the differing elements. With RAVENDO_OURO_GRAVAR=1 in the
+// environment a differing or missing file is written from the output (to make a new case) and the
+// answer still reports the difference.
+QString goldenDiff(const QString &expectedFile, const QByteArray &actual, bool splitTags);
 
 } // namespace testsupport

@@ -265,9 +265,8 @@ TEST(Conflitos, ValorEQuantidadeJuntosGeramAlertaEDoisGruposST)
     EXPECT_TRUE(alertas.contains(QString::fromUtf8(
         "ID:Q05/PISOutr(Grupo PIS outras operações) - As TAG <vBC> e <pPIS> não podem ser informadas em conjunto")));
     EXPECT_TRUE(alertas.contains(QString::fromUtf8("ID:R01/PISST")));
-    EXPECT_EQ(r.xml.count(QLatin1String("<PISST>")), 2);
-    EXPECT_EQ(r.xml.count(QLatin1String("<COFINSST>")), 0);
-    EXPECT_TRUE(r.xml.contains(QLatin1String("<IPITrib><CST>50</CST><qUnid>2.0000</qUnid><vUnid>3.0000</vUnid>")));
+    // The groups written (two PISST, no COFINSST, IPI by quantity) are the golden case
+    // data/escritor/conflitos_ipi_pis_st.
 }
 
 } // namespace
