@@ -106,18 +106,9 @@ protected:
             GTEST_SKIP() << "servidor PostgreSQL de teste não iniciado (fixture pg)";
         m_banco = QStringLiteral("carga_%1").arg(::getpid());
         m_admin = std::make_unique<bancoteste::AdminPostgres>(porta);
-        ASSERT_TRUE(m_admin->ok() && m_admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_banco) &&
-                    m_admin->exec(QStringLiteral("CREATE DATABASE ") + m_banco))
-            << m_admin->erro().toStdString();
         const QString rascunho = maquina->demo().raiz() + QStringLiteral("/dados-pg");
-        QByteArray saida;
-        ASSERT_EQ(testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"),
-                                          {rascunho, QStringLiteral("--postgres"),
-                                           QStringLiteral("127.0.0.1:%1/%2").arg(porta).arg(m_banco),
-                                           QStringLiteral("--usuario"), QStringLiteral("postgres")},
-                                          &saida),
-                  0)
-            << saida.toStdString();
+        const QString erro = bancoteste::CriaDemoPostgres(*m_admin, porta, m_banco, rascunho);
+        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
         // The section the tool wrote goes into the machine's host INI; orvo.db is taken away so that
         // nothing can reach it by mistake.
         const QByteArray iniPg = testsupport::readFile(rascunho + QLatin1Char('/') + kArquivoIniHost);

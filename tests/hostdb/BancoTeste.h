@@ -8,6 +8,7 @@
 #include "hostdb/EsquemaBD.h"
 #include "hostdb/SessaoBD.h"
 #include "platform/RunLog.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,24 @@ private:
 };
 
 // An empty host database reachable through a ConfigBD.
+#ifdef RAVENDO_BINARY_DIR
+// A database of that name made anew on the fixture's server and filled by ravendo-dados-demo, which
+// writes its host INI section into pasta. Empty on success, else what went wrong.
+inline QString CriaDemoPostgres(AdminPostgres &admin, int porta, const QString &banco, const QString &pasta)
+{
+    if (!admin.ok() || !admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + banco) ||
+        !admin.exec(QStringLiteral("CREATE DATABASE ") + banco))
+        return QStringLiteral("base %1 não criada: ").arg(banco) + admin.erro();
+    QByteArray saida;
+    const int rc = testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"),
+                                           {pasta, QStringLiteral("--postgres"),
+                                            QStringLiteral("127.0.0.1:%1/%2").arg(porta).arg(banco),
+                                            QStringLiteral("--usuario"), QStringLiteral("postgres")},
+                                           &saida);
+    return rc == 0 ? QString() : QStringLiteral("ravendo-dados-demo saiu com %1: ").arg(rc) + QString::fromUtf8(saida);
+}
+#endif
+
 class BancoVazio
 {
 public:

@@ -83,18 +83,9 @@ protected:
             GTEST_SKIP() << "servidor PostgreSQL de teste não iniciado (fixture pg)";
         m_banco = QStringLiteral("vendas_%1").arg(::getpid());
         m_admin = std::make_unique<bancoteste::AdminPostgres>(porta);
-        ASSERT_TRUE(m_admin->ok() && m_admin->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + m_banco) &&
-                    m_admin->exec(QStringLiteral("CREATE DATABASE ") + m_banco))
-            << m_admin->erro().toStdString();
         const QString rascunho = m_demo.raiz() + QStringLiteral("/dados-pg");
-        QByteArray saida;
-        ASSERT_EQ(testsupport::runProgram(QStringLiteral(RAVENDO_BINARY_DIR "/bin/ravendo-dados-demo"),
-                                          {rascunho, QStringLiteral("--postgres"),
-                                           QStringLiteral("127.0.0.1:%1/%2").arg(porta).arg(m_banco),
-                                           QStringLiteral("--usuario"), QStringLiteral("postgres")},
-                                          &saida),
-                  0)
-            << saida.toStdString();
+        const QString erro = bancoteste::CriaDemoPostgres(*m_admin, porta, m_banco, rascunho);
+        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
         m_pasta = rascunho;
     }
 
