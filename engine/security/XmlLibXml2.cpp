@@ -134,66 +134,6 @@ protected:
         *m_p++ = c;
     }
 
-    // The references a writer puts for the characters it must escape. & and < always; > in text always
-    // and in attribute values when gtAtributo is set; " TAB LF in attribute values; CR everywhere.
-    struct Escapes {
-        const char *gtAtributo;
-        const char *tab;
-        const char *lf;
-        const char *cr;
-    };
-
-    template <bool atributo> void escapado(const xmlChar *t, const Escapes &e)
-    {
-        const char *p = reinterpret_cast<const char *>(t);
-        const char *inicio = p;
-        for (;; ++p) {
-            const char c = *p;
-            const char *troca;
-            if (c == 0)
-                break;
-            if (static_cast<unsigned char>(c) > '>')
-                continue;
-            switch (c) {
-            case '&':
-                troca = "&amp;";
-                break;
-            case '<':
-                troca = "&lt;";
-                break;
-            case '>':
-                if (atributo && !e.gtAtributo)
-                    continue;
-                troca = "&gt;";
-                break;
-            case '"':
-                if (!atributo)
-                    continue;
-                troca = "&quot;";
-                break;
-            case '\t':
-                if (!atributo)
-                    continue;
-                troca = e.tab;
-                break;
-            case '\n':
-                if (!atributo)
-                    continue;
-                troca = e.lf;
-                break;
-            case '\r':
-                troca = e.cr;
-                break;
-            default:
-                continue;
-            }
-            poe(inicio, size_t(p - inicio));
-            poe(troca);
-            inicio = p + 1;
-        }
-        poe(inicio, size_t(p - inicio));
-    }
-
     QByteArray &m_b;
     char *m_p = nullptr;
     char *m_fim = nullptr;
@@ -232,8 +172,58 @@ public:
 private:
     static const xmlChar *vazio(const xmlChar *uri) { return uri ? uri : reinterpret_cast<const xmlChar *>(""); }
 
-    // Canonical XML: > stays in attribute values; references in hexadecimal.
-    static constexpr Escapes kEscapes{nullptr, "&#x9;", "&#xA;", "&#xD;"};
+    // Text and attribute values with the escapes of Canonical XML: in text & < > and CR; in attribute
+    // values & < " and TAB, LF, CR.
+    template <bool atributo> void escapado(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (;; ++p) {
+            const char c = *p;
+            const char *troca;
+            if (c == 0)
+                break;
+            if (static_cast<unsigned char>(c) > '>')
+                continue;
+            switch (c) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                if (atributo)
+                    continue;
+                troca = "&gt;";
+                break;
+            case '"':
+                if (!atributo)
+                    continue;
+                troca = "&quot;";
+                break;
+            case '\t':
+                if (!atributo)
+                    continue;
+                troca = "&#x9;";
+                break;
+            case '\n':
+                if (!atributo)
+                    continue;
+                troca = "&#xA;";
+                break;
+            case '\r':
+                troca = "&#xD;";
+                break;
+            default:
+                continue;
+            }
+            poe(inicio, size_t(p - inicio));
+            poe(troca);
+            inicio = p + 1;
+        }
+        poe(inicio, size_t(p - inicio));
+    }
 
     // escopoPai: the default namespace in scope on the parent ("" for none); pai null for the apex.
     bool elemento(const xmlNode *e, const xmlChar *escopoPai, const xmlNode *pai)
@@ -251,7 +241,7 @@ private:
         // The default namespace is rendered where it differs from the parent's, and on the apex when set.
         if (pai ? !xmlStrEqual(escopo, escopoPai) : *escopo != 0) {
             poe(" xmlns=\"");
-            escapado<true>(escopo, kEscapes);
+            escapado<true>(escopo);
             poe('"');
         }
         if (e->properties) {
@@ -271,7 +261,7 @@ private:
                 poe(at->name);
                 poe("=\"", 2);
                 if (at->children && at->children->content)
-                    escapado<true>(at->children->content, kEscapes);
+                    escapado<true>(at->children->content);
                 poe('"');
             }
         }
@@ -287,7 +277,7 @@ private:
             case XML_TEXT_NODE:
             case XML_CDATA_SECTION_NODE:
                 if (f->content)
-                    escapado<false>(f->content, kEscapes);
+                    escapado<false>(f->content);
                 break;
             case XML_COMMENT_NODE:
                 break;
@@ -335,8 +325,56 @@ public:
 private:
     static const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
-    // The saver: > escaped in attribute values too; references in decimal.
-    static constexpr Escapes kEscapes{"&gt;", "&#9;", "&#10;", "&#13;"};
+    // The saver's escapes: in text & < > and CR; in attribute values also " and TAB, LF, CR, as
+    // decimal character references.
+    template <bool atributo> void escapado(const xmlChar *t)
+    {
+        const char *p = reinterpret_cast<const char *>(t);
+        const char *inicio = p;
+        for (;; ++p) {
+            const char c = *p;
+            const char *troca;
+            if (c == 0)
+                break;
+            if (static_cast<unsigned char>(c) > '>')
+                continue;
+            switch (c) {
+            case '&':
+                troca = "&amp;";
+                break;
+            case '<':
+                troca = "&lt;";
+                break;
+            case '>':
+                troca = "&gt;";
+                break;
+            case '"':
+                if (!atributo)
+                    continue;
+                troca = "&quot;";
+                break;
+            case '\t':
+                if (!atributo)
+                    continue;
+                troca = "&#9;";
+                break;
+            case '\n':
+                if (!atributo)
+                    continue;
+                troca = "&#10;";
+                break;
+            case '\r':
+                troca = "&#13;";
+                break;
+            default:
+                continue;
+            }
+            poe(inicio, size_t(p - inicio));
+            poe(troca);
+            inicio = p + 1;
+        }
+        poe(inicio, size_t(p - inicio));
+    }
 
     bool elemento(const xmlNode *e)
     {
@@ -362,7 +400,7 @@ private:
             poe(at->name);
             poe("=\"", 2);
             if (at->children && at->children->content)
-                escapado<true>(at->children->content, kEscapes);
+                escapado<true>(at->children->content);
             poe('"');
         }
         poe('>');
@@ -372,7 +410,7 @@ private:
                     return false;
             } else if (f->type == XML_TEXT_NODE && xmlStrEqual(f->name, xmlStringText)) {
                 if (f->content)
-                    escapado<false>(f->content, kEscapes);
+                    escapado<false>(f->content);
             } else {
                 return false;
             }
