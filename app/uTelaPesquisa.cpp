@@ -14,7 +14,8 @@
 
 #include <algorithm>
 
-TTelaPesquisa::TTelaPesquisa(const TDescricaoTelaPesquisa &d, QWidget *parent) : QDialog(parent), m_modoData(d.modoData)
+TTelaPesquisa::TTelaPesquisa(const TDescricaoTelaPesquisa &d, QWidget *parent)
+    : QDialog(parent), m_modoData(d.modoData), m_dataDeHoje(d.hoje)
 {
     setObjectName(d.nome);
     setWindowTitle(d.titulo);
@@ -103,7 +104,7 @@ void TTelaPesquisa::cbPesquisarPorChange(int modo)
 
 void TTelaPesquisa::btHojeClick()
 {
-    EntradaModo(m_modoData)->setText(DateToStr(Agora().date()));
+    EntradaModo(m_modoData)->setText(DateToStr(m_dataDeHoje ? m_dataDeHoje() : Agora().date()));
     btPesquisarClick();
 }
 

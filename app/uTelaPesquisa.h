@@ -4,11 +4,13 @@
 // the date, "&Pesquisar", the result grid, a choice button and a close button. What each screen
 // searches, shows and returns stays in its own class.
 
+#include <QDate>
 #include <QDialog>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -30,6 +32,8 @@ struct TDescricaoTelaPesquisa {
     QString textoFechar;       // text and object name of the button that closes without a choice
     QString nomeFechar;
     QSize tamanho;
+    // Today's date for "&Hoje": the date the searched records are written with (the emitter's).
+    std::function<QDate()> hoje;
 };
 
 class TTelaPesquisa : public QDialog
@@ -79,5 +83,6 @@ private:
     QPushButton *m_selecionar;
     QPushButton *m_fechar;
     int m_modoData;
+    std::function<QDate()> m_dataDeHoje;
     int m_escolhido = -1;
 };

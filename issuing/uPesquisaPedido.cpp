@@ -413,6 +413,7 @@ TDescricaoTelaPesquisa descricaoPesquisaPedido()
     d.textoFechar = QStringLiteral("&Cancelar");
     d.nomeFechar = QStringLiteral("btCancelar");
     d.tamanho = QSize(760, 460);
+    d.hoje = [] { return AgoraDoEmitente().date(); };
     return d;
 }
 

@@ -6,6 +6,7 @@
 #include "app/uTipos.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/ConsultasEmail.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "operations/Compactacao.h"
 #include "operations/TemporariosEmail.h"
@@ -18,7 +19,6 @@
 #include "platform/GravacaoArquivo.h"
 #include "platform/Mensagens.h"
 #include "platform/Pastas.h"
-#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Texto.h"
 #include "platform/TextoErro.h"
@@ -177,7 +177,7 @@ void EnviaXMLContador()
                                      "biblioteca de compactação"));
         return;
     }
-    const QString exemplo = Agora().toString(QStringLiteral("MM/yyyy"));
+    const QString exemplo = AgoraDoEmitente().toString(QStringLiteral("MM/yyyy"));
     QString resposta = exemplo;
     if (!InputQuery(kTituloEnviar, QStringLiteral("Informe o mês/ano de emissão das notas para envio ao contador:"),
                     resposta) ||

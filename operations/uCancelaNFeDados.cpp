@@ -81,10 +81,8 @@ bool ForaDoPrazoCancelamento(const QDateTime &referencia, const QDateTime &agora
     if (!referencia.isValid() || !agora.isValid())
         return false;
     // Both are wall times of the emitter's state (the note's exit time, the record's issue time, the
-    // state's clock): compared as wall times, whatever zone each QDateTime carries.
-    const auto parede = [](const QDateTime &d) { return QDateTime(d.date(), d.time(), Qt::UTC); };
-    const qint64 horas = parede(referencia).secsTo(parede(agora)) / 3600; // whole hours, towards zero
-    return std::llabs(horas) >= 24;
+    // state's clock).
+    return std::llabs(HorasDeParede(referencia, agora)) >= 24;
 }
 
 int COrgaoCancelamento()

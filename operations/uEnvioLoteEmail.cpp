@@ -2,6 +2,7 @@
 
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/ConsultasEmail.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "operations/uEnviaEmail.h"
 #include "operations/uGanchosGerenciamento.h"
@@ -10,7 +11,6 @@
 #include "platform/Excecao.h"
 #include "platform/Formatos.h"
 #include "platform/Mensagens.h"
-#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/Validacao.h"
 
@@ -86,7 +86,7 @@ TResultadoLoteEmail EnviaArquivosXMLClientes(const TTelaLoteEmail &tela)
         return r;
     }
     if (notas->size() > kLimiteLoteSemData) {
-        QString resposta = DateToStr(Agora().date());
+        QString resposta = DateToStr(AgoraDoEmitente().date());
         if (!InputQuery(kTitulo, QStringLiteral("Enviar arquivos XML de notas emitidas a partir da data:"), resposta) ||
             resposta.trimmed().isEmpty())
             return r;

@@ -5,6 +5,7 @@
 #include "app/uInicial.h"
 #include "app/uTipos.h"
 #include "hostdb/ConsultaSQL.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/uGerenciaEventosDados.h"
@@ -12,7 +13,6 @@
 #include "platform/Excecao.h"
 #include "platform/Formatos.h"
 #include "platform/Mensagens.h"
-#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/TextoErro.h"
 #include "platform/Validacao.h"
@@ -78,7 +78,7 @@ TfrmGerenciaEventos::TfrmGerenciaEventos(QWidget *parent) : QDialog(parent)
     for (QDateEdit *d : {m_dataInicial, m_dataFinal}) {
         d->setDisplayFormat(formatos::kDataCurta);
         d->setCalendarPopup(true);
-        d->setDate(Agora().date());
+        d->setDate(AgoraDoEmitente().date());
     }
     m_aplicar = novoBotao(periodo, QStringLiteral("Aplicar"), QStringLiteral("btAplicar"));
     auto *layPeriodo = new QHBoxLayout(periodo);
@@ -391,7 +391,7 @@ void TfrmGerenciaEventos::btCancelarNFeClick()
         ExibeMensagem(2, QString(), QStringLiteral("Esta NFe já foi cancelada!"));
         return;
     }
-    if (!DentroPrazoCancelamento(CampoDataHora(nota.value(QStringLiteral("DataHoraEmissao"))), Agora())) {
+    if (!DentroPrazoCancelamento(CampoDataHora(nota.value(QStringLiteral("DataHoraEmissao"))), AgoraDoEmitente())) {
         ExibeMensagem(2, QStringLiteral("NFe não pode ser cancelada"),
                       QStringLiteral("Esta NFe foi emitida a mais de 24 horas. Segundo a legislação em vigência, uma "
                                      "NFe somente poderá ser cancelada dentro de 24 horas após sua emissão."));

@@ -3,6 +3,7 @@
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/StatusNFe.h"
 #include "platform/Formatos.h"
+#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 
 #include <cstdlib>
@@ -80,8 +81,7 @@ bool DentroPrazoCancelamento(const QDateTime &emissao, const QDateTime &agora)
 {
     if (!emissao.isValid() || !agora.isValid())
         return false;
-    const qint64 horas = std::llabs(emissao.secsTo(agora)) / 3600;
-    return horas <= 24;
+    return std::llabs(HorasDeParede(emissao, agora)) <= 24;
 }
 
 QString EmailClientePedido(int controleEst3a)

@@ -32,8 +32,8 @@ struct TSituacaoNota {
 };
 TSituacaoNota SituacaoNota(const QSqlRecord &nota);
 
-// Whether a note issued at `emissao` may still be cancelled at `agora`: no more than 24 whole hours
-// apart, in either direction.
+// Whether a note issued at `emissao` may still be cancelled at `agora` (both the emitter's wall
+// times): no more than 24 whole hours apart, in either direction.
 bool DentroPrazoCancelamento(const QDateTime &emissao, const QDateTime &agora);
 
 // The e-mail address of the client of an order (empty when none). Throws EDatabaseError.

@@ -4,6 +4,7 @@
 #include "app/uOperador.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/TabelasNFe.h"
+#include "issuing/uMotorNFe.h"
 #include "platform/Conversoes.h"
 #include "platform/Excecao.h"
 #include "platform/Formatos.h"
@@ -39,6 +40,7 @@ TDescricaoTelaPesquisa descricao()
     d.textoFechar = QStringLiteral("&Voltar");
     d.nomeFechar = QStringLiteral("btVoltar");
     d.tamanho = QSize(860, 420);
+    d.hoje = [] { return AgoraDoEmitente().date(); };
     return d;
 }
 

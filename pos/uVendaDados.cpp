@@ -3,12 +3,12 @@
 #include "app/uLogin.h"
 #include "app/uTipos.h"
 #include "hostdb/ConsultaSQL.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "platform/Conversoes.h"
 #include "platform/Excecao.h"
 #include "platform/Funcoes.h"
 #include "platform/Mensagens.h"
-#include "platform/Relogio.h"
 #include "platform/RunLog.h"
 #include "platform/TIniFile.h"
 #include "platform/Texto.h"
@@ -776,8 +776,10 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
     tela(false);
     RegistraLog(QStringLiteral("Iniciando gravação da venda"));
     VendaGravar v;
-    v.data = Agora().date();
-    v.hora = Agora().time();
+    // The store's date and time (the emitter's), taken once.
+    const QDateTime agora = AgoraDoEmitente();
+    v.data = agora.date();
+    v.hora = agora.time();
     v.lkReceb = formaPagamento;
     v.lkUser = Sessao.LkUserSolicitante;
     if (ConfiguracoesEstacao.VendaAtribuiVendedor)
@@ -874,7 +876,7 @@ bool TVendaDados::Finalizar(int formaPagamento, TInterfaceVenda &ui)
             c.parcelas = parcelas;
             c.debito = debito;
             c.total = total;
-            c.dataHora = Agora();
+            c.dataHora = AgoraDoEmitente();
             c.razaoSocial = DadosEmitente.RazaoSocial;
             c.cnpj = DadosEmitente.CNPJ;
             try {

@@ -7,6 +7,7 @@
 #include "app/uInicial.h"
 #include "app/uLogin.h"
 #include "app/uTipos.h"
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPesquisaPedido.h"
 #include "issuing/uTiposEmissao.h"
 #include "platform/Formatos.h"
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, PesquisaPorModo,
                                                         {QStringLiteral("2")}},
                                            CasoPesquisa{"Data",
                                                         ModoPesquisaPedido::Data,
-                                                        [] { return DateToStr(QDate::currentDate().addDays(-1)); },
+                                                        [] { return DateToStr(AgoraDoEmitente().date().addDays(-1)); },
                                                         {QStringLiteral("3"), QStringLiteral("2")}},
                                            CasoPesquisa{"CodigoDoCliente",
                                                         ModoPesquisaPedido::CodigoCliente,
@@ -269,7 +270,7 @@ TEST_F(Pedidos, HojeSearchesTodaysOrdersAndABadDateIsCleared)
     form.cbPesquisarPorChange(1);
     ASSERT_TRUE(form.btHoje()->isVisible());
     QTest::mouseClick(form.btHoje(), Qt::LeftButton);
-    EXPECT_EQ(form.Entrada(ModoPesquisaPedido::Data)->text(), DateToStr(QDate::currentDate()));
+    EXPECT_EQ(form.Entrada(ModoPesquisaPedido::Data)->text(), DateToStr(AgoraDoEmitente().date()));
     QStringList pedidos;
     for (int l = 0; l < form.Modelo()->rowCount(); ++l)
         pedidos << form.Modelo()->data(form.Modelo()->index(l, 2)).toString();
@@ -313,7 +314,7 @@ TEST_F(Pedidos, TheDateInputTakesTheDayAndMonthAsTypedAndNeedsTheWholeYear)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.cbPesquisarPorChange(int(ModoPesquisaPedido::Data));
     QLineEdit *data = form.Entrada(ModoPesquisaPedido::Data);
-    const QDate hoje = QDate::currentDate();
+    const QDate hoje = AgoraDoEmitente().date();
 
     // Typed as an operator types it, digits only: the separators are the mask's.
     data->setFocus();
@@ -399,7 +400,7 @@ TEST_F(Pedidos, TheLastSaleWithoutANoteIsConfirmedFirst)
     EXPECT_FALSE(botao1(2));
     ASSERT_EQ(respostas().registros().size(), 1);
     const auto &pergunta = respostas().registros().first();
-    EXPECT_EQ(pergunta.texto, QStringLiteral("Número do pedido: 5\rData/Hora: ") + DateToStr(QDate::currentDate()) +
+    EXPECT_EQ(pergunta.texto, QStringLiteral("Número do pedido: 5\rData/Hora: ") + DateToStr(AgoraDoEmitente().date()) +
                                   QStringLiteral(" - 11:20\r\rConfirma a emissão da NF-e?"));
     EXPECT_EQ(pergunta.estilo & MB_DEFMASK, MB_DEFBUTTON2);
     EXPECT_TRUE(m_etapa1.isEmpty());
@@ -431,7 +432,7 @@ TEST_F(Pedidos, InAMultiStoreDatabaseTheLastSaleIsTheUsersStores)
     botao1(2);
     ASSERT_EQ(respostas().registros().size(), 1);
     EXPECT_EQ(respostas().registros().first().texto, QStringLiteral("Número do pedido: 5\rLoja: Matriz\rData/Hora: ") +
-                                                         DateToStr(QDate::currentDate()) +
+                                                         DateToStr(AgoraDoEmitente().date()) +
                                                          QStringLiteral(" - 11:20\r\rConfirma a emissão da NF-e?"));
     UsuarioLogado.LkLoja = lojaAnterior;
     MultiLoja = false;

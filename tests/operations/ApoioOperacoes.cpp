@@ -9,6 +9,7 @@
 #include "issuing/uPergunta.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/ufrmGerenciamento.h"
+#include "platform/Relogio.h"
 
 #include "tests/engine/security/PkiTeste.h"
 #include "tests/support/TestSupport.h"
@@ -44,8 +45,20 @@ void Operacoes::TearDown()
     DefinePerguntaTexto({});
     DefineGanchosGerenciamento({});
     DefineAcoesMenu({});
+    DefineRelogio({});
     ControleNotaEscolhida = -1;
     EmissaoE2E::TearDown();
+}
+
+void Operacoes::relogioNaNoiteDoEmitente()
+{
+    const QDateTime real = QDateTime::currentDateTime();
+    const QDateTime local = real.toTimeZone(FusoDoEmitente());
+    if (local.time().hour() >= 21)
+        return;
+    const QDateTime noite(local.date().addDays(-1), QTime(23, 30), FusoDoEmitente());
+    const qint64 recuo = real.secsTo(noite);
+    DefineRelogio([recuo] { return QDateTime::currentDateTime().addSecs(recuo); });
 }
 
 void Operacoes::respondeTextos(QStringList r)

@@ -27,6 +27,11 @@ protected:
     void respondeTextos(QStringList respostas);
     QStringList perguntasTexto() const { return m_perguntas; }
 
+    // Sets the program's clock to the late evening in the emitter's state (now, when it is already
+    // after 21:00 there; else 23:30 of the day before, running on): the emitter's date is then behind
+    // the date of a computer set to UTC or to Tokyo.
+    void relogioNaNoiteDoEmitente();
+
     // A TabNotaEM row of an authorised note of an order; its Controle.
     int insereNota(int pedido, int numero, const QString &dataHora, int status = 0, const QString &chave = QString(),
                    const QString &xml = QString());

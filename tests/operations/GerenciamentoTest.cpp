@@ -7,12 +7,12 @@
 #include "ApoioOperacoes.h"
 
 #include "hostdb/ConsultaSQL.h"
+#include "issuing/uMotorNFe.h"
 #include "operations/uEnvioLoteEmail.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/uGerenciamentoDados.h"
 #include "operations/ufrmGerenciamento.h"
 #include "platform/Formatos.h"
-#include "platform/Relogio.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -85,7 +85,7 @@ TEST_F(Gerenciamento, ConsultationRepairsTheRecordsThatDisagreeWithSefazAndNothi
         maquina->linhas(QStringLiteral("SELECT * FROM TabNotaCan WHERE LkNotaEm=%1").arg(nota));
     ASSERT_EQ(can.size(), 1);
     EXPECT_EQ(CampoInteiro(can[0].value(QStringLiteral("NFeStatus"))), 101);
-    EXPECT_EQ(CampoDataHora(can[0].value(QStringLiteral("DataHora"))).date(), QDate::currentDate());
+    EXPECT_EQ(CampoDataHora(can[0].value(QStringLiteral("DataHora"))).date(), AgoraDoEmitente().date());
     EXPECT_TRUE(CampoTexto(can[0].value(QStringLiteral("NfeXML"))).contains(QStringLiteral("dhEvento")));
     const QSqlRecord pedido = venda(1);
     for (const char *coluna : {"Nota", "Serie", "NFE_CHAVE_TEST", "NFE_CHAVE_PROD", "DataNota", "TipoDoc"})
@@ -208,7 +208,7 @@ struct CasoLote {
     const char *nome;
     int notasAntigas;  // issued on 10/01/2024
     int notasNovas;    // issued today
-    QStringList datas; // answers to the date question
+    QStringList datas; // answers to the date question ("<hoje>": the emitter's date, as the operator types it)
     bool perguntaData;
     int enviados;
     bool progresso;
@@ -226,7 +226,7 @@ TEST_P(LoteXML, SendsThePendingNotes)
 {
     const CasoLote &c = GetParam();
     QStringList comandos;
-    const QString hoje = Agora().toString(QStringLiteral("yyyy-MM-dd 08:00:00"));
+    const QString hoje = AgoraDoEmitente().toString(QStringLiteral("yyyy-MM-dd 08:00:00"));
     for (int i = 0; i < c.notasAntigas + c.notasNovas; ++i)
         comandos << QStringLiteral("INSERT INTO TabNotaEM(LkEst3a, NumNota, Serie, DataHoraEmissao, NFeXml, "
                                    "NFeStatus) VALUES (1, %1, '1', '%2', '<nfeProc>%1</nfeProc>', 0)")
@@ -234,7 +234,9 @@ TEST_P(LoteXML, SendsThePendingNotes)
                         .arg(i < c.notasAntigas ? QStringLiteral("2024-01-10 10:00:00") : hoje);
     ASSERT_TRUE(maquina->demo().sql(comandos));
     QStringList enviados;
-    respondeTextos(c.datas);
+    respondeTextos(c.datas.isEmpty() || c.datas.first() != QLatin1String("<hoje>")
+                       ? c.datas
+                       : QStringList{DateToStr(AgoraDoEmitente().date())});
 
     TfrmGerenciamento form;
     int maximo = -1;
@@ -250,7 +252,7 @@ TEST_P(LoteXML, SendsThePendingNotes)
     EXPECT_EQ(int(enviados.size()), c.enviados);
     EXPECT_EQ(maximo > 0, c.progresso);
     EXPECT_EQ(inteiro(QStringLiteral("SELECT count(*) FROM TabNotaEM WHERE EnviouEmail")), c.enviados);
-    if (c.enviados > 0) {
+    if (c.enviados > 0 && !enviados.isEmpty()) {
         EXPECT_TRUE(enviados.first().startsWith(QStringLiteral("maria.santos@exemplo.com.br <nfeProc>")));
     }
 }
@@ -259,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, LoteXML,
     ::testing::Values(CasoLote{"one_note_no_progress", 0, 1, {}, false, 1, false},
                       CasoLote{"exactly_100_no_date_question", 100, 0, {}, false, 100, true},
-                      CasoLote{
-                          "101_asks_the_date_typed_ddmmyyyy", 98, 3, {DateToStr(QDate::currentDate())}, true, 3, true},
+                      CasoLote{"101_asks_the_date_typed_ddmmyyyy", 98, 3, {QStringLiteral("<hoje>")}, true, 3, true},
                       CasoLote{"101_from_an_earlier_date", 100, 1, {QStringLiteral("10/01/2024")}, true, 101, true},
                       CasoLote{"101_date_question_cancelled", 100, 1, {}, true, 0, false},
                       CasoLote{"101_unreadable_date", 100, 1, {QStringLiteral("31/02/2024")}, true, 0, false}),

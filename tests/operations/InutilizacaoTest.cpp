@@ -7,10 +7,10 @@
 #include "ApoioOperacoesNota.h"
 
 #include "hostdb/ConsultaSQL.h"
+#include "issuing/uMotorNFe.h"
 #include "operations/uInutilizaNumeracao.h"
 #include "operations/uInutilizaNumeracaoDados.h"
 #include "platform/Mensagens.h"
-#include "platform/Relogio.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -45,7 +45,7 @@ protected:
 
     void verificaRegistro(const QSqlRecord &l, int serie, int inicial, int final, const TResultadoInutilizacao &r)
     {
-        EXPECT_EQ(CampoInteiro(l.value(QStringLiteral("Ano"))), Agora().date().year());
+        EXPECT_EQ(CampoInteiro(l.value(QStringLiteral("Ano"))), AgoraDoEmitente().date().year());
         EXPECT_EQ(CampoInteiro(l.value(QStringLiteral("Modelo"))), 55);
         EXPECT_EQ(CampoTexto(l.value(QStringLiteral("Serie"))), QString::number(serie));
         EXPECT_EQ(CampoInteiro(l.value(QStringLiteral("NumIni"))), inicial);

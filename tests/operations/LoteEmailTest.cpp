@@ -3,6 +3,7 @@
 // database without the EnviouEmail column.
 #include "ApoioEmail.h"
 
+#include "issuing/uMotorNFe.h"
 #include "issuing/uPergunta.h"
 #include "operations/uEnvioLoteEmail.h"
 
@@ -79,7 +80,7 @@ TEST_F(LoteEmail, AteCemNotasSemPerguntarAData_AcimaDissoAPartirDaDataDigitada)
         if (c.resposta) {
             EXPECT_EQ(m_perguntas,
                       QStringList{QStringLiteral("Enviar arquivos XML de notas emitidas a partir da data: [") +
-                                  QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(']')});
+                                  AgoraDoEmitente().date().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char(']')});
         } else {
             EXPECT_TRUE(m_perguntas.isEmpty());
         }

@@ -10,6 +10,7 @@
 #include "app/uTipos.h"
 #include "engine/sefaz/TMotorNFe.h"
 #include "hostdb/ConsultaSQL.h"
+#include "issuing/uMotorNFe.h"
 #include "operations/uGanchosGerenciamento.h"
 #include "operations/uGerenciaEventos.h"
 #include "operations/uGerenciaEventosDados.h"
@@ -18,7 +19,6 @@
 #include "operations/uPesquisaNota.h"
 #include "operations/ufrmGerenciamento.h"
 #include "platform/Formatos.h"
-#include "platform/Relogio.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
 #include <QBuffer>
@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace opstest;
 
@@ -100,11 +101,14 @@ QString pdfDoEvento(const QString &xmlEvento, const QString &xmlNota, const QStr
 
 TEST_F(Notas, BrowserShowsPeriodCancellationAndLetters)
 {
+    // In the emitter's late evening, the screen's "today" and its 24 hours are the emitter's, whatever
+    // the computer's zone.
+    relogioNaNoiteDoEmitente();
     // Note 1 with two accepted letters (and a refused one that is not listed); note 2 cancelled.
     const TResultadoEmissao a = emite(1);
     const TResultadoEmissao b = emite(3);
     ASSERT_TRUE(a.Processada() && b.Processada());
-    const QString agora = banco(Agora());
+    const QString agora = banco(AgoraDoEmitente());
     for (int seq = 1; seq <= 2; ++seq) {
         const QString correcao = QStringLiteral("Correção %1: endereço de entrega na Rua Augusta, 1500").arg(seq);
         QString xml = cartaNoSimulador(a.chave, seq, correcao);
@@ -128,8 +132,8 @@ TEST_F(Notas, BrowserShowsPeriodCancellationAndLetters)
                          .arg(cancelamento));
     // An older note, and notes of yesterday at the edges of the 24 hours.
     insereNota(3, 50, QStringLiteral("2024-01-10 10:00:00"));
-    const int quaseDia = insereNota(3, 51, banco(Agora().addSecs(-(24 * 3600 + 30 * 60))));
-    insereNota(3, 52, banco(Agora().addSecs(-25 * 3600)));
+    const int quaseDia = insereNota(3, 51, banco(AgoraDoEmitente().addSecs(-(24 * 3600 + 30 * 60))));
+    insereNota(3, 52, banco(AgoraDoEmitente().addSecs(-25 * 3600)));
 
     QList<int> canceladas;
     QList<std::pair<int, bool>> cartasImpressas;
@@ -149,7 +153,7 @@ TEST_F(Notas, BrowserShowsPeriodCancellationAndLetters)
     form.Prepara(NotasEmitidasPeriodo());
     form.show();
     ASSERT_EQ(form.Notas().size(), 5);
-    EXPECT_EQ(form.edDataFinal()->date(), Agora().date());
+    EXPECT_EQ(form.edDataFinal()->date(), AgoraDoEmitente().date());
     EXPECT_EQ(form.edDataInicial()->date(), QDate(2024, 1, 10));
     EXPECT_EQ(form.Painel(0)->text(), QStringLiteral("Quantidade de notas emitidas no período: 5"));
 
@@ -207,15 +211,15 @@ TEST_F(Notas, BrowserShowsPeriodCancellationAndLetters)
     EXPECT_EQ(ControleNotaEscolhida, quaseDia);
 
     // Period from today to today: today's notes only, by series and number.
-    form.edDataInicial()->setDate(Agora().date());
-    form.edDataFinal()->setDate(Agora().date());
+    form.edDataInicial()->setDate(AgoraDoEmitente().date());
+    form.edDataFinal()->setDate(AgoraDoEmitente().date());
     form.btAplicar()->click();
     EXPECT_EQ(numeros(form), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
     EXPECT_EQ(form.Painel(0)->text(), QStringLiteral("Quantidade de notas emitidas no período: 2"));
     EXPECT_TRUE(form.btAplicar()->isEnabled());
     // An inverted period is refused and changes nothing.
     respostas().limpa();
-    form.edDataInicial()->setDate(Agora().date().addDays(1));
+    form.edDataInicial()->setDate(AgoraDoEmitente().date().addDays(1));
     form.btAplicar()->click();
     EXPECT_EQ(respostas().textos(),
               QStringList{QStringLiteral("A data inicial não pode ser maior do que a data final.")});
@@ -239,6 +243,12 @@ TEST(PrazoCancelamento, CountsWholeHoursInEitherDirection)
     EXPECT_TRUE(DentroPrazoCancelamento(agora.addSecs(24 * 3600 + 1800), agora));
     EXPECT_FALSE(DentroPrazoCancelamento(agora.addSecs(25 * 3600), agora));
     EXPECT_FALSE(DentroPrazoCancelamento(QDateTime(), agora));
+    // Wall times, whatever zone each carries: the stored issue time has none, the clock is the state's.
+    const QTimeZone brasilia(-3 * 3600), toquio(9 * 3600);
+    EXPECT_TRUE(DentroPrazoCancelamento(QDateTime(QDate(2024, 3, 9), QTime(10, 0), toquio),
+                                        QDateTime(QDate(2024, 3, 10), QTime(9, 30), brasilia)));
+    EXPECT_FALSE(DentroPrazoCancelamento(QDateTime(QDate(2024, 3, 9), QTime(10, 0), brasilia),
+                                         QDateTime(QDate(2024, 3, 10), QTime(11, 0), toquio)));
 }
 
 // --- Note search -------------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include "DocumentosDemo.h"
 
+#include "engine/xml/DataHoraDFe.h"
 #include "hostdb/ConsultaSQL.h"
 #include "hostdb/EsquemaBD.h"
 #include "hostdb/SessaoBD.h"
+#include "platform/Relogio.h"
 #include "platform/TIniFile.h"
 
 #include <QDate>
@@ -225,8 +227,9 @@ void preencheBanco(const QSqlDatabase &db, Regime regime)
           QVariantList{3, QStringLiteral("ELO")}, QVariantList{4, QStringLiteral("AMERICAN EXPRESS")}})
         g.insere(QStringLiteral("INSERT INTO TabCart(Controle, Cartao) VALUES (:p1, :p2)"), c);
 
-    // Completed sales with items, payments and instalments, none invoiced yet.
-    const QDate hoje = QDate::currentDate();
+    // Completed sales with items, payments and instalments, none invoiced yet, dated in the store's
+    // (the emitter's, in São Paulo) days, whatever the computer's zone.
+    const QDate hoje = Agora().toTimeZone(dfe::FusoOficialDaUF(QStringLiteral("SP"))).date();
     struct Venda {
         int controle, cliente, tipo, receb;
         qint64 frete;
