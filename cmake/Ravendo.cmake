@@ -1,6 +1,6 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(RAVENDO_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wshadow -Wold-style-cast)
+set(RAVENDO_WARNINGS -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Wshadow -Wold-style-cast -Winvalid-pch)
 # CI builds with the warnings as errors (./run-tests sets it when CI=true). Headers of Qt, GoogleTest and
 # the other libraries come through imported targets, whose include folders are system folders: their
 # warnings are not ours and do not count.
@@ -77,11 +77,12 @@ function(ravendo_test)
       RAVENDO_BINARY_DIR="${CMAKE_BINARY_DIR}"
       RAVENDO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   ravendo_common(${A_NAME})
-  # The headers every test includes are parsed once per executable.
+  # The headers every test includes are parsed once for all the test executables of a kind
+  # (tests/support/CMakeLists.txt).
   if(A_GUI)
-    target_precompile_headers(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/CabecalhosTesteGui.h)
+    target_precompile_headers(${A_NAME} REUSE_FROM pch_testes_gui)
   else()
-    target_precompile_headers(${A_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/CabecalhosTeste.h)
+    target_precompile_headers(${A_NAME} REUSE_FROM pch_testes_core)
   endif()
   # One CTest case per executable: the process is started once, so what a test binary caches (parsed
   # schemas, the Qt application) is shared by all of its cases. gtest prints each failing case.
