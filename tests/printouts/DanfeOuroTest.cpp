@@ -1,9 +1,10 @@
-// The portrait DANFE's whole text against golden files: every folder of data/danfe holds `entrada`,
+// The DANFE's text, in each form, against golden files: every folder of data/danfe holds `entrada`,
 // whose first line names a case of the table below (the rest of the file says what the case shows),
-// and `esperado`, the exact `pdftotext -layout` text of the PDF. The notes carry their own dates, so the
-// text holds under every machine zone.
+// and `esperado`, the exact `pdftotext -layout` text of the PDF (of its first and last pages for the
+// 990-item notes). The notes carry their own dates, so the text holds under every machine zone.
 #include "ApoioDANFE.h"
 
+#include "NotasTesteCobertura.h"
 #include "engine/xml/DataHoraDFe.h"
 #include "printouts/TMotorNFeDANFeRL.h"
 
@@ -23,7 +24,19 @@ struct DanfeOuro {
     std::function<void(TNFe &)> nota = {}; // changes over the base note
     bool autorizada = true;
     std::function<void(TMotorNFeDANFeRL &)> opcoes = {}; // over the program's settings
+    // Long notes keep only the first and the last page's text (each ends with its form feed); the
+    // last page's "fl. N/N" fixes the page count.
+    bool primeiraEUltimaPagina = false;
 };
+
+// A note of many numbered items (P00001...), authorised.
+std::function<void(TNFe &)> ComItens(int quantidade)
+{
+    return [quantidade](TNFe &n) {
+        notasteste::PreencherNotaComItens(n, quantidade);
+        apoio::Autorizar(n);
+    };
+}
 
 QString TextoLongo(int palavras)
 {
@@ -86,6 +99,11 @@ const std::map<std::string, DanfeOuro> &Casos()
               n.Retirada.UF = QStringLiteral("SP");
           },
           true, [](TMotorNFeDANFeRL &d) { d.ExibeCampoDePagamento = eipQuadro; }}},
+        {"retrato_990_itens", {ComItens(990), true, {}, true}},
+        {"paisagem", {{}, true, [](TMotorNFeDANFeRL &d) { d.SetTipoDANFE(tiPaisagem); }}},
+        {"paisagem_990_itens", {ComItens(990), true, [](TMotorNFeDANFeRL &d) { d.SetTipoDANFE(tiPaisagem); }, true}},
+        {"simplificado", {{}, true, [](TMotorNFeDANFeRL &d) { d.SetTipoDANFE(tiSimplificado); }}},
+        {"simplificado_50_itens", {ComItens(50), true, [](TMotorNFeDANFeRL &d) { d.SetTipoDANFE(tiSimplificado); }}},
     };
     return casos;
 }
@@ -105,9 +123,15 @@ std::vector<std::string> Pastas()
 
 std::string NomeDaEntrada(const std::string &pasta)
 {
-    const QByteArray entrada = testsupport::readFile(PastaOuro() + QLatin1Char('/') + QString::fromStdString(pasta) +
-                                                     QStringLiteral("/entrada"));
-    return entrada.left(entrada.indexOf('\n')).trimmed().toStdString();
+    return testsupport::goldenCaseName(PastaOuro(), QString::fromStdString(pasta)).toStdString();
+}
+
+// The text the golden file holds: the whole PDF's, or its first and last pages'.
+QString Texto(const QString &arquivo, bool primeiraEUltimaPagina)
+{
+    if (!primeiraEUltimaPagina)
+        return apoio::TextoPDF(arquivo);
+    return apoio::TextoPDF(arquivo, 1) + apoio::TextoPDF(arquivo, apoio::PaginasPDF(arquivo));
 }
 
 class DanfeOuroTeste : public ::testing::TestWithParam<std::string>
@@ -136,7 +160,7 @@ TEST_P(DanfeOuroTeste, TextoIgualAoEsperadoEmQualquerFuso)
     ASSERT_FALSE(arquivo.isEmpty());
     const QString diferenca = testsupport::goldenDiff(
         PastaOuro() + QLatin1Char('/') + QString::fromStdString(GetParam()) + QStringLiteral("/esperado"),
-        apoio::TextoPDF(arquivo).toUtf8(), false);
+        Texto(arquivo, it->second.primeiraEUltimaPagina).toUtf8(), false);
     EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
 }
 

@@ -216,6 +216,27 @@ void Cena::CarregarEvento(const QString &xml)
     EXPECT_TRUE(motor.EventoNFe.LerXMLFromString(xml));
 }
 
+TInfEventoCollectionItem &Cena::CarregarCartaLonga()
+{
+    TInfEventoCollectionItem *item = motor.EventoNFe.Evento.New();
+    TInfEvento &e = item->InfEvento;
+    e.tpAmb = taHomologacao;
+    e.chNFe = ChaveNota();
+    e.Id = IdEvento(teCCe);
+    e.dhEvento = dfe::DeDataHora(2024, 3, 16, 9, 0, 0);
+    e.tpEvento = teCCe;
+    e.nSeqEvento = 1;
+    e.versaoEvento = QStringLiteral("1.00");
+    QStringList condicoes, correcao;
+    for (int i = 1; i <= 700; ++i)
+        condicoes << QStringLiteral("cond%1").arg(i, 4, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 120; ++i)
+        correcao << QStringLiteral("corr%1").arg(i, 4, 10, QLatin1Char('0'));
+    e.detEvento.SetxCondUso(condicoes.join(QLatin1Char(' ')));
+    e.detEvento.xCorrecao = correcao.join(QLatin1Char(' '));
+    return *item;
+}
+
 void GuardarAmostra(const QString &arquivo, const QString &nome)
 {
     const QString amostras = qEnvironmentVariable("RAVENDO_AMOSTRAS_DANFE");

@@ -43,6 +43,9 @@ struct Cena {
     // Loads the base note into the document set.
     void CarregarNota();
     void CarregarEvento(const QString &xml);
+    // A correction letter of the base note as read from a file, its conditions of use far longer than
+    // the fixed text: 700 words cond0001..cond0700, and a correction of 120 words corr0001..corr0120.
+    TInfEventoCollectionItem &CarregarCartaLonga();
 };
 
 // Keeps a copy of a PDF in $RAVENDO_AMOSTRAS_DANFE (when set) to look at.

@@ -1,5 +1,6 @@
 // motornfe evento and motornfe inutilizacao, run as a user would: the PDF of a stored event (with and
-// without its note) and of a stored voiding, into a file or a folder; usage and file errors.
+// without its note) and of a stored voiding, into a file or a folder; usage and file errors. An event's
+// PDF holds the same text as the engine's printout of the golden case (EventoOuroTest).
 #include "ApoioDANFE.h"
 #include "EventoApoio.h"
 
@@ -15,6 +16,14 @@ namespace
 apoio::ExecucaoMotorNFe motornfe(const QStringList &args)
 {
     return apoio::ExecutaMotorNFe(args);
+}
+
+// Empty when the PDF's text is the `esperado` of the golden case data/evento/<caso>.
+QString DiferencaDoOuro(const QString &pdf, const char *caso)
+{
+    return testsupport::goldenDiff(QStringLiteral(RAVENDO_TEST_DATA_DIR "/evento/") + QLatin1String(caso) +
+                                       QStringLiteral("/esperado"),
+                                   apoio::TextoPDF(pdf).toUtf8(), false);
 }
 
 class ComandoEvento : public ::testing::Test
@@ -41,10 +50,8 @@ TEST_F(ComandoEvento, CancelamentoComANotaNoArquivoPedido)
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     EXPECT_EQ(e.saida, pdf + QLatin1Char('\n'));
     EXPECT_TRUE(e.erro.isEmpty()) << e.erro.toStdString();
-    const QString t = apoio::TextoPDF(pdf);
-    EXPECT_TRUE(t.contains(QString::fromUtf8("CANCELAMENTO DE NF-E")));
-    EXPECT_TRUE(t.contains(QStringLiteral("135240000099001")));
-    EXPECT_TRUE(t.contains(QStringLiteral("EMPRESA TESTE LTDA")));
+    const QString diferenca = DiferencaDoOuro(pdf, "cancelamento");
+    EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
     EXPECT_EQ(apoio::CodigosDeBarras(pdf), evento::ChaveNota());
 }
 
@@ -56,9 +63,8 @@ TEST_F(ComandoEvento, SemNotaNumaPastaComONomeDoEvento)
     ASSERT_EQ(e.codigo, 0) << e.erro.toStdString();
     const QString esperado = pasta + evento::IdEvento(teCancelamento).mid(2) + QStringLiteral("-procEventoNFe.pdf");
     EXPECT_EQ(e.saida, esperado + QLatin1Char('\n'));
-    const QString t = apoio::TextoPDF(esperado);
-    EXPECT_TRUE(t.contains(QStringLiteral("JUSTIFICATIVA")));
-    EXPECT_FALSE(t.contains(QStringLiteral("EMITENTE")));
+    const QString diferenca = DiferencaDoOuro(esperado, "cancelamento_sem_nota");
+    EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
 }
 
 TEST_F(ComandoEvento, InutilizacaoNumaPasta)

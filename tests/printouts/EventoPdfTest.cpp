@@ -1,12 +1,12 @@
 // The event printout: PDFs of events built by the engine, signed with the test PKI and processed with
-// SEFAZ's result, written through the engine's print-event operation and read back with pdftotext,
-// pdfinfo, pdffonts and zbarimg; the blocks each event type prints; the note matched by key; file
-// names and ArquivoPDF; failures; long texts over two pages; the print job.
+// SEFAZ's result, written through the engine's print-event operation and read back with pdfinfo,
+// pdffonts, pdfimages and zbarimg; the blocks each event type lays out; the note matched by key; file
+// names and ArquivoPDF; failures; long texts over two pages; the print job. The printouts' whole text,
+// case by case, is in EventoOuroTest (data/evento).
 #include "EventoApoio.h"
 
 #include "engine/core/TMotorDFe.h"
 #include "engine/core/TNotasFiscais.h"
-#include "engine/xml/DataHoraDFe.h"
 #include "printouts/TfrlDANFeEventoRLRetrato.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,16 +28,6 @@ using evento::Cena;
 QString texto(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-// A line of the pdftotext layout that holds only this text (captions that are also part of longer
-// captions, such as "CORREÇÃO" in "CARTA DE CORREÇÃO ELETRÔNICA").
-bool temLinhaSo(const QString &pdfTexto, const QString &linha)
-{
-    return QRegularExpression(QStringLiteral("(^|\\n)\\s*") + QRegularExpression::escape(linha) +
-                              QStringLiteral("\\s*(\\n|$)"))
-        .match(pdfTexto)
-        .hasMatch();
 }
 
 // Draws a form into an in-memory PDF, so that its blocks are laid out.
@@ -83,7 +73,7 @@ QRectF areaPadrao()
 
 // ---- one event with its note, value by value -----------------------------------------------------
 
-TEST(EventoPdf, CancelamentoComANotaMostraCadaValor)
+TEST(EventoPdf, CancelamentoComANotaNoArquivoDoEventoComOCodigoDeBarrasEOsMetadados)
 {
     Cena c;
     c.CarregarNota();
@@ -98,70 +88,9 @@ TEST(EventoPdf, CancelamentoComANotaMostraCadaValor)
     evento::GuardarAmostra(arquivo, QStringLiteral("evento-cancelamento.pdf"));
     EXPECT_EQ(apoio::PaginasPDF(arquivo), 1);
 
-    const QString t = apoio::TextoPDF(arquivo);
+    // Each value, the title in the header and over the event block: the golden case
+    // data/evento/cancelamento.
     const QString chave = evento::ChaveNota();
-    QString chaveFormatada;
-    for (int i = 0; i < 44; i += 4)
-        chaveFormatada += (i ? QStringLiteral(" ") : QString()) + chave.mid(i, 4);
-    for (const QString &esperado : {texto("Não possui valor fiscal. Simples representação do evento indicado abaixo."),
-                                    texto("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA."),
-                                    texto("NOTA FISCAL ELETRÔNICA"),
-                                    texto("MODELO"),
-                                    texto("SÉRIE"),
-                                    texto("NÚMERO"),
-                                    texto("MÊS / ANO DA EMISSÃO"),
-                                    texto("CHAVE DE ACESSO"),
-                                    texto("000.000.123"),
-                                    texto("03/24"),
-                                    chaveFormatada,
-                                    texto("ORGAO"),
-                                    texto("AMBIENTE"),
-                                    texto("HOMOLOGAÇÃO - SEM VALOR FISCAL"),
-                                    texto("DATA / HORA DO EVENTO"),
-                                    texto("16/03/2024 10:40:12"),
-                                    texto("DESCRIÇÃO DO EVENTO"),
-                                    texto("110111"),
-                                    texto("Cancelamento"),
-                                    texto("SEQUÊNCIA DO EVENTO"),
-                                    texto("VERSÃO DO EVENTO"),
-                                    texto("1.00"),
-                                    texto("STATUS"),
-                                    texto("135 - Evento registrado e vinculado a NF-e"),
-                                    texto("PROTOCOLO"),
-                                    texto("135240000099001"),
-                                    texto("DATA / HORA DO REGISTRO"),
-                                    texto("16/03/2024 10:41:05"),
-                                    texto("JUSTIFICATIVA"),
-                                    texto("Erro na digitacao do valor do frete"),
-                                    texto("EMITENTE"),
-                                    texto("NOME / RAZÃO SOCIAL"),
-                                    texto("EMPRESA TESTE LTDA"),
-                                    texto("11.222.333/0001-81"),
-                                    texto("RUA DAS FLORES, 100 SALA 1"),
-                                    texto("CENTRO"),
-                                    texto("01310-100"),
-                                    texto("SAO PAULO"),
-                                    texto("(11)3333-4444"),
-                                    texto("111222333444"),
-                                    texto("DESTINATÁRIO / REMETENTE"),
-                                    texto("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"),
-                                    texto("44.555.666/0001-81"),
-                                    texto("AV BRASIL, S/N"),
-                                    texto("JARDIM"),
-                                    texto("13010-000"),
-                                    texto("CAMPINAS"),
-                                    texto("(19)3222-3333"),
-                                    texto("244555666777"),
-                                    texto("INSCRIÇÃO ESTADUAL"),
-                                    texto("FONE / FAX")})
-        EXPECT_TRUE(t.contains(esperado)) << esperado.toStdString();
-    // Title in the header and again over the event block.
-    EXPECT_EQ(apoio::Ocorrencias(t, texto("CANCELAMENTO DE NF-E")), 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("MODELO.*\\n.*55")).match(t).hasMatch()) << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral(" 001 ")));
-    EXPECT_FALSE(t.contains(texto("CONDIÇÕES DE USO")));
-    EXPECT_FALSE(temLinhaSo(t, texto("CORREÇÃO")));
-
     // The key's barcode reads back.
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), chave);
 
@@ -176,22 +105,18 @@ TEST(EventoPdf, CancelamentoComANotaMostraCadaValor)
 
 // ---- blocks by event type ---------------------------------------------------------------------------
 
+// The blocks and texts each type prints are the golden cases data/evento/<nome>.
 struct CasoTipo {
     const char *nome;
     TTpEvento tipo;
-    const char *titulo;
-    bool justificativa;
-    const char *condicoes; // caption of the conditions block, or null when hidden
-    bool correcao;
-    QStringList trechos; // texts of the memos
-    const char *marca;   // block whose bottom the watermark's centre halves; null: design position
+    const char *marca; // block whose bottom the watermark's centre halves; null: design position
 };
 
 class EventoPorTipo : public ::testing::TestWithParam<CasoTipo>
 {
 };
 
-TEST_P(EventoPorTipo, BlocosETextos)
+TEST_P(EventoPorTipo, ArquivoCodigoDeBarrasEBlocos)
 {
     const CasoTipo &k = GetParam();
     Cena c;
@@ -203,17 +128,6 @@ TEST_P(EventoPorTipo, BlocosETextos)
     EXPECT_TRUE(arquivo.endsWith(evento::IdEvento(k.tipo).mid(2) + QStringLiteral("-procEventoNFe.pdf")));
     evento::GuardarAmostra(arquivo, QStringLiteral("evento-%1.pdf").arg(QLatin1String(k.nome)));
 
-    const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_EQ(apoio::Ocorrencias(t, texto(k.titulo)), 2) << t.toStdString();
-    EXPECT_TRUE(t.contains(TpEventoToStr(k.tipo)));
-    EXPECT_EQ(t.contains(texto("JUSTIFICATIVA")), k.justificativa);
-    EXPECT_EQ(t.contains(texto("CONDIÇÕES DE USO")), k.condicoes && texto(k.condicoes) == texto("CONDIÇÕES DE USO"));
-    EXPECT_EQ(temLinhaSo(t, texto("DESCRIÇÃO")), k.condicoes && texto(k.condicoes) == texto("DESCRIÇÃO"));
-    EXPECT_EQ(temLinhaSo(t, texto("CORREÇÃO")), k.correcao);
-    // The note is in the document set: emitter and recipient print whatever the type.
-    EXPECT_TRUE(t.contains(texto("DESTINATÁRIO / REMETENTE")));
-    for (const QString &trecho : k.trechos)
-        EXPECT_TRUE(t.contains(trecho)) << trecho.toStdString() << "\n" << t.toStdString();
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), evento::ChaveNota());
 
     // The same form laid out again: its blocks stay on the page and apart, and the watermark's centre
@@ -234,88 +148,20 @@ TEST_P(EventoPorTipo, BlocosETextos)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tipos, EventoPorTipo,
-    ::testing::Values(
-        CasoTipo{"cancelamento",
-                 teCancelamento,
-                 "CANCELAMENTO DE NF-E",
-                 true,
-                 nullptr,
-                 false,
-                 {QStringLiteral("Erro na digitacao do valor do frete")},
-                 "destinatario"},
-        CasoTipo{"carta_correcao",
-                 teCCe,
-                 "CARTA DE CORREÇÃO ELETRÔNICA",
-                 false,
-                 "CONDIÇÕES DE USO",
-                 true,
-                 {QStringLiteral("Endereco de entrega: Rua das Palmeiras, 250"), QStringLiteral("Volumes: 3 caixas"),
-                  QStringLiteral("A Carta de Correcao e disciplinada")},
-                 "correcao"},
-        CasoTipo{"confirmacao",
-                 teManifDestConfirmacao,
-                 "CONFIRMAÇÃO DA OPERAÇÃO",
-                 true,
-                 nullptr,
-                 false,
-                 {QStringLiteral("Confirmacao da Operacao"), QStringLiteral("91")},
-                 "destinatario"},
-        CasoTipo{"ciencia",
-                 teManifDestCiencia,
-                 "CIÊNCIA DA EMISSÃO/OPERAÇÃO",
-                 true,
-                 nullptr,
-                 false,
-                 {QStringLiteral("Ciencia da Operacao")},
-                 "destinatario"},
-        CasoTipo{"desconhecimento",
-                 teManifDestDesconhecimento,
-                 "DESCONHECIMENTO DA OPERAÇÃO",
-                 true,
-                 nullptr,
-                 false,
-                 {QStringLiteral("Desconhecimento da Operacao")},
-                 "destinatario"},
-        CasoTipo{"operacao_nao_realizada",
-                 teManifDestOperNaoRealizada,
-                 "OPERAÇÃO NÃO REALIZADA",
-                 true,
-                 nullptr,
-                 false,
-                 {QStringLiteral("Mercadoria recusada na entrega pelo destinatario")},
-                 "destinatario"},
-        CasoTipo{"epec",
-                 teEPECNFe,
-                 "EVENTO PRÉVIO DE EMISSÃO EM CONTINGÊNCIA - EPEC",
-                 false,
-                 "DESCRIÇÃO",
-                 false,
-                 // pdftotext joins the runs of spaces that align the colons.
-                 {QString::fromUtf8("Destinatário : 123.456.789-09"), QStringLiteral("Valor da Nota : 1.234.567,89"),
-                  QStringLiteral("Valor do ICMS : 222.222,22"), QStringLiteral("Valor do ICMS ST: 0,00")},
-                 "condicoes"},
-        CasoTipo{"cancelamento_substituicao",
-                 teCancSubst,
-                 "CANCELAMENTO DE NF-E POR SUBSTITUIÇÃO",
-                 true,
-                 "CONDIÇÕES DE USO",
-                 true,
-                 {QStringLiteral("Nota substituida por outra com o valor correto"),
-                  QStringLiteral("35240311222333000181550010000001241123456785")},
-                 nullptr},
-        CasoTipo{"prorrogacao_outro_tipo",
-                 tePedProrrog1,
-                 "NOME DO EVENTO",
-                 true,
-                 "CONDIÇÕES DE USO",
-                 true,
-                 {QStringLiteral("111500")},
-                 nullptr}),
-    [](const ::testing::TestParamInfo<CasoTipo> &i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(Tipos, EventoPorTipo,
+                         ::testing::Values(CasoTipo{"cancelamento", teCancelamento, "destinatario"},
+                                           CasoTipo{"carta_correcao", teCCe, "correcao"},
+                                           CasoTipo{"confirmacao", teManifDestConfirmacao, "destinatario"},
+                                           CasoTipo{"ciencia", teManifDestCiencia, "destinatario"},
+                                           CasoTipo{"desconhecimento", teManifDestDesconhecimento, "destinatario"},
+                                           CasoTipo{"operacao_nao_realizada", teManifDestOperNaoRealizada,
+                                                    "destinatario"},
+                                           CasoTipo{"epec", teEPECNFe, "condicoes"},
+                                           CasoTipo{"cancelamento_substituicao", teCancSubst, nullptr},
+                                           CasoTipo{"prorrogacao_outro_tipo", tePedProrrog1, nullptr}),
+                         [](const ::testing::TestParamInfo<CasoTipo> &i) { return std::string(i.param.nome); });
 
-TEST(EventoPdf, CartaDeCorrecaoComecaCadaItemDasCondicoesNumaLinha)
+TEST(EventoConteudo, CartaDeCorrecaoComecaCadaItemDasCondicoesNumaLinha)
 {
     Cena c;
     c.CarregarNota();
@@ -324,18 +170,8 @@ TEST(EventoPdf, CartaDeCorrecaoComecaCadaItemDasCondicoesNumaLinha)
     EXPECT_TRUE(condicoes.contains(QStringLiteral("relacionado com:\nI - as variaveis")));
     EXPECT_TRUE(condicoes.contains(QStringLiteral("prestacao\n II - a correcao")));
     EXPECT_TRUE(condicoes.contains(QStringLiteral("destinatario\n III - a data")));
-
-    c.motor.ImprimirEventoPDF();
-    const QString t = apoio::TextoPDF(c.danfe.ArquivoPDF());
-    // Each enumerated item starts a line of the printout, and the correction's ";" broke its line.
-    for (const char *inicio :
-         {"I - as variaveis", "II - a correcao de dados", "III - a data de emissao", "Volumes: 3 caixas"})
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\s*") + QRegularExpression::escape(texto(inicio)))
-                        .match(t)
-                        .hasMatch())
-            << inicio << "\n"
-            << t.toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("relacionado com:\\s*\\n")).match(t).hasMatch());
+    // On the printout each item starts a line, and the correction's ";" broke its line: the golden
+    // case data/evento/carta_correcao.
 }
 
 TEST(EventoConteudo, EpecDescreveDestinatarioEValoresAlinhados)
@@ -351,7 +187,7 @@ TEST(EventoConteudo, EpecDescreveDestinatarioEValoresAlinhados)
 
 // ---- the note an event is printed with ---------------------------------------------------------------
 
-TEST(EventoPdf, SemNotasCadaEventoSaiSemEmitenteNemDestinatarioENemTitulo)
+TEST(EventoPdf, SemNotasCadaEventoSaiNoSeuArquivoSemTitulo)
 {
     Cena c;
     c.CarregarEvento(evento::EventoProcessado(teCancelamento));
@@ -362,12 +198,10 @@ TEST(EventoPdf, SemNotasCadaEventoSaiSemEmitenteNemDestinatarioENemTitulo)
     EXPECT_EQ(arquivos.at(0),
               c.Pasta() + evento::IdEvento(teCancelamento).mid(2) + QStringLiteral("-procEventoNFe.pdf"));
     EXPECT_EQ(arquivos.at(1), c.Pasta() + evento::IdEvento(teCCe, 2).mid(2) + QStringLiteral("-procEventoNFe.pdf"));
+    // Their text, without emitter and recipient: the golden cases data/evento/cancelamento_sem_nota and
+    // carta_correcao_sem_nota.
     for (const QString &a : arquivos) {
-        const QString t = apoio::TextoPDF(a);
-        EXPECT_FALSE(t.isEmpty());
-        EXPECT_FALSE(t.contains(texto("EMITENTE")));
-        EXPECT_FALSE(t.contains(texto("DESTINATÁRIO / REMETENTE")));
-        EXPECT_FALSE(t.contains(texto("EMPRESA TESTE LTDA")));
+        EXPECT_FALSE(apoio::TextoPDF(a).isEmpty());
         EXPECT_FALSE(QRegularExpression(QStringLiteral("Title:[ \\t]*\\S")).match(apoio::InfoPDF(a)).hasMatch());
     }
     evento::GuardarAmostra(arquivos.at(1), QStringLiteral("evento-carta-sem-nota.pdf"));
@@ -478,28 +312,6 @@ INSTANTIATE_TEST_SUITE_P(Fontes, EventoFonte,
                                            CasoFonte{"arial", nfArial, "LiberationSans"}),
                          [](const ::testing::TestParamInfo<CasoFonte> &i) { return std::string(i.param.nome); });
 
-TEST(EventoPdf, RodapeComUsuarioESistema)
-{
-    Cena c;
-    c.CarregarEvento(evento::EventoProcessado(teCancelamento));
-    c.danfe.Sistema = QStringLiteral("Sistema de Teste");
-    c.danfe.Usuario = QStringLiteral("MARIA");
-    c.motor.ImprimirEventoPDF();
-    QString t = apoio::TextoPDF(c.danfe.ArquivoPDF());
-    EXPECT_TRUE(QRegularExpression(texto("DATA / HORA DA IMPRESSÃO: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - MARIA"))
-                    .match(t)
-                    .hasMatch())
-        << t.toStdString();
-    EXPECT_TRUE(t.contains(QStringLiteral("Sistema de Teste")));
-
-    c.danfe.Sistema.clear();
-    c.danfe.Usuario.clear();
-    c.motor.ImprimirEventoPDF();
-    t = apoio::TextoPDF(c.danfe.ArquivoPDF());
-    EXPECT_FALSE(t.contains(texto("DATA / HORA DA IMPRESSÃO")));
-    EXPECT_FALSE(t.contains(QStringLiteral("Sistema de Teste")));
-}
-
 // Images a PDF holds, by pdfimages.
 int imagens(const QString &pdf)
 {
@@ -525,8 +337,7 @@ TEST(EventoPdf, LogoEMarcaDaguaSoQuandoOsArquivosExistem)
     c.motor.ImprimirEventoPDF();
     EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 2);
     evento::GuardarAmostra(c.danfe.ArquivoPDF(), QStringLiteral("evento-logo-marca.pdf"));
-    // The title moves right of the logo and still reads whole.
-    EXPECT_EQ(apoio::Ocorrencias(apoio::TextoPDF(c.danfe.ArquivoPDF()), texto("CANCELAMENTO DE NF-E")), 2);
+    // The title moves right of the logo and still reads whole: the golden case data/evento/logo_e_marca_dagua.
 
     c.danfe.Logo = c.Pasta() + QStringLiteral("nao-existe.png");
     c.danfe.MarcadAgua = c.Pasta() + QStringLiteral("nao-existe.png");
@@ -536,41 +347,20 @@ TEST(EventoPdf, LogoEMarcaDaguaSoQuandoOsArquivosExistem)
 
 // ---- long texts ----------------------------------------------------------------------------------------
 
-TEST(EventoPdf, TextosLongosContinuamNaPaginaSeguinteSemPerderPalavras)
+TEST(EventoPdf, TextosLongosContinuamNaPaginaSeguinteComOsBlocosNasPaginas)
 {
-    // A correction letter read from a file with conditions of use far longer than the fixed text.
+    // A correction letter read from a file with conditions of use far longer than the fixed text. Every
+    // word once and in order, the header on every page: the golden case data/evento/textos_longos.
     Cena c;
     c.CarregarNota();
-    TInfEventoCollectionItem *item = c.motor.EventoNFe.Evento.New();
-    TInfEvento &e = item->InfEvento;
-    e.tpAmb = taHomologacao;
-    e.chNFe = evento::ChaveNota();
-    e.Id = evento::IdEvento(teCCe);
-    e.dhEvento = dfe::DeDataHora(2024, 3, 16, 9, 0, 0);
-    e.tpEvento = teCCe;
-    e.nSeqEvento = 1;
-    e.versaoEvento = QStringLiteral("1.00");
-    QStringList condicoes, correcao;
-    for (int i = 1; i <= 700; ++i)
-        condicoes << QStringLiteral("cond%1").arg(i, 4, 10, QLatin1Char('0'));
-    for (int i = 1; i <= 120; ++i)
-        correcao << QStringLiteral("corr%1").arg(i, 4, 10, QLatin1Char('0'));
-    e.detEvento.SetxCondUso(condicoes.join(QLatin1Char(' ')));
-    e.detEvento.xCorrecao = correcao.join(QLatin1Char(' '));
-
+    TInfEventoCollectionItem &item = c.CarregarCartaLonga();
     c.motor.ImprimirEventoPDF();
     const QString arquivo = c.danfe.ArquivoPDF();
     evento::GuardarAmostra(arquivo, QStringLiteral("evento-longo.pdf"));
     const int paginas = apoio::PaginasPDF(arquivo);
     EXPECT_GE(paginas, 2);
-    const QString t = apoio::TextoPDF(arquivo);
-    for (const QString &palavra : condicoes + correcao)
-        EXPECT_EQ(apoio::Ocorrencias(t, palavra), 1) << palavra.toStdString();
-    // The header on every page, the foot line too; the event block's title once.
-    EXPECT_EQ(apoio::Ocorrencias(t, texto("CARTA DE CORREÇÃO ELETRÔNICA")), paginas + 1);
-    EXPECT_EQ(apoio::Ocorrencias(t, texto("CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA.")), paginas);
 
-    TfrlDANFeEventoRLRetrato forma(c.danfe, *item, &c.motor.NotasFiscais[0].NFe);
+    TfrlDANFeEventoRLRetrato forma(c.danfe, item, &c.motor.NotasFiscais[0].NFe);
     EXPECT_EQ(renderizar(forma), paginas);
     ConferirBlocos(forma, areaPadrao());
 }

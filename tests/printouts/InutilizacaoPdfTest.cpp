@@ -1,6 +1,7 @@
 // The voiding printout: the PDF of a voiding request signed with the test PKI and processed with
-// SEFAZ's answer, written through the engine's print-voiding operation; its values, file name, title
-// and keywords with a note, the foot's system line, failures and the print job.
+// SEFAZ's answer, written through the engine's print-voiding operation; its file name, title and
+// keywords with a note, the foot's system line, failures and the print job. Its whole text, with and
+// without a note, is in EventoOuroTest (data/inutilizacao).
 #include "EventoApoio.h"
 
 #include "printouts/ConteudoEvento.h"
@@ -26,7 +27,7 @@ QString texto(const char *s)
 
 const char *const kIdInutilizacao = "35241122233300018155001000000010000000020";
 
-TEST(InutilizacaoPdf, MostraCadaValorDoResultado)
+TEST(InutilizacaoPdf, ArquivoDaInutilizacaoNumaPaginaSemTitulo)
 {
     Cena c;
     ASSERT_TRUE(c.motor.InutNFe.LerXMLFromString(evento::InutilizacaoProcessada()));
@@ -38,23 +39,8 @@ TEST(InutilizacaoPdf, MostraCadaValorDoResultado)
     evento::GuardarAmostra(arquivo, QStringLiteral("inutilizacao.pdf"));
     EXPECT_EQ(apoio::PaginasPDF(arquivo), 1);
 
-    const QString t = apoio::TextoPDF(arquivo);
-    for (const char *esperado :
-         {"INUTILIZAÇÃO DE NUMERAÇÃO DA NF-E",
-          "Não possui valor fiscal, simples representação do fato indicado abaixo.",
-          "CONSULTE A AUTENTICIDADE NO SITE DA SEFAZ AUTORIZADORA.", "INUTILIZAÇÃO DE NUMERAÇÃO", "ORGÃO", "AMBIENTE",
-          "HOMOLOGAÇÃO - SEM VALOR FISCAL", "ANO", "MODELO", "SÉRIE", "NÚMERAÇÃO INUTILIZADA", "10 a 20", "STATUS",
-          "102 - Inutilização de número homologado", "Nº PROTOCOLO", "135240000030001 16/03/2024 14:22:10",
-          "JUSTIFICATIVA", "Numeracao pulada por falha no sistema de emissao", "DATA E HORA DA IMPRESSÃO: "})
-        EXPECT_TRUE(t.contains(texto(esperado))) << esperado << "\n" << t.toStdString();
-    // Organ, year, model and series as integers under their captions.
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("\\n\\s*35\\s+HOMOLOGA.*\\s24\\s+55\\s+1\\s*\\n")).match(t).hasMatch())
-        << t.toStdString();
-    EXPECT_TRUE(QRegularExpression(texto("DATA E HORA DA IMPRESSÃO: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"))
-                    .match(t)
-                    .hasMatch());
-    EXPECT_TRUE(t.contains(c.danfe.Sistema));
+    // Each value of the result, the printing time and the system line: the golden case
+    // data/inutilizacao/resultado.
     // No note: no title.
     EXPECT_FALSE(QRegularExpression(QStringLiteral("Title:[ \\t]*\\S")).match(apoio::InfoPDF(arquivo)).hasMatch());
 }
@@ -73,8 +59,7 @@ TEST(InutilizacaoPdf, ComANotaOPdfTemTituloEPalavrasChaveSemOTotal)
                                     "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL; CNPJ: 44555666000181"
                                     "</pdf:Keywords>")))
         << meta.toStdString();
-    // The note does not print: the form has no emitter block.
-    EXPECT_FALSE(apoio::TextoPDF(arquivo).contains(QStringLiteral("EMPRESA TESTE LTDA")));
+    // The note does not print (the form has no emitter block): the golden case data/inutilizacao/com_a_nota.
 
     // NomeDocumento names the file.
     c.danfe.SetNomeDocumento(QStringLiteral("inutilizadas"));

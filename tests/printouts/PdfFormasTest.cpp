@@ -1,4 +1,5 @@
-// The landscape and simplified DANFE forms as PDF: page size, the same contents, the barcode.
+// The landscape and simplified DANFE forms as PDF: page size, pages, the barcode, the fonts. Their
+// whole text, case by case, is in DanfeOuroTest (data/danfe/paisagem*, data/danfe/simplificado*).
 #include "ApoioDANFE.h"
 
 #include "NotasTesteCobertura.h"
@@ -44,13 +45,7 @@ TEST_F(Formas, PaisagemTemOsMesmosBlocosEmA4Deitado)
     const QString arquivo = pdf(nfe, QStringLiteral("paisagem.pdf"));
     ASSERT_FALSE(arquivo.isEmpty());
     EXPECT_EQ(tamanhoPagina(arquivo), QStringLiteral("842 x 595"));
-    const QString t = apoio::TextoPDF(arquivo);
-    for (const char *esperado :
-         {"DANFE", "Nº 000.000.123", "SÉRIE 001", "fl. 1/1", "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
-          "PROTOCOLO DE AUTORIZAÇÃO DE USO", "135240000012345 10/03/2024 14:05:00", "44.555.666/0001-81",
-          "VALOR TOTAL DA NOTA", "PARAFUSO SEXTAVADO", "INFORMAÇÕES COMPLEMENTARES", "DOCUMENTO DE TESTE",
-          "AMBIENTE DE HOMOLOGAÇÃO - NF-E SEM VALOR FISCAL"})
-        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado;
+    // Its blocks' text is the golden case data/danfe/paisagem.
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), kChave);
 }
 
@@ -65,10 +60,11 @@ TEST_F(Formas, PaisagemCom990ItensContinuaNasPaginasSeguintes)
     const QString arquivo = pdf(nfe, QStringLiteral("paisagem990.pdf"));
     const int n = apoio::PaginasPDF(arquivo);
     ASSERT_GT(n, 10);
+    // The first and last pages' text is the golden case data/danfe/paisagem_990_itens; no item is lost
+    // or repeated between them.
     const QString todo = apoio::TextoPDF(arquivo);
     for (int i = 1; i <= 990; i += 7)
         ASSERT_EQ(apoio::Ocorrencias(todo, QStringLiteral("P%1 ").arg(i, 5, 10, QLatin1Char('0'))), 1) << i;
-    EXPECT_TRUE(apoio::TextoPDF(arquivo, n).contains(QStringLiteral("fl. %1/%1").arg(n)));
 }
 
 TEST_F(Formas, SimplificadoEmRoloDe90mm)
@@ -79,30 +75,7 @@ TEST_F(Formas, SimplificadoEmRoloDe90mm)
     const QString arquivo = pdf(nfe, QStringLiteral("simplificado.pdf"));
     ASSERT_FALSE(arquivo.isEmpty());
     EXPECT_EQ(tamanhoPagina(arquivo), QStringLiteral("255 x 794"));
-    const QString t = apoio::TextoPDF(arquivo);
-    for (const char *esperado : {"DANFE Simplificado da NF-e",
-                                 "CHAVE DE ACESSO",
-                                 "3524 0311 2223 3300 0181 5500 1000 0001 2311 0203 0404",
-                                 "Protocolo de Autorização:",
-                                 "135240000012345 10/03/2024 14:05:00",
-                                 "EMPRESA TESTE LTDA",
-                                 "EMISSÃO NORMAL",
-                                 "0 - ENTRADA / 1 - SAÍDA",
-                                 "9 - Sem Frete",
-                                 "DESTINATÁRIO",
-                                 "HOMOLOGACAO - SEM VALOR FISCAL",
-                                 "Item",
-                                 "Descrição do Produto",
-                                 "Und",
-                                 "Qtd",
-                                 "V.Unit. (R$)",
-                                 "V.Item (R$)",
-                                 "Codigo",
-                                 "Cfop",
-                                 "Cst",
-                                 "PARAFUSO SEXTAVADO",
-                                 "VALOR TOTAL DA NF-E"})
-        EXPECT_TRUE(t.contains(QString::fromUtf8(esperado))) << esperado;
+    // Its text is the golden case data/danfe/simplificado.
     EXPECT_EQ(apoio::CodigosDeBarras(arquivo), kChave);
     // Fonts: Courier New, served by Liberation Mono.
     QProcess p;
@@ -120,12 +93,8 @@ TEST_F(Formas, SimplificadoComMuitosItensCortaEmPaginasDe280mm)
         apoio::Autorizar(n);
     });
     const QString arquivo = pdf(nfe, QStringLiteral("simplificado50.pdf"));
+    // Its text, item 1 to 50, is the golden case data/danfe/simplificado_50_itens.
     EXPECT_GT(apoio::PaginasPDF(arquivo), 1);
-    const QString t = apoio::TextoPDF(arquivo);
-    EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1\n")) ||
-                t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 1 ")));
-    EXPECT_TRUE(t.contains(QStringLiteral("PRODUTO DE TESTE NUMERO 50")));
-    EXPECT_TRUE(t.contains(QStringLiteral("P00050")));
 }
 
 } // namespace

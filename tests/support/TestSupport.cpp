@@ -65,6 +65,12 @@ QStringList goldenCases(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QString goldenCaseName(const QString &folder, const QString &goldenCase)
+{
+    const QByteArray entrada = readFile(folder + QLatin1Char('/') + goldenCase + QStringLiteral("/entrada"));
+    return QString::fromUtf8(entrada.left(entrada.indexOf('\n'))).trimmed();
+}
+
 namespace
 {
 

@@ -24,6 +24,9 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *outp
 // Golden folders: `folder/<case>/entrada` is what the test feeds in, `folder/<case>/esperado` the exact
 // output expected. The case folders, sorted by name (empty when the folder is missing).
 QStringList goldenCases(const QString &folder);
+// The first line of a case's `entrada`, trimmed: the name of the case in the test's table of cases
+// (the rest of the file says what the case shows).
+QString goldenCaseName(const QString &folder, const QString &goldenCase);
 // Compares an output with its `esperado` file byte for byte. Empty when equal; otherwise a unified
 // diff of the expected file against the output. With splitTags, both are broken at every "><" first,
 // so that a one-line XML document shows the differing elements. With RAVENDO_OURO_GRAVAR=1 in the
