@@ -23,6 +23,22 @@ function(ravendo_common target)
   endif()
 endfunction()
 
+# The common headers (cmake/pch/CabecalhosComuns.h) are precompiled twice, once with the flags of the
+# libraries (position-independent code) and once with those of the executables (position-independent
+# executable code), by two empty targets; every library and executable of the program reuses its kind's.
+option(RAVENDO_PCH "Precompiled headers shared by the program's targets and by the test executables" ON)
+function(ravendo_pch_host nome tipo)
+  if(tipo STREQUAL "biblioteca")
+    add_library(${nome} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/PchComuns.cpp)
+  else()
+    add_executable(${nome} ${CMAKE_SOURCE_DIR}/cmake/pch/PchExecutaveis.cpp)
+  endif()
+  target_link_libraries(${nome} PRIVATE Qt6::Core Threads::Threads)
+  set_target_properties(${nome} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  ravendo_common(${nome})
+  target_precompile_headers(${nome} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/CabecalhosComuns.h)
+endfunction()
+
 # ravendo_library(NAME name [DEPS targets...])
 # One static library made of every .cpp/.h in the calling folder. Headers are included as
 # "folder/File.h" from the source root (e.g. #include "engine/model/TNFe.h").
@@ -31,8 +47,15 @@ function(ravendo_library)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${A_NAME} STATIC ${srcs})
   target_include_directories(${A_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  target_link_libraries(${A_NAME} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS} Qt6::Core Threads::Threads)
+  set_target_properties(${A_NAME} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   ravendo_common(${A_NAME})
+  if(RAVENDO_PCH)
+    if(NOT TARGET pch_bibliotecas)
+      ravendo_pch_host(pch_bibliotecas biblioteca)
+    endif()
+    target_precompile_headers(${A_NAME} REUSE_FROM pch_bibliotecas)
+  endif()
 endfunction()
 
 # ravendo_executable(NAME name [OUTPUT_NAME n] [DEPS targets...])
@@ -45,8 +68,16 @@ function(ravendo_executable)
   if(A_OUTPUT_NAME)
     set_target_properties(${A_NAME} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME})
   endif()
-  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                                             POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${A_NAME} PRIVATE Qt6::Core Threads::Threads)
   ravendo_common(${A_NAME})
+  if(RAVENDO_PCH)
+    if(NOT TARGET pch_executaveis)
+      ravendo_pch_host(pch_executaveis executavel)
+    endif()
+    target_precompile_headers(${A_NAME} REUSE_FROM pch_executaveis)
+  endif()
 endfunction()
 
 # The zones the tests of times run under besides the machine's own (TZ of the CTest case).
@@ -79,9 +110,9 @@ function(ravendo_test)
   ravendo_common(${A_NAME})
   # The headers every test includes are parsed once for all the test executables of a kind
   # (tests/support/CMakeLists.txt).
-  if(A_GUI)
+  if(RAVENDO_PCH AND A_GUI)
     target_precompile_headers(${A_NAME} REUSE_FROM pch_testes_gui)
-  else()
+  elseif(RAVENDO_PCH)
     target_precompile_headers(${A_NAME} REUSE_FROM pch_testes_core)
   endif()
   # One CTest case per executable: the process is started once, so what a test binary caches (parsed

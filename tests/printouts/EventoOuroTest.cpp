@@ -152,9 +152,9 @@ void Conferir(const char *tipo, const std::map<std::string, Impressao> &casos, c
     const QString arquivo = c.danfe.ArquivoPDF();
     ASSERT_FALSE(arquivo.isEmpty());
     ASSERT_FALSE(arquivo.contains(QStringLiteral("\r\n"))) << "a case prints one PDF";
-    const QString diferenca =
-        testsupport::goldenDiff(Pasta(tipo) + QLatin1Char('/') + QString::fromStdString(pasta) + QStringLiteral("/esperado"),
-                                apoio::TextoPDF(arquivo).toUtf8(), false);
+    const QString diferenca = testsupport::goldenDiff(Pasta(tipo) + QLatin1Char('/') + QString::fromStdString(pasta) +
+                                                          QStringLiteral("/esperado"),
+                                                      apoio::TextoPDF(arquivo).toUtf8(), false);
     EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
 }
 
