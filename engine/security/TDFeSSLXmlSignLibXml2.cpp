@@ -310,7 +310,7 @@ bool TDFeSSLXmlSignLibXml2::Validar(const QString &ConteudoXML, const QString &A
 {
     if (ArqSchema.trimmed().isEmpty())
         throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
-    if (!QFileInfo(ArqSchema).isFile())
+    if (!xmllib::SchemaCarregado(ArqSchema) && !QFileInfo(ArqSchema).isFile())
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     return xmllib::ValidarSchema(xmllib::Utf8(texto), ArqSchema, &MsgErro);
@@ -320,7 +320,8 @@ bool TDFeSSLXmlSignLibXml2::ValidarArvore(xmlDoc *doc, const QString &ArqSchema,
 {
     if (ArqSchema.trimmed().isEmpty())
         throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
-    if (!QFileInfo(ArqSchema).isFile())
+    // A schema already parsed and kept needs no file (and no look at the disk for every note).
+    if (!xmllib::SchemaCarregado(ArqSchema) && !QFileInfo(ArqSchema).isFile())
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     return xmllib::ValidarSchemaDoc(doc, ArqSchema, &MsgErro);
 }

@@ -151,6 +151,22 @@ int Visivel(void *dados, xmlNodePtr no, xmlNodePtr pai)
 namespace
 {
 
+// The bytes at which an escaper's scan stops: the end of the text (0) and the characters it replaces.
+// One look-up per byte: a note's text is mostly digits and letters, which a chain of comparisons
+// would test one by one.
+struct Paradas {
+    bool em[256];
+};
+
+constexpr Paradas ParadasDe(const char *lista)
+{
+    Paradas r{};
+    r.em[0] = true;
+    for (const char *c = lista; *c; ++c)
+        r.em[static_cast<unsigned char>(*c)] = true;
+    return r;
+}
+
 // Canonical XML 1.0 (inclusive, without comments) of one element written straight from the tree, for
 // the documents this system builds and reads: elements and attributes without prefixes, default
 // namespace declarations only, no xml:* attributes, no processing instructions or entity references.
@@ -256,6 +272,18 @@ protected:
     {
         garantir(n);
         const auto *u = reinterpret_cast<const unsigned char *>(t);
+        // ASCII without line breaks (nearly every piece): widened and checked in one loop the compiler
+        // turns into vector code; anything else is written again below, byte by byte.
+        unsigned outro = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = u[i];
+            m_p[i] = c;
+            outro |= unsigned(c >= 0x80) | unsigned(c == '\r') | unsigned(c == '\n');
+        }
+        if (!outro) {
+            m_p += n;
+            return;
+        }
         const unsigned char *const fim = u + n;
         while (u < fim) {
             const unsigned char c = *u;
@@ -364,15 +392,16 @@ private:
     // values & < " and TAB, LF, CR.
     template <bool atributo> void escapado(const xmlChar *t)
     {
+        static constexpr Paradas paradas = atributo ? ParadasDe("&<\"\t\n\r") : ParadasDe("&<>\r");
         const char *p = reinterpret_cast<const char *>(t);
         const char *inicio = p;
         for (;; ++p) {
+            while (!paradas.em[static_cast<unsigned char>(*p)])
+                ++p;
             const char c = *p;
             const char *troca;
             if (c == 0)
                 break;
-            if (static_cast<unsigned char>(c) > '>')
-                continue;
             switch (c) {
             case '&':
                 troca = "&amp;";
@@ -523,15 +552,16 @@ private:
     // decimal character references.
     template <bool atributo> void escapado(const xmlChar *t)
     {
+        static constexpr Paradas paradas = atributo ? ParadasDe("&<>\"\t\n\r") : ParadasDe("&<>\r");
         const char *p = reinterpret_cast<const char *>(t);
         const char *inicio = p;
         for (;; ++p) {
+            while (!paradas.em[static_cast<unsigned char>(*p)])
+                ++p;
             const char c = *p;
             const char *troca;
             if (c == 0)
                 break;
-            if (static_cast<unsigned char>(c) > '>')
-                continue;
             switch (c) {
             case '&':
                 troca = "&amp;";
@@ -794,6 +824,13 @@ xmlSchemaPtr SchemaDe(const QString &arquivo, QString *mensagem)
 }
 
 } // namespace
+
+bool SchemaCarregado(const QString &arquivoSchema)
+{
+    CacheSchemas &c = Cache();
+    std::lock_guard<std::mutex> trava(c.trava);
+    return c.schemas.count(arquivoSchema) > 0;
+}
 
 bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes)
 {

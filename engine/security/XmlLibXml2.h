@@ -69,6 +69,8 @@ bool SerializarDireto(const xmlDoc *doc, bool declaracao, qsizetype reserva, QBy
 // validator (line and text) is appended to detalhes when given.
 bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem,
                    QStringList *detalhes = nullptr);
+// Whether the schema of this file is already parsed and kept (validating with it reads no file).
+bool SchemaCarregado(const QString &arquivoSchema);
 // The same for a document already parsed (or built) in memory.
 bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes = nullptr);
 
