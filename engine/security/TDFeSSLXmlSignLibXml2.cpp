@@ -331,7 +331,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QStr
                                                 const QString &IdAttr)
 {
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
-    xmllib::DocPtr doc = xmllib::Interpretar(xmllib::Utf8(texto), &MsgErro, true); // only read
+    xmllib::DocPtr doc = xmllib::InterpretarTexto(texto, &MsgErro, true); // only read
     if (!doc)
         return false;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -363,7 +363,7 @@ std::vector<TResultadoAssinatura> TDFeSSLXmlSignLibXml2::VerificarTodas(const QS
     std::vector<TResultadoAssinatura> resultados;
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     QString erro;
-    xmllib::DocPtr doc = xmllib::Interpretar(xmllib::Utf8(texto), &erro, true); // only read
+    xmllib::DocPtr doc = xmllib::InterpretarTexto(texto, &erro, true); // only read
     if (!doc) {
         resultados.push_back({QString(), false, erro});
         return resultados;

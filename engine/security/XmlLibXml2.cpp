@@ -60,21 +60,9 @@ DocPtr LerEmPedacos(const QByteArray &xml, int opcoes)
     return DocPtr(xmlReadIO(LerPedaco, nullptr, &t, nullptr, nullptr, opcoes));
 }
 
-} // namespace
-
-DocPtr Interpretar(const QByteArray &xml, QString *erro, bool compacto)
+// What the parsers' callers get: no document without a root element, and none with a DOCTYPE.
+DocPtr Verificado(DocPtr doc, QString *erro)
 {
-    IniciarBiblioteca();
-    if (xml.size() > kTamanhoMaximoXML) {
-        if (erro)
-            *erro = TextoXMLGrandeDemais(xml.size());
-        return nullptr;
-    }
-    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
-    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (compacto)
-        opcoes |= XML_PARSE_COMPACT;
-    DocPtr doc = LerEmPedacos(xml, opcoes);
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         if (erro)
             *erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
@@ -89,19 +77,99 @@ DocPtr Interpretar(const QByteArray &xml, QString *erro, bool compacto)
     return doc;
 }
 
+} // namespace
+
+DocPtr Interpretar(const QByteArray &xml, QString *erro, bool compacto)
+{
+    IniciarBiblioteca();
+    if (xml.size() > kTamanhoMaximoXML) {
+        if (erro)
+            *erro = TextoXMLGrandeDemais(xml.size());
+        return nullptr;
+    }
+    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
+    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (compacto)
+        opcoes |= XML_PARSE_COMPACT;
+    return Verificado(LerEmPedacos(xml, opcoes), erro);
+}
+
+namespace
+{
+
+// Counts the UTF-8 bytes of a text (one, two or three per unit) and whether it holds surrogates.
+qsizetype BytesUtf8(QStringView texto, bool *substitutos)
+{
+    const char16_t *d = texto.utf16();
+    const qsizetype n = texto.size();
+    qsizetype bytes = n;
+    unsigned achou = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        bytes += (c >= 0x80) + (c >= 0x800);
+        achou |= unsigned((c & 0xF800) == 0xD800);
+    }
+    *substitutos = achou != 0;
+    return bytes;
+}
+
+// A text without surrogates read as UTF-8 by the parser, converted in the pieces it asks for (every
+// unit takes one to three bytes; the bytes of a unit that do not fit wait for the next piece).
+struct LeituraTexto {
+    QStringView resto;
+    QStringEncoder codificador{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    char pendente[4] = {};
+    int nPendente = 0;
+    int iPendente = 0;
+};
+
+int LerTexto(void *contexto, char *destino, int tamanho)
+{
+    auto *t = static_cast<LeituraTexto *>(contexto);
+    int escritos = 0;
+    while (t->iPendente < t->nPendente && escritos < tamanho)
+        destino[escritos++] = t->pendente[t->iPendente++];
+    const qsizetype unidades = std::min<qsizetype>(t->resto.size(), (tamanho - escritos) / 3);
+    if (unidades > 0) {
+        char *fim = t->codificador.appendToBuffer(destino + escritos, t->resto.first(unidades));
+        escritos = int(fim - destino);
+        t->resto = t->resto.sliced(unidades);
+    } else if (!t->resto.isEmpty() && escritos < tamanho) {
+        char *fim = t->codificador.appendToBuffer(t->pendente, t->resto.first(1));
+        t->resto = t->resto.sliced(1);
+        t->nPendente = int(fim - t->pendente);
+        t->iPendente = 0;
+        while (t->iPendente < t->nPendente && escritos < tamanho)
+            destino[escritos++] = t->pendente[t->iPendente++];
+    }
+    return escritos;
+}
+
+} // namespace
+
+DocPtr InterpretarTexto(QStringView texto, QString *erro, bool compacto)
+{
+    bool substitutos = false;
+    const qsizetype bytes = BytesUtf8(texto, &substitutos);
+    // Surrogates (rare in a note) go through Utf8, which converts them as toUtf8 does.
+    if (substitutos || bytes > kTamanhoMaximoXML)
+        return Interpretar(Utf8(texto), erro, compacto);
+    IniciarBiblioteca();
+    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (compacto)
+        opcoes |= XML_PARSE_COMPACT;
+    LeituraTexto leitura;
+    leitura.resto = texto;
+    DocPtr doc(xmlReadIO(LerTexto, nullptr, &leitura, nullptr, nullptr, opcoes));
+    return Verificado(std::move(doc), erro);
+}
+
 QByteArray Utf8(QStringView texto)
 {
     // Counted first: one, two or three bytes per unit. Text with surrogates (rare in a note) goes
     // through toUtf8, which also decides what a lone one becomes, and is cut to its size.
-    const char16_t *d = texto.utf16();
-    const qsizetype n = texto.size();
-    qsizetype bytes = n;
-    unsigned substitutos = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i];
-        bytes += (c >= 0x80) + (c >= 0x800);
-        substitutos |= unsigned((c & 0xF800) == 0xD800);
-    }
+    bool substitutos = false;
+    const qsizetype bytes = BytesUtf8(texto, &substitutos);
     if (substitutos) {
         QByteArray r = texto.toUtf8();
         r.squeeze();

@@ -25,6 +25,10 @@ namespace xmllib
 // never changed afterwards; elements may still be added and removed.
 DocPtr Interpretar(const QByteArray &xml, QString *erro = nullptr, bool compacto = false);
 
+// The same from text: converted to UTF-8 piece by piece as the parser reads (no UTF-8 copy of the
+// whole text beside the caller's text and the tree).
+DocPtr InterpretarTexto(QStringView texto, QString *erro = nullptr, bool compacto = false);
+
 // The UTF-8 of a text in a buffer of its exact size (QString::toUtf8 reserves three bytes per unit).
 QByteArray Utf8(QStringView texto);
 

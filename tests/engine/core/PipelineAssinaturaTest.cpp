@@ -492,6 +492,35 @@ TEST(ArvoreCompacta, MesmasSaidasQueAArvoreComum)
     EXPECT_EQ(msgCompacta, msgComum);
 }
 
+// Read from text in pieces, a document is the one read from its UTF-8 whole: accents, characters
+// outside the basic plane, lone surrogates, a declaration; and the same failures.
+TEST(InterpretarTexto, MesmoDocumentoQueDoUtf8)
+{
+    QString grande = QStringLiteral("<a xmlns=\"urn:x\">");
+    for (int i = 0; i < 5000; ++i)
+        grande += QStringLiteral("<b n=\"%1\">ação — 日本</b>").arg(i);
+    grande += QStringLiteral("</a>");
+    const QString casos[] = {grande,
+                             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Pão</a>"),
+                             QString::fromUtf8("<a>\xF0\x9F\x98\x80</a>"),
+                             QStringLiteral("<a>") + QString(QChar(0xD800)) + QStringLiteral("</a>"),
+                             QStringLiteral("<a><b></a>"),
+                             QStringLiteral("<!DOCTYPE a><a/>"),
+                             QString()};
+    for (const QString &t : casos) {
+        SCOPED_TRACE(t.left(40).toStdString());
+        QString erroTexto, erroBytes;
+        xmllib::DocPtr porTexto = xmllib::InterpretarTexto(t, &erroTexto, true);
+        xmllib::DocPtr porBytes = xmllib::Interpretar(t.toUtf8(), &erroBytes);
+        ASSERT_EQ(bool(porTexto), bool(porBytes));
+        EXPECT_EQ(erroTexto, erroBytes);
+        if (porBytes) {
+            EXPECT_EQ(xmllib::SerializarComLibxml2(porTexto.get(), true),
+                      xmllib::SerializarComLibxml2(porBytes.get(), true));
+        }
+    }
+}
+
 // The UTF-8 of a text in a buffer of its exact size: the bytes QString::toUtf8 gives.
 TEST(Utf8, MesmosBytesQueToUtf8)
 {
