@@ -273,7 +273,15 @@ bool validarComBibliotecas(xmlDoc *doc)
 }
 
 // What the floor works from: the unsigned and the signed text of the note, the key and certificate.
+// The floor signs with a key object of its own (a copy of the engine's), as a program calling the
+// libraries would load its own: OpenSSL renews an RSA key's blinding every 32 signatures, and with one
+// key object shared by floor and pipeline in turns, that renewal always fell on the same side.
 struct DadosPiso {
+    DadosPiso() = default;
+    DadosPiso(const DadosPiso &) = delete;
+    DadosPiso &operator=(const DadosPiso &) = delete;
+    ~DadosPiso() { EVP_PKEY_free(chave); }
+
     QByteArray xml;
     QByteArray assinado;
     EVP_PKEY *chave = nullptr;
@@ -284,7 +292,7 @@ bool prepararPiso(benchmark::State &st, Motor &m, NotaFiscal *n, DadosPiso *d)
 {
     d->xml = n->GerarXML().toUtf8();
     m.motor.SSL().CarregarCertificadoSeNecessario();
-    d->chave = m.motor.SSL().ChavePrivada();
+    d->chave = EVP_PKEY_dup(m.motor.SSL().ChavePrivada());
     d->certificado = m.motor.SSL().CertDERBase64().toStdString();
     if (!d->chave || !schemaNFe()) {
         st.SkipWithError("certificate or schema not loaded");
@@ -484,7 +492,7 @@ int contar(const char *qual, int itens, int voltas)
     DadosPiso d;
     d.xml = n->GerarXML().toUtf8();
     m.motor.SSL().CarregarCertificadoSeNecessario();
-    d.chave = m.motor.SSL().ChavePrivada();
+    d.chave = EVP_PKEY_dup(m.motor.SSL().ChavePrivada());
     d.certificado = m.motor.SSL().CertDERBase64().toStdString();
     {
         xmlDoc *doc = assinarComBibliotecas(d.xml, d.chave, d.certificado);

@@ -130,6 +130,12 @@ QString TMotorDFe::GerarNomeArqSchema(const QString &nomeSchema, double versao, 
     if (nomeSchema.isEmpty())
         return {};
     const QStringList &lista = ListaSchemas();
+    UltimoSchema &u = FUltimoSchema;
+    if (u.versao == versao && u.nome == nomeSchema && u.pasta == FPastaListaSchemas) {
+        if (versaoEncontrada && !u.caminho.isEmpty())
+            *versaoEncontrada = u.versaoAchada;
+        return u.caminho;
+    }
     const QString procurado =
         versao > 0 ? nomeSchema + QStringLiteral("_v") + QString::number(versao, 'f', 2) + QStringLiteral(".xsd")
                    : nomeSchema + QStringLiteral(".xsd");
@@ -155,11 +161,13 @@ QString TMotorDFe::GerarNomeArqSchema(const QString &nomeSchema, double versao, 
             }
         }
     }
+    u = UltimoSchema{nomeSchema, versao, FPastaListaSchemas, QString(), versaoAchada};
     if (achado.isEmpty())
         return {};
     if (versaoEncontrada)
         *versaoEncontrada = versaoAchada;
-    return Configuracoes().Arquivos.PathSchemas() + achado;
+    u.caminho = Configuracoes().Arquivos.PathSchemas() + achado;
+    return u.caminho;
 }
 
 QString TMotorDFe::GerarNomeArqSchemaEvento(int tpEvento, double versao)

@@ -101,4 +101,12 @@ private:
     TDANFEBase *FDANFE = nullptr;
     QStringList FListaSchemas;
     QString FPastaListaSchemas;
+    // The last answer of GerarNomeArqSchema (every note validated asks the same question).
+    struct UltimoSchema {
+        QString nome;
+        double versao = -1;
+        QString pasta;
+        QString caminho;
+        double versaoAchada = 0;
+    } FUltimoSchema;
 };

@@ -157,19 +157,24 @@ void lerAssinatura(xmlNode *assinatura, TSignature &s)
 
 xmlDoc *NotaFiscal::arvoreDoTexto() const
 {
+    // Kept by Assinar only where it stands for the signed text, and let go whenever the text changes.
+    return FArvoreAssinada.get();
+}
+
+bool NotaFiscal::arvoreRepresentaTexto() const
+{
     // The signed tree stands for the signed text while that text is an NFe element of its own (what
     // ExtrairNFe would take whole) and within the size the parser accepts (UTF-8 needs at most three
     // bytes per UTF-16 unit).
     if (!FArvoreAssinada || FXMLAssinado.isEmpty() || FXMLAssinado.size() * 3 > kTamanhoMaximoXML)
-        return nullptr;
+        return false;
     // ExtrairNFe takes the text up to the first "</NFe>": that must be the end (a CDATA section could
     // hold one earlier).
     if (!FXMLAssinado.endsWith(QLatin1String("</NFe>")) ||
         FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size() ||
         FXMLAssinado.indexOf(QLatin1String("</NFe>")) != FXMLAssinado.size() - 6)
-        return nullptr;
-    xmlNode *raiz = xmlDocGetRootElement(FArvoreAssinada.get());
-    return xmllib::EhElemento(raiz, "NFe") ? FArvoreAssinada.get() : nullptr;
+        return false;
+    return xmllib::EhElemento(xmlDocGetRootElement(FArvoreAssinada.get()), "NFe");
 }
 
 void NotaFiscal::lerAssinaturaNoModelo(const QString &assinado)
@@ -229,6 +234,8 @@ void NotaFiscal::Assinar()
     FXMLOriginal = ConverteXMLtoUTF8(assinado);
     FXMLAssinado = FXMLOriginal;
     FArvoreAssinada = std::move(arvore);
+    if (!arvoreRepresentaTexto())
+        FArvoreAssinada.reset();
     lerAssinaturaNoModelo(FXMLAssinado);
     if (c.Arquivos.Salvar && !c.Arquivos.SalvarApenasNFeProcessadas) {
         const QString nome = NomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : NomeArq;

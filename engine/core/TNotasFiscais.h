@@ -64,13 +64,16 @@ private:
     void lerAssinaturaNoModelo(const QString &assinado);
     // The tree the signer built, while it stands for the signed text (null otherwise).
     xmlDoc *arvoreDoTexto() const;
+    // Whether the signer's tree stands for the signed text (checked once, when it is signed).
+    bool arvoreRepresentaTexto() const;
 
     TNotasFiscais &FColecao;
     TNFeW FNFeW;
     TNFeR FNFeR;
     QString FXMLOriginal;
     QString FXMLAssinado;
-    // The signed tree of the last Assinar, kept until Validar has validated it or the text changes.
+    // The signed tree of the last Assinar, kept until Validar has validated it or the text changes (and
+    // only where it stands for the signed text).
     xmllib::DocPtr FArvoreAssinada;
 };
 

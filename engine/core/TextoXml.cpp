@@ -149,6 +149,9 @@ QString ExtrairNFe(const QString &xml)
         const int fim = xml.indexOf(QLatin1String("</NFe>"), inicio);
         if (fim < 0)
             return {};
+        // The whole text already (a signed note as it is kept): shared, not copied.
+        if (inicio == decl.size() && fim + 6 == xml.size())
+            return xml;
         return decl + xml.mid(inicio, fim + 6 - inicio);
     }
     bool achou = false;

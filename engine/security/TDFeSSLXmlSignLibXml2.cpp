@@ -126,14 +126,20 @@ bool VerificarNo(xmlDoc *doc, xmlNode *sig, const QString &nomeInf, const QByteA
                                             : QString::fromUtf8(xmllib::NomeLocal(xmlDocGetRootElement(doc)));
 
     // The enveloped-signature transform: the signature itself is never part of what it signs.
-    QByteArray canonico;
-    if (!xmllib::Canonizar(doc, referenciado, sig, &canonico)) {
+    // The canonical bytes go to the digest as they are written (no copy of a large note beside its tree).
+    unsigned char dig[EVP_MAX_MD_SIZE];
+    unsigned int nDig = 0;
+    ossl::MdCtxPtr resumo(EVP_MD_CTX_new());
+    const bool resumido = resumo && EVP_DigestInit_ex(resumo.get(), md, nullptr) == 1 &&
+                          xmllib::CanonizarEmPartes(
+                              doc, referenciado, sig,
+                              [&](const char *dados, qsizetype n) { EVP_DigestUpdate(resumo.get(), dados, size_t(n)); },
+                              [&] { EVP_DigestInit_ex(resumo.get(), md, nullptr); }) &&
+                          EVP_DigestFinal_ex(resumo.get(), dig, &nDig) == 1;
+    if (!resumido) {
         *msg = QStringLiteral("Erro ao aplicar transformação C14N");
         return false;
     }
-    unsigned char dig[EVP_MAX_MD_SIZE];
-    unsigned int nDig = 0;
-    EVP_Digest(canonico.constData(), size_t(canonico.size()), dig, &nDig, md, nullptr);
     const QByteArray digestValue =
         QByteArray::fromBase64(SemEspacos(xmllib::Texto(ref ? xmllib::Filho(ref, "DigestValue") : nullptr)));
     if (digestValue != QByteArray(reinterpret_cast<const char *>(dig), int(nDig))) {
@@ -176,6 +182,11 @@ TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL &AOwner) : TDFeSSLXmlSignCl
 
 QString TDFeSSLXmlSignLibXml2::DeclaracaoUTF8(const QString &xml)
 {
+    // The declaration this system writes, at the very start: what the expression below finds, without
+    // running it (it runs three times for every document signed).
+    static const QString propria = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    if (xml.startsWith(propria))
+        return propria;
     static const QRegularExpression re(
         QStringLiteral("^\\s*(<\\?xml\\s[^>]*encoding\\s*=\\s*[\"']UTF-8[\"'][^>]*\\?>)"),
         QRegularExpression::CaseInsensitiveOption);
@@ -211,19 +222,20 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(QString ConteudoXML, const QString 
     texto.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 
     QString erro;
-    qsizetype tamanhoEntrada = 0;
+    const qsizetype tamanhoEntrada = texto.size();
+    qsizetype bytesEntrada = 0;
     xmllib::DocPtr doc;
     {
-        QByteArray utf8 = texto.toUtf8();
-        // The conversion allocates for the worst case (three bytes per UTF-16 unit); given back before
-        // the tree is built beside it.
-        utf8.squeeze();
-        tamanhoEntrada = utf8.size();
+        // UTF-8 in a buffer of its exact size, read by the parser in pieces (no second copy of the text).
+        const QByteArray utf8 = xmllib::Utf8(texto);
+        bytesEntrada = utf8.size();
         // The UTF-16 text is not needed any more: when the caller handed it over, its memory goes back
         // before the tree is built.
         texto = QString();
         ConteudoXML = QString();
-        doc = xmllib::Interpretar(utf8, &erro);
+        // Short texts inside their nodes: a smaller tree. Its text nodes are never changed below (the
+        // signature is added as new elements, an old one removed whole).
+        doc = xmllib::Interpretar(utf8, &erro, true);
     }
     if (!doc)
         throw EMotorDFeException(erro);
@@ -249,7 +261,8 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(QString ConteudoXML, const QString 
     }
 
     QByteArray canonico;
-    if (!xmllib::Canonizar(doc.get(), uri.isEmpty() ? nullptr : infNode, nullptr, &canonico))
+    // The canonical bytes of the signed element are about the size of the text read.
+    if (!xmllib::Canonizar(doc.get(), uri.isEmpty() ? nullptr : infNode, nullptr, &canonico, bytesEntrada + 4 * 1024))
         throw EMotorDFeException(QStringLiteral("Erro ao aplicar transformação C14N"));
 
     const TSSLDgst dgst = FpDFeSSL.SSLDgst();
@@ -285,29 +298,30 @@ QString TDFeSSLXmlSignLibXml2::AssinarArvore(QString ConteudoXML, const QString 
     xmlNodeAddContent(x509Certificate, X(crypt->DadosCertificado().DERBase64.toLatin1().constData()));
 
     // The signed text is the input and the signature (about 3 KiB); its size is known well enough to
-    // write it into one allocation.
-    QByteArray saida = xmllib::Serializar(doc.get(), temDeclaracao, tamanhoEntrada + 8 * 1024);
-    saida.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    // write it into one allocation, and it is written as text straight away (no UTF-8 copy beside the
+    // tree and the text).
+    QString saida = xmllib::SerializarTextoSemQuebras(doc.get(), temDeclaracao, tamanhoEntrada + 8 * 1024);
     if (arvore)
         *arvore = std::move(doc);
-    return QString::fromUtf8(saida);
+    return saida;
 }
 
 bool TDFeSSLXmlSignLibXml2::Validar(const QString &ConteudoXML, const QString &ArqSchema, QString &MsgErro)
 {
     if (ArqSchema.trimmed().isEmpty())
         throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
-    if (!QFileInfo(ArqSchema).isFile())
+    if (!xmllib::SchemaCarregado(ArqSchema) && !QFileInfo(ArqSchema).isFile())
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
-    return xmllib::ValidarSchema(texto.toUtf8(), ArqSchema, &MsgErro);
+    return xmllib::ValidarSchema(xmllib::Utf8(texto), ArqSchema, &MsgErro);
 }
 
 bool TDFeSSLXmlSignLibXml2::ValidarArvore(xmlDoc *doc, const QString &ArqSchema, QString &MsgErro)
 {
     if (ArqSchema.trimmed().isEmpty())
         throw EMotorDFeException(QStringLiteral("Arquivo de Schema não especificado"));
-    if (!QFileInfo(ArqSchema).isFile())
+    // A schema already parsed and kept needs no file (and no look at the disk for every note).
+    if (!xmllib::SchemaCarregado(ArqSchema) && !QFileInfo(ArqSchema).isFile())
         throw EMotorDFeException(QStringLiteral("Arquivo \r\n") + ArqSchema + QStringLiteral("\r\nNão encontrado"));
     return xmllib::ValidarSchemaDoc(doc, ArqSchema, &MsgErro);
 }
@@ -317,7 +331,7 @@ bool TDFeSSLXmlSignLibXml2::VerificarAssinatura(const QString &ConteudoXML, QStr
                                                 const QString &IdAttr)
 {
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
-    xmllib::DocPtr doc = xmllib::Interpretar(texto.toUtf8(), &MsgErro);
+    xmllib::DocPtr doc = xmllib::InterpretarTexto(texto, &MsgErro, true); // only read
     if (!doc)
         return false;
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -349,7 +363,7 @@ std::vector<TResultadoAssinatura> TDFeSSLXmlSignLibXml2::VerificarTodas(const QS
     std::vector<TResultadoAssinatura> resultados;
     const QString texto = DeclaracaoUTF8(ConteudoXML).isEmpty() ? RemoverDeclaracao(ConteudoXML) : ConteudoXML;
     QString erro;
-    xmllib::DocPtr doc = xmllib::Interpretar(texto.toUtf8(), &erro);
+    xmllib::DocPtr doc = xmllib::InterpretarTexto(texto, &erro, true); // only read
     if (!doc) {
         resultados.push_back({QString(), false, erro});
         return resultados;

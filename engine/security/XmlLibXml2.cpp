@@ -9,10 +9,12 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xmlschemas.h>
 
+#include <QStringConverter>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -31,17 +33,36 @@ void IniciarBiblioteca()
 
 } // namespace
 
-DocPtr Interpretar(const QByteArray &xml, QString *erro)
+namespace
 {
-    IniciarBiblioteca();
-    if (xml.size() > kTamanhoMaximoXML) {
-        if (erro)
-            *erro = TextoXMLGrandeDemais(xml.size());
-        return nullptr;
-    }
-    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
-    DocPtr doc(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+
+// xmlReadMemory would first copy the whole text into a buffer of its own; read as a stream (as a file
+// is read), the parser takes the caller's bytes in small pieces into a buffer it keeps small.
+struct Trecho {
+    const char *p;
+    qsizetype resto;
+};
+
+int LerPedaco(void *contexto, char *destino, int tamanho)
+{
+    auto *t = static_cast<Trecho *>(contexto);
+    const qsizetype n = std::min<qsizetype>(tamanho, t->resto);
+    if (n > 0)
+        std::memcpy(destino, t->p, size_t(n));
+    t->p += n;
+    t->resto -= n;
+    return int(n);
+}
+
+DocPtr LerEmPedacos(const QByteArray &xml, int opcoes)
+{
+    Trecho t{xml.constData(), xml.size()};
+    return DocPtr(xmlReadIO(LerPedaco, nullptr, &t, nullptr, nullptr, opcoes));
+}
+
+// What the parsers' callers get: no document without a root element, and none with a DOCTYPE.
+DocPtr Verificado(DocPtr doc, QString *erro)
+{
     if (!doc || !xmlDocGetRootElement(doc.get())) {
         if (erro)
             *erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"");
@@ -54,6 +75,111 @@ DocPtr Interpretar(const QByteArray &xml, QString *erro)
         return nullptr;
     }
     return doc;
+}
+
+} // namespace
+
+DocPtr Interpretar(const QByteArray &xml, QString *erro, bool compacto)
+{
+    IniciarBiblioteca();
+    if (xml.size() > kTamanhoMaximoXML) {
+        if (erro)
+            *erro = TextoXMLGrandeDemais(xml.size());
+        return nullptr;
+    }
+    // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
+    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (compacto)
+        opcoes |= XML_PARSE_COMPACT;
+    return Verificado(LerEmPedacos(xml, opcoes), erro);
+}
+
+namespace
+{
+
+// Counts the UTF-8 bytes of a text (one, two or three per unit) and whether it holds surrogates.
+qsizetype BytesUtf8(QStringView texto, bool *substitutos)
+{
+    const char16_t *d = texto.utf16();
+    const qsizetype n = texto.size();
+    qsizetype bytes = n;
+    unsigned achou = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        bytes += (c >= 0x80) + (c >= 0x800);
+        achou |= unsigned((c & 0xF800) == 0xD800);
+    }
+    *substitutos = achou != 0;
+    return bytes;
+}
+
+// A text without surrogates read as UTF-8 by the parser, converted in the pieces it asks for (every
+// unit takes one to three bytes; the bytes of a unit that do not fit wait for the next piece).
+struct LeituraTexto {
+    QStringView resto;
+    QStringEncoder codificador{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    char pendente[4] = {};
+    int nPendente = 0;
+    int iPendente = 0;
+};
+
+int LerTexto(void *contexto, char *destino, int tamanho)
+{
+    auto *t = static_cast<LeituraTexto *>(contexto);
+    int escritos = 0;
+    while (t->iPendente < t->nPendente && escritos < tamanho)
+        destino[escritos++] = t->pendente[t->iPendente++];
+    const qsizetype unidades = std::min<qsizetype>(t->resto.size(), (tamanho - escritos) / 3);
+    if (unidades > 0) {
+        char *fim = t->codificador.appendToBuffer(destino + escritos, t->resto.first(unidades));
+        escritos = int(fim - destino);
+        t->resto = t->resto.sliced(unidades);
+    } else if (!t->resto.isEmpty() && escritos < tamanho) {
+        char *fim = t->codificador.appendToBuffer(t->pendente, t->resto.first(1));
+        t->resto = t->resto.sliced(1);
+        t->nPendente = int(fim - t->pendente);
+        t->iPendente = 0;
+        while (t->iPendente < t->nPendente && escritos < tamanho)
+            destino[escritos++] = t->pendente[t->iPendente++];
+    }
+    return escritos;
+}
+
+} // namespace
+
+DocPtr InterpretarTexto(QStringView texto, QString *erro, bool compacto)
+{
+    bool substitutos = false;
+    const qsizetype bytes = BytesUtf8(texto, &substitutos);
+    // Surrogates (rare in a note) go through Utf8, which converts them as toUtf8 does.
+    if (substitutos || bytes > kTamanhoMaximoXML)
+        return Interpretar(Utf8(texto), erro, compacto);
+    IniciarBiblioteca();
+    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    if (compacto)
+        opcoes |= XML_PARSE_COMPACT;
+    LeituraTexto leitura;
+    leitura.resto = texto;
+    DocPtr doc(xmlReadIO(LerTexto, nullptr, &leitura, nullptr, nullptr, opcoes));
+    return Verificado(std::move(doc), erro);
+}
+
+QByteArray Utf8(QStringView texto)
+{
+    // Counted first: one, two or three bytes per unit. Text with surrogates (rare in a note) goes
+    // through toUtf8, which also decides what a lone one becomes, and is cut to its size.
+    bool substitutos = false;
+    const qsizetype bytes = BytesUtf8(texto, &substitutos);
+    if (substitutos) {
+        QByteArray r = texto.toUtf8();
+        r.squeeze();
+        return r;
+    }
+    QByteArray r(bytes, Qt::Uninitialized);
+    QStringEncoder codificador(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *fim = codificador.appendToBuffer(r.data(), texto);
+    r.truncate(fim - r.constData());
+    return r;
 }
 
 namespace
@@ -93,30 +219,70 @@ int Visivel(void *dados, xmlNodePtr no, xmlNodePtr pai)
 namespace
 {
 
+// The bytes at which an escaper's scan stops: the end of the text (0) and the characters it replaces.
+// One look-up per byte: a note's text is mostly digits and letters, which a chain of comparisons
+// would test one by one.
+struct Paradas {
+    bool em[256];
+};
+
+constexpr Paradas ParadasDe(const char *lista)
+{
+    Paradas r{};
+    r.em[0] = true;
+    for (const char *c = lista; *c; ++c)
+        r.em[static_cast<unsigned char>(*c)] = true;
+    return r;
+}
+
 // Canonical XML 1.0 (inclusive, without comments) of one element written straight from the tree, for
 // the documents this system builds and reads: elements and attributes without prefixes, default
 // namespace declarations only, no xml:* attributes, no processing instructions or entity references.
 // Anything else makes it give up (false) and the library's general routine does the work.
-// Writes into a QByteArray through a cursor, growing it by doubling; fechar() cuts it to what was written.
+// Writes into a QByteArray through a cursor, growing it by half; fechar() cuts it to what was written.
 class EscritaDireta
 {
 protected:
-    explicit EscritaDireta(QByteArray *saida) : m_b(*saida) {}
+    // escoar, when given, takes the bytes each time the buffer fills and at the end: the buffer is
+    // then reused and never grows past what one piece needs.
+    explicit EscritaDireta(QByteArray *saida, const Receptor *escoar = nullptr) : m_b(*saida), m_escoar(escoar) {}
 
+    // Reserved first: resize alone would round the block up to a power of two.
     void abrir(qsizetype reserva)
     {
+        m_b.reserve(reserva);
         m_b.resize(reserva);
         m_p = m_b.data();
         m_fim = m_p + m_b.size();
     }
-    void fechar() { m_b.resize(m_p - m_b.data()); }
+    void fechar()
+    {
+        if (m_escoar)
+            escoar();
+        m_b.resize(m_p - m_b.data());
+    }
+    static bool invalido() { return false; }
+
+    void escoar()
+    {
+        (*m_escoar)(m_b.constData(), m_p - m_b.data());
+        m_p = m_b.data();
+    }
 
     void garantir(size_t n)
     {
         if (size_t(m_fim - m_p) >= n)
             return;
+        if (m_escoar) {
+            escoar();
+            if (size_t(m_fim - m_p) >= n)
+                return;
+        }
+        // Grown by half, reserved exactly (resize alone would round up to a power of two).
         const qsizetype usado = m_p - m_b.data();
-        m_b.resize(std::max<qsizetype>(m_b.size() * 2, usado + qsizetype(n) + 4096));
+        const qsizetype novo = std::max<qsizetype>(m_b.size() + m_b.size() / 2, usado + qsizetype(n) + 4096);
+        m_b.reserve(novo);
+        m_b.resize(novo);
         m_p = m_b.data() + usado;
         m_fim = m_b.data() + m_b.size();
     }
@@ -135,16 +301,134 @@ protected:
     }
 
     QByteArray &m_b;
+    const Receptor *m_escoar;
     char *m_p = nullptr;
     char *m_fim = nullptr;
+};
+
+// The same cursor over UTF-16 text: the UTF-8 bytes put are decoded on the way, and CR and LF are left
+// out. A byte sequence that is not UTF-8 (never in a parsed tree, whose texts the parser checked)
+// marks the writing as failed (invalido()), and the caller takes the general way.
+class EscritaUtf16
+{
+protected:
+    explicit EscritaUtf16(QString *saida) : m_s(*saida) {}
+
+    void abrir(qsizetype reserva)
+    {
+        m_s.reserve(reserva);
+        m_s.resize(reserva);
+        m_p = reinterpret_cast<char16_t *>(m_s.data());
+        m_fim = m_p + m_s.size();
+    }
+    void fechar() { m_s.resize(m_p - reinterpret_cast<const char16_t *>(m_s.constData())); }
+    bool invalido() const { return m_invalido; }
+
+    // Room for n more units (n bytes of UTF-8 never make more than n units).
+    void garantir(size_t n)
+    {
+        if (size_t(m_fim - m_p) >= n)
+            return;
+        const qsizetype usado = m_p - reinterpret_cast<const char16_t *>(m_s.constData());
+        const qsizetype novo = std::max<qsizetype>(m_s.size() + m_s.size() / 2, usado + qsizetype(n) + 4096);
+        m_s.reserve(novo);
+        m_s.resize(novo);
+        m_p = reinterpret_cast<char16_t *>(m_s.data()) + usado;
+        m_fim = reinterpret_cast<char16_t *>(m_s.data()) + m_s.size();
+    }
+    void poe(const char *t, size_t n)
+    {
+        garantir(n);
+        const auto *u = reinterpret_cast<const unsigned char *>(t);
+        // ASCII without line breaks (nearly every piece): widened and checked in one loop the compiler
+        // turns into vector code; anything else is written again below, byte by byte.
+        unsigned outro = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char c = u[i];
+            m_p[i] = c;
+            outro |= unsigned(c >= 0x80) | unsigned(c == '\r') | unsigned(c == '\n');
+        }
+        if (!outro) {
+            m_p += n;
+            return;
+        }
+        const unsigned char *const fim = u + n;
+        while (u < fim) {
+            const unsigned char c = *u;
+            if (c < 0x80) {
+                if (c != '\r' && c != '\n')
+                    *m_p++ = c;
+                ++u;
+                continue;
+            }
+            // Lead byte: the number of continuation bytes, the smallest code point of that length.
+            int seguem;
+            char32_t cp;
+            char32_t minimo;
+            if ((c & 0xE0) == 0xC0) {
+                seguem = 1;
+                cp = c & 0x1F;
+                minimo = 0x80;
+            } else if ((c & 0xF0) == 0xE0) {
+                seguem = 2;
+                cp = c & 0x0F;
+                minimo = 0x800;
+            } else if ((c & 0xF8) == 0xF0) {
+                seguem = 3;
+                cp = c & 0x07;
+                minimo = 0x10000;
+            } else {
+                m_invalido = true;
+                return;
+            }
+            if (fim - u <= seguem) {
+                m_invalido = true;
+                return;
+            }
+            for (int k = 1; k <= seguem; ++k) {
+                if ((u[k] & 0xC0) != 0x80) {
+                    m_invalido = true;
+                    return;
+                }
+                cp = (cp << 6) | (u[k] & 0x3F);
+            }
+            if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                m_invalido = true;
+                return;
+            }
+            if (cp >= 0x10000) {
+                *m_p++ = static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+                *m_p++ = static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                *m_p++ = static_cast<char16_t>(cp);
+            }
+            u += seguem + 1;
+        }
+    }
+    void poe(const char *t) { poe(t, std::strlen(t)); }
+    void poe(const xmlChar *t) { poe(reinterpret_cast<const char *>(t)); }
+    void poe(char c)
+    {
+        garantir(1);
+        if (c != '\r' && c != '\n')
+            *m_p++ = static_cast<unsigned char>(c);
+    }
+
+    QString &m_s;
+    char16_t *m_p = nullptr;
+    char16_t *m_fim = nullptr;
+    bool m_invalido = false;
 };
 
 class EscritorCanonico : private EscritaDireta
 {
 public:
-    EscritorCanonico(QByteArray *saida, const xmlNode *excluir) : EscritaDireta(saida), m_excluir(excluir) {}
+    EscritorCanonico(QByteArray *saida, const xmlNode *excluir, const Receptor *escoar = nullptr)
+        : EscritaDireta(saida, escoar), m_excluir(excluir)
+    {
+    }
 
-    bool escrever(const xmlNode *apice)
+    bool escrever(const xmlNode *apice, qsizetype reserva)
     {
         // What the apex inherits: the default namespace in scope. A prefixed declaration or an xml:*
         // attribute on an ancestor would be rendered on the apex as well: those go the general way.
@@ -163,7 +447,7 @@ public:
                 if (at->ns)
                     return false;
         }
-        abrir(8 * 1024);
+        abrir(std::max<qsizetype>(reserva, 8 * 1024));
         const bool ok = elemento(apice, vazio(herdado), nullptr);
         fechar();
         return ok;
@@ -176,15 +460,16 @@ private:
     // values & < " and TAB, LF, CR.
     template <bool atributo> void escapado(const xmlChar *t)
     {
+        static constexpr Paradas paradas = atributo ? ParadasDe("&<\"\t\n\r") : ParadasDe("&<>\r");
         const char *p = reinterpret_cast<const char *>(t);
         const char *inicio = p;
         for (;; ++p) {
+            while (!paradas.em[static_cast<unsigned char>(*p)])
+                ++p;
             const char c = *p;
             const char *troca;
             if (c == 0)
                 break;
-            if (static_cast<unsigned char>(c) > '>')
-                continue;
             switch (c) {
             case '&':
                 troca = "&amp;";
@@ -300,11 +585,12 @@ private:
 // the top, names and attributes without prefixes, default namespace declarations only, attribute
 // values of plain text, element content of elements and plain text only. Anything else (CDATA,
 // comments, processing instructions, entity references, a declaration other than version 1.0 without
-// standalone) makes it give up and the saver does the work.
-class EscritorSerial : private EscritaDireta
+// standalone) makes it give up and the saver does the work. Escrita: EscritaDireta (UTF-8 bytes) or
+// EscritaUtf16 (text without line breaks).
+template <typename Escrita> class EscritorSerial : private Escrita
 {
 public:
-    explicit EscritorSerial(QByteArray *saida) : EscritaDireta(saida) {}
+    template <typename Saida> explicit EscritorSerial(Saida *saida) : Escrita(saida) {}
 
     bool escrever(const xmlDoc *doc, bool declaracao, qsizetype reserva)
     {
@@ -319,25 +605,31 @@ public:
         const bool ok = elemento(raiz);
         poe('\n');
         fechar();
-        return ok;
+        return ok && !invalido();
     }
 
 private:
+    using Escrita::abrir;
+    using Escrita::fechar;
+    using Escrita::invalido;
+    using Escrita::poe;
+
     static const xmlChar *X(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
     // The saver's escapes: in text & < > and CR; in attribute values also " and TAB, LF, CR, as
     // decimal character references.
     template <bool atributo> void escapado(const xmlChar *t)
     {
+        static constexpr Paradas paradas = atributo ? ParadasDe("&<>\"\t\n\r") : ParadasDe("&<>\r");
         const char *p = reinterpret_cast<const char *>(t);
         const char *inicio = p;
         for (;; ++p) {
+            while (!paradas.em[static_cast<unsigned char>(*p)])
+                ++p;
             const char c = *p;
             const char *troca;
             if (c == 0)
                 break;
-            if (static_cast<unsigned char>(c) > '>')
-                continue;
             switch (c) {
             case '&':
                 troca = "&amp;";
@@ -424,7 +716,7 @@ private:
 
 } // namespace
 
-bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida, qsizetype reserva)
 {
     if (!elemento || elemento->type != XML_ELEMENT_NODE)
         return false;
@@ -433,15 +725,37 @@ bool CanonizarDireto(xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
             return false;
     QByteArray r;
     EscritorCanonico escritor(&r, excluir);
-    if (!escritor.escrever(elemento))
+    if (!escritor.escrever(elemento, reserva))
         return false;
     *saida = std::move(r);
     return true;
 }
 
-bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida)
+bool CanonizarEmPartes(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, const Receptor &receber,
+                       const std::function<void()> &recomecar)
 {
-    if (CanonizarDireto(elemento, excluir, saida))
+    if (elemento && elemento->type == XML_ELEMENT_NODE) {
+        bool dentro = false;
+        for (const xmlNode *a = elemento; a; a = a->parent)
+            dentro = dentro || a == excluir;
+        if (!dentro) {
+            QByteArray pedaco;
+            EscritorCanonico escritor(&pedaco, excluir, &receber);
+            if (escritor.escrever(elemento, 64 * 1024))
+                return true;
+            recomecar();
+        }
+    }
+    QByteArray tudo;
+    if (!CanonizarComLibxml2(doc, elemento, excluir, &tudo))
+        return false;
+    receber(tudo.constData(), tudo.size());
+    return true;
+}
+
+bool Canonizar(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, QByteArray *saida, qsizetype reserva)
+{
+    if (CanonizarDireto(elemento, excluir, saida, reserva))
         return true;
     return CanonizarComLibxml2(doc, elemento, excluir, saida);
 }
@@ -478,7 +792,7 @@ bool SerializarDireto(const xmlDoc *doc, bool declaracao, qsizetype reserva, QBy
     if (!doc)
         return false;
     QByteArray r;
-    EscritorSerial escritor(&r);
+    EscritorSerial<EscritaDireta> escritor(&r);
     if (!escritor.escrever(doc, declaracao, reserva))
         return false;
     *saida = std::move(r);
@@ -491,6 +805,19 @@ QByteArray Serializar(xmlDoc *doc, bool declaracao, qsizetype reserva)
     if (SerializarDireto(doc, declaracao, reserva, &r))
         return r;
     return SerializarComLibxml2(doc, declaracao, reserva);
+}
+
+QString SerializarTextoSemQuebras(xmlDoc *doc, bool declaracao, qsizetype reserva)
+{
+    if (doc) {
+        QString r;
+        EscritorSerial<EscritaUtf16> escritor(&r);
+        if (escritor.escrever(doc, declaracao, reserva))
+            return r;
+    }
+    QByteArray bytes = SerializarComLibxml2(doc, declaracao, reserva);
+    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return QString::fromUtf8(bytes);
 }
 
 QByteArray SerializarComLibxml2(xmlDoc *doc, bool declaracao, qsizetype reserva)
@@ -566,10 +893,17 @@ xmlSchemaPtr SchemaDe(const QString &arquivo, QString *mensagem)
 
 } // namespace
 
+bool SchemaCarregado(const QString &arquivoSchema)
+{
+    CacheSchemas &c = Cache();
+    std::lock_guard<std::mutex> trava(c.trava);
+    return c.schemas.count(arquivoSchema) > 0;
+}
+
 bool ValidarSchema(const QByteArray &xml, const QString &arquivoSchema, QString *mensagem, QStringList *detalhes)
 {
     QString msg;
-    DocPtr doc = Interpretar(xml, &msg);
+    DocPtr doc = Interpretar(xml, &msg, true); // only validated
     if (!doc) {
         *mensagem = msg;
         return false;

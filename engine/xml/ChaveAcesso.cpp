@@ -15,7 +15,18 @@ namespace
 {
 QString zeros(qint64 v, int largura)
 {
-    return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'));
+    if (v < 0)
+        return QStringLiteral("%1").arg(v, largura, 10, QLatin1Char('0'));
+    // Digits written from the right into a buffer of zeros (this runs eight times for every key).
+    char b[24];
+    int n = 0;
+    do {
+        b[sizeof b - 1 - n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n < largura && n < int(sizeof b))
+        b[sizeof b - 1 - n++] = '0';
+    return QString::fromLatin1(b + sizeof b - n, n);
 }
 
 constexpr std::array<int, 20> kCodigosExcluidos{0,        11111111, 22222222, 33333333, 44444444, 55555555, 66666666,
@@ -41,9 +52,12 @@ QString GerarChaveAcesso(int codigoUF, double dataEmissao, const QString &cnpjcp
     QString doc = SomenteDigitos(cnpjcpf);
     if (doc.size() < 14)
         doc = QString(14 - doc.size(), QLatin1Char('0')) + doc;
-    const QString base = zeros(codigoUF, 2) + ParaQDateTime(dataEmissao).date().toString(QStringLiteral("yyMM")) + doc +
-                         zeros(modelo, 2) + zeros(serie, 3) + zeros(numero, 9) + zeros(tipoEmissao, 1) +
-                         zeros(codigoNumerico, 8);
+    const QDate emissao = ParaQDateTime(dataEmissao).date();
+    const QString anoMes = emissao.isValid() && emissao.year() >= 0
+                               ? zeros(emissao.year() % 100, 2) + zeros(emissao.month(), 2)
+                               : emissao.toString(QStringLiteral("yyMM"));
+    const QString base = zeros(codigoUF, 2) + anoMes + doc + zeros(modelo, 2) + zeros(serie, 3) + zeros(numero, 9) +
+                         zeros(tipoEmissao, 1) + zeros(codigoNumerico, 8);
     return base + QString::number(GerarDigito(base));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Relogio.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace dfe
 {
@@ -267,7 +268,16 @@ QString GetUTC(int codigoUF, double dataHora, const TTimeZoneConf &conf)
 
 QString DateTimeTodh(double dataHora)
 {
-    return dfe::ParaQDateTime(dataHora).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const QDateTime dt = dfe::ParaQDateTime(dataHora);
+    const QDate d = dt.date();
+    if (!dt.isValid() || d.year() < 1 || d.year() > 9999)
+        return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // Written by hand: a format string is read again for every date of every note.
+    const QTime t = dt.time();
+    char b[24];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                  t.second());
+    return QString::fromLatin1(b, 19);
 }
 
 QString DateTimeTodhComFuso(double dataHora, int codigoUF, const TTimeZoneConf &conf, const QString &offsetLido)

@@ -106,7 +106,8 @@ bool TNFeW::GerarXml()
     Gerador.ListaDeAlertas.clear();
     m_versao = NFe->infNFe.Versao();
     Usar_tcDe4 = versaoMinima(3.10);
-    Versao = NFe->infNFe.VersaoStr().mid(8, 4);
+    const QString versaoStr = NFe->infNFe.VersaoStr();
+    Versao = versaoStr.mid(8, 4);
 
     // Access key: the emitter's document, or the issuing tax office's CNPJ for a document it issued.
     const QString documento = NFe->Avulsa.CNPJ.trimmed().isEmpty() ? NFe->Emit.CNPJCPF : NFe->Avulsa.CNPJ;
@@ -125,10 +126,10 @@ bool TNFeW::GerarXml()
     Gerador.ArquivoFormatoXML.reserve(4096 + 1024 * qsizetype(NFe->Det.Count()));
     const bool comProtocolo = !NFe->procNFe.nProt.trimmed().isEmpty();
     if (comProtocolo)
-        Gerador.wGrupo(QStringLiteral("nfeProc ") + NFe->infNFe.VersaoStr() + QStringLiteral(" xmlns=\"") +
-                       NAME_SPACE_NFE() + QLatin1Char('"'));
+        Gerador.wGrupo(QStringLiteral("nfeProc ") + versaoStr + QStringLiteral(" xmlns=\"") + NAME_SPACE_NFE() +
+                       QLatin1Char('"'));
     Gerador.wGrupo(QStringLiteral("NFe xmlns=\"") + NAME_SPACE_NFE() + QLatin1Char('"'));
-    Gerador.wGrupo(QStringLiteral("infNFe ") + NFe->infNFe.VersaoStr() + QStringLiteral(" Id=\"") + NFe->infNFe.ID +
+    Gerador.wGrupo(QStringLiteral("infNFe ") + versaoStr + QStringLiteral(" Id=\"") + NFe->infNFe.ID +
                    QLatin1Char('"'));
     GerarInfNFe();
     Gerador.wGrupo(QStringLiteral("/infNFe"));

@@ -83,6 +83,26 @@ QByteArray canonicoLibxml2(xmlDoc *doc, xmlNode *elemento)
     return r;
 }
 
+// CanonizarEmPartes gathered into one buffer; pedacos counts the pieces handed over.
+QByteArray canonicoEmPartes(xmlDoc *doc, xmlNode *elemento, xmlNode *excluir, int *pedacos = nullptr)
+{
+    QByteArray r;
+    int n = 0;
+    EXPECT_TRUE(xmllib::CanonizarEmPartes(
+        doc, elemento, excluir,
+        [&](const char *dados, qsizetype tamanho) {
+            r.append(dados, tamanho);
+            ++n;
+        },
+        [&] {
+            r.clear();
+            n = 0;
+        }));
+    if (pedacos)
+        *pedacos = n;
+    return r;
+}
+
 class PipelineAssinatura : public ::testing::TestWithParam<Variante>
 {
 };
@@ -269,6 +289,31 @@ TEST(CanonicoDireto, CasosDeBordaIguaisAosDaBiblioteca)
         QByteArray escolhido;
         ASSERT_TRUE(xmllib::Canonizar(doc.get(), alvo, nullptr, &escolhido));
         EXPECT_EQ(escolhido, esperado);
+        EXPECT_EQ(canonicoEmPartes(doc.get(), alvo, nullptr), esperado);
+    }
+}
+
+// In pieces, a large element is handed over in several; when the direct writer gives up after some
+// pieces went out (a prefixed element near the end), those are dropped and the library's bytes follow.
+TEST(CanonicoDireto, EmPartesIgualAoInteiro)
+{
+    for (const bool comPrefixo : {false, true}) {
+        SCOPED_TRACE(comPrefixo ? "com prefixo no fim" : "sem prefixo");
+        QByteArray xml = "<a xmlns=\"urn:x\"><b>";
+        for (int i = 0; i < 20000; ++i)
+            xml += "<i n=\"" + QByteArray::number(i) + "\">texto &amp; mais</i>";
+        if (comPrefixo)
+            xml += "<p:c xmlns:p=\"urn:p\"/>";
+        xml += "</b></a>";
+        xmllib::DocPtr doc = xmllib::Interpretar(xml);
+        ASSERT_TRUE(doc);
+        xmlNode *b = xmllib::BuscarElemento(xmlDocGetRootElement(doc.get()), "b");
+        int pedacos = 0;
+        const QByteArray partes = canonicoEmPartes(doc.get(), b, nullptr, &pedacos);
+        EXPECT_EQ(partes, canonicoLibxml2(doc.get(), b));
+        if (!comPrefixo) {
+            EXPECT_GT(pedacos, 1);
+        }
     }
 }
 
@@ -343,7 +388,16 @@ const CasoSerial kCasosSerial[] = {
     {"instrucao", "<a xmlns=\"urn:x\"><b><?pi x?></b></a>", false, false},
     {"prefixo", "<a xmlns=\"urn:x\"><p:b xmlns:p=\"urn:p\"><p:c/></p:b></a>", false, false},
     {"xml_lang", "<a xmlns=\"urn:x\" xml:lang=\"pt\"><b/></a>", false, false},
+    {"fora_do_plano_basico", "<a xmlns=\"urn:x\"><b c=\"\xF0\x9D\x84\x9E\">\xF0\x9F\x98\x80 \xC3\xA7</b></a>", true,
+     true},
 };
+
+// The saver's bytes as the signed documents keep them: line breaks out, decoded.
+QString textoSemQuebras(QByteArray bytes)
+{
+    bytes.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return QString::fromUtf8(bytes);
+}
 
 TEST(SerialDireto, CasosDeBordaIguaisAosDaBiblioteca)
 {
@@ -362,6 +416,7 @@ TEST(SerialDireto, CasosDeBordaIguaisAosDaBiblioteca)
                 EXPECT_EQ(direto, esperado);
             }
             EXPECT_EQ(xmllib::Serializar(doc.get(), declaracao), esperado);
+            EXPECT_EQ(xmllib::SerializarTextoSemQuebras(doc.get(), declaracao), textoSemQuebras(esperado));
         }
     }
 }
@@ -385,6 +440,99 @@ TEST(SerialDireto, ArvoreAssinadaPeloCaminhoDireto)
     xmlNodeAddContent(novo, reinterpret_cast<const xmlChar *>("<ação> & \r"));
     ASSERT_TRUE(xmllib::SerializarDireto(doc.get(), false, 0, &direto));
     EXPECT_EQ(direto, xmllib::SerializarComLibxml2(doc.get(), false));
+    EXPECT_EQ(xmllib::SerializarTextoSemQuebras(doc.get(), false), textoSemQuebras(direto));
+
+    // Bytes that are not UTF-8 in a node added by hand: the text is the saver's, decoded as
+    // QString::fromUtf8 decodes.
+    xmlNodeAddContent(novo, reinterpret_cast<const xmlChar *>("\xC3("));
+    EXPECT_EQ(xmllib::SerializarTextoSemQuebras(doc.get(), false),
+              textoSemQuebras(xmllib::SerializarComLibxml2(doc.get(), false)));
+}
+
+// The signer reads the note into a compact tree (short texts inside their nodes) and then removes
+// an old signature and adds elements and their texts: written, canonicalised and validated, that
+// tree gives what the ordinary tree gives after the same changes.
+TEST(ArvoreCompacta, MesmasSaidasQueAArvoreComum)
+{
+    Motor m;
+    NotaFiscal *n = m.nota({"itens_3", [](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, 3); }});
+    n->Assinar();
+    const QByteArray texto = n->XMLAssinadoAtual().toUtf8();
+    QString erro;
+    xmllib::DocPtr comum = xmllib::Interpretar(texto, &erro);
+    xmllib::DocPtr compacta = xmllib::Interpretar(texto, &erro, true);
+    ASSERT_TRUE(comum && compacta) << erro.toStdString();
+    const QString schema = m.motor.GerarNomeArqSchema(QStringLiteral("Nfe"), n->NFe.infNFe.Versao());
+    QString msgComum, msgCompacta;
+    EXPECT_TRUE(xmllib::ValidarSchemaDoc(compacta.get(), schema, &msgCompacta)) << msgCompacta.toStdString();
+    EXPECT_TRUE(xmllib::ValidarSchemaDoc(comum.get(), schema, &msgComum)) << msgComum.toStdString();
+    for (xmlDoc *doc : {comum.get(), compacta.get()}) {
+        xmlNode *raiz = xmlDocGetRootElement(doc);
+        xmlNode *sig = xmllib::Filho(raiz, "Signature");
+        ASSERT_TRUE(sig);
+        xmlUnlinkNode(sig);
+        xmlFreeNode(sig);
+        xmlNode *novo = xmlNewChild(raiz, nullptr, reinterpret_cast<const xmlChar *>("extra"), nullptr);
+        xmlNodeAddContent(novo, reinterpret_cast<const xmlChar *>("1"));
+        xmlNodeAddContent(novo, reinterpret_cast<const xmlChar *>(" e mais um texto longo"));
+    }
+    EXPECT_EQ(xmllib::SerializarComLibxml2(compacta.get(), true), xmllib::SerializarComLibxml2(comum.get(), true));
+    EXPECT_EQ(xmllib::SerializarTextoSemQuebras(compacta.get(), true),
+              xmllib::SerializarTextoSemQuebras(comum.get(), true));
+    xmlNode *infComum = xmllib::BuscarElemento(xmlDocGetRootElement(comum.get()), "infNFe");
+    xmlNode *infCompacta = xmllib::BuscarElemento(xmlDocGetRootElement(compacta.get()), "infNFe");
+    QByteArray canonicoComum, canonicoCompacta;
+    ASSERT_TRUE(xmllib::CanonizarDireto(infCompacta, nullptr, &canonicoCompacta));
+    ASSERT_TRUE(xmllib::CanonizarDireto(infComum, nullptr, &canonicoComum));
+    EXPECT_EQ(canonicoCompacta, canonicoComum);
+    EXPECT_EQ(canonicoLibxml2(compacta.get(), infCompacta), canonicoComum);
+    // Both now fail the schema the same way (the extra element), and both free cleanly.
+    EXPECT_FALSE(xmllib::ValidarSchemaDoc(comum.get(), schema, &msgComum));
+    EXPECT_FALSE(xmllib::ValidarSchemaDoc(compacta.get(), schema, &msgCompacta));
+    EXPECT_EQ(msgCompacta, msgComum);
+}
+
+// Read from text in pieces, a document is the one read from its UTF-8 whole: accents, characters
+// outside the basic plane, lone surrogates, a declaration; and the same failures.
+TEST(InterpretarTexto, MesmoDocumentoQueDoUtf8)
+{
+    QString grande = QStringLiteral("<a xmlns=\"urn:x\">");
+    for (int i = 0; i < 5000; ++i)
+        grande += QStringLiteral("<b n=\"%1\">ação — 日本</b>").arg(i);
+    grande += QStringLiteral("</a>");
+    const QString casos[] = {grande,
+                             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>Pão</a>"),
+                             QString::fromUtf8("<a>\xF0\x9F\x98\x80</a>"),
+                             QStringLiteral("<a>") + QString(QChar(0xD800)) + QStringLiteral("</a>"),
+                             QStringLiteral("<a><b></a>"),
+                             QStringLiteral("<!DOCTYPE a><a/>"),
+                             QString()};
+    for (const QString &t : casos) {
+        SCOPED_TRACE(t.left(40).toStdString());
+        QString erroTexto, erroBytes;
+        xmllib::DocPtr porTexto = xmllib::InterpretarTexto(t, &erroTexto, true);
+        xmllib::DocPtr porBytes = xmllib::Interpretar(t.toUtf8(), &erroBytes);
+        ASSERT_EQ(bool(porTexto), bool(porBytes));
+        EXPECT_EQ(erroTexto, erroBytes);
+        if (porBytes) {
+            EXPECT_EQ(xmllib::SerializarComLibxml2(porTexto.get(), true),
+                      xmllib::SerializarComLibxml2(porBytes.get(), true));
+        }
+    }
+}
+
+// The UTF-8 of a text in a buffer of its exact size: the bytes QString::toUtf8 gives.
+TEST(Utf8, MesmosBytesQueToUtf8)
+{
+    const QString casos[] = {QString(), QStringLiteral("abc"), QStringLiteral("ação — Pão"),
+                             QString::fromUtf8("\xF0\x9F\x98\x80 \xF0\x9D\x84\x9E"),
+                             QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00))};
+    for (const QString &t : casos) {
+        SCOPED_TRACE(t.toStdString());
+        const QByteArray r = xmllib::Utf8(t);
+        EXPECT_EQ(r, t.toUtf8());
+        EXPECT_LE(r.capacity(), qsizetype(t.size()) * 3 / 2 + 8) << "a buffer of the text's size, not three times it";
+    }
 }
 
 } // namespace
