@@ -7,6 +7,7 @@
 #include "engine/xml/DataHoraDFe.h"
 
 #include <QFile>
+#include <QImage>
 #include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,18 @@ void Cena::CarregarNota()
 void Cena::CarregarEvento(const QString &xml)
 {
     EXPECT_TRUE(motor.EventoNFe.LerXMLFromString(xml));
+}
+
+bool Cena::ComLogoEMarcaDagua()
+{
+    QImage figura(120, 60, QImage::Format_RGB32);
+    figura.fill(QColor(30, 90, 160));
+    const QString png = Pasta() + QStringLiteral("figura.png");
+    if (!figura.save(png))
+        return false;
+    danfe.Logo = png;
+    danfe.MarcadAgua = png;
+    return true;
 }
 
 TInfEventoCollectionItem &Cena::CarregarCartaLonga()

@@ -46,6 +46,9 @@ struct Cena {
     // A correction letter of the base note as read from a file, its conditions of use far longer than
     // the fixed text: 700 words cond0001..cond0700, and a correction of 120 words corr0001..corr0120.
     TInfEventoCollectionItem &CarregarCartaLonga();
+    // A 120x60 picture written to the scene's folder and set as the logo and the watermark; false when
+    // it could not be written.
+    bool ComLogoEMarcaDagua();
 };
 
 // Keeps a copy of a PDF in $RAVENDO_AMOSTRAS_DANFE (when set) to look at.

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <functional>
 #include <map>
 
@@ -88,12 +86,7 @@ const std::map<std::string, Impressao> &Eventos()
          [](Cena &c) {
              c.CarregarNota();
              c.CarregarEvento(evento::EventoProcessado(teCancelamento));
-             QImage figura(120, 60, QImage::Format_RGB32);
-             figura.fill(QColor(30, 90, 160));
-             const QString png = c.Pasta() + QStringLiteral("figura.png");
-             ASSERT_TRUE(figura.save(png));
-             c.danfe.Logo = png;
-             c.danfe.MarcadAgua = png;
+             ASSERT_TRUE(c.ComLogoEMarcaDagua());
              c.motor.ImprimirEventoPDF();
          }},
         {"textos_longos",

@@ -14,7 +14,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -328,12 +327,7 @@ TEST(EventoPdf, LogoEMarcaDaguaSoQuandoOsArquivosExistem)
     c.motor.ImprimirEventoPDF();
     EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 0);
 
-    QImage figura(120, 60, QImage::Format_RGB32);
-    figura.fill(QColor(30, 90, 160));
-    const QString png = c.Pasta() + QStringLiteral("figura.png");
-    ASSERT_TRUE(figura.save(png));
-    c.danfe.Logo = png;
-    c.danfe.MarcadAgua = png;
+    ASSERT_TRUE(c.ComLogoEMarcaDagua());
     c.motor.ImprimirEventoPDF();
     EXPECT_EQ(imagens(c.danfe.ArquivoPDF()), 2);
     evento::GuardarAmostra(c.danfe.ArquivoPDF(), QStringLiteral("evento-logo-marca.pdf"));
