@@ -30,7 +30,6 @@ endfunction()
 # The common headers (cmake/pch/CabecalhosComuns.h) are precompiled twice, once with the flags of the
 # libraries (position-independent code) and once with those of the executables (position-independent
 # executable code), by two empty targets; every library and executable of the program reuses its kind's.
-option(RAVENDO_PCH "Precompiled headers shared by the program's targets and by the test executables" ON)
 function(ravendo_pch_host nome tipo)
   if(tipo STREQUAL "biblioteca")
     add_library(${nome} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch/PchComuns.cpp)
