@@ -113,14 +113,6 @@ QString PastaOuro()
     return QStringLiteral(RAVENDO_TEST_DATA_DIR "/danfe");
 }
 
-std::vector<std::string> Pastas()
-{
-    std::vector<std::string> pastas;
-    for (const QString &c : testsupport::goldenCases(PastaOuro()))
-        pastas.push_back(c.toStdString());
-    return pastas;
-}
-
 std::string NomeDaEntrada(const std::string &pasta)
 {
     return testsupport::goldenCaseName(PastaOuro(), QString::fromStdString(pasta)).toStdString();
@@ -164,12 +156,12 @@ TEST_P(DanfeOuroTeste, TextoIgualAoEsperadoEmQualquerFuso)
     EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, DanfeOuroTeste, ::testing::ValuesIn(Pastas()),
+INSTANTIATE_TEST_SUITE_P(Casos, DanfeOuroTeste, ::testing::ValuesIn(testsupport::goldenCaseParams(PastaOuro())),
                          [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 TEST(DanfeOuro, TodoCasoDaTabelaTemPasta)
 {
-    const std::vector<std::string> pastas = Pastas();
+    const std::vector<std::string> pastas = testsupport::goldenCaseParams(PastaOuro());
     for (const auto &[nome, caso] : Casos()) {
         bool usado = false;
         for (const std::string &p : pastas)

@@ -122,14 +122,6 @@ QString Pasta(const char *tipo)
     return QStringLiteral(RAVENDO_TEST_DATA_DIR "/") + QLatin1String(tipo);
 }
 
-std::vector<std::string> Pastas(const char *tipo)
-{
-    std::vector<std::string> pastas;
-    for (const QString &c : testsupport::goldenCases(Pasta(tipo)))
-        pastas.push_back(c.toStdString());
-    return pastas;
-}
-
 // Prints the case the folder names and compares the PDF's text with the folder's `esperado`.
 void Conferir(const char *tipo, const std::map<std::string, Impressao> &casos, const std::string &pasta)
 {
@@ -154,7 +146,7 @@ void Conferir(const char *tipo, const std::map<std::string, Impressao> &casos, c
 // Every case of the table is named by some folder.
 void ConferirTabela(const char *tipo, const std::map<std::string, Impressao> &casos)
 {
-    const std::vector<std::string> pastas = Pastas(tipo);
+    const std::vector<std::string> pastas = testsupport::goldenCaseParams(Pasta(tipo));
     for (const auto &[nome, caso] : casos) {
         bool usado = false;
         for (const std::string &p : pastas)
@@ -177,7 +169,8 @@ TEST_P(EventoOuroTeste, TextoIgualAoEsperadoEmQualquerFuso)
     Conferir("evento", Eventos(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, EventoOuroTeste, ::testing::ValuesIn(Pastas("evento")), NomeDoCaso);
+INSTANTIATE_TEST_SUITE_P(Casos, EventoOuroTeste, ::testing::ValuesIn(testsupport::goldenCaseParams(Pasta("evento"))),
+                         NomeDoCaso);
 
 TEST(EventoOuro, TodoCasoDaTabelaTemPasta)
 {
@@ -193,7 +186,8 @@ TEST_P(InutilizacaoOuroTeste, TextoIgualAoEsperadoEmQualquerFuso)
     Conferir("inutilizacao", Inutilizacoes(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, InutilizacaoOuroTeste, ::testing::ValuesIn(Pastas("inutilizacao")), NomeDoCaso);
+INSTANTIATE_TEST_SUITE_P(Casos, InutilizacaoOuroTeste,
+                         ::testing::ValuesIn(testsupport::goldenCaseParams(Pasta("inutilizacao"))), NomeDoCaso);
 
 TEST(InutilizacaoOuro, TodoCasoDaTabelaTemPasta)
 {

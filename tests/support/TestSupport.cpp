@@ -65,6 +65,14 @@ QStringList goldenCases(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+std::vector<std::string> goldenCaseParams(const QString &folder)
+{
+    std::vector<std::string> casos;
+    for (const QString &c : goldenCases(folder))
+        casos.push_back(c.toStdString());
+    return casos;
+}
+
 QString goldenCaseName(const QString &folder, const QString &goldenCase)
 {
     const QByteArray entrada = readFile(folder + QLatin1Char('/') + goldenCase + QStringLiteral("/entrada"));

@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 namespace testsupport
 {
@@ -24,6 +27,8 @@ int runProgram(const QString &program, const QStringList &args, QByteArray *outp
 // Golden folders: `folder/<case>/entrada` is what the test feeds in, `folder/<case>/esperado` the exact
 // output expected. The case folders, sorted by name (empty when the folder is missing).
 QStringList goldenCases(const QString &folder);
+// The same as GoogleTest parameters (::testing::ValuesIn).
+std::vector<std::string> goldenCaseParams(const QString &folder);
 // The first line of a case's `entrada`, trimmed: the name of the case in the test's table of cases
 // (the rest of the file says what the case shows).
 QString goldenCaseName(const QString &folder, const QString &goldenCase);

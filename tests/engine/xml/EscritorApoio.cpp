@@ -12,6 +12,21 @@
 namespace escritor
 {
 
+void ImpostosEmConflito(TNFe &nfe)
+{
+    TImposto &imp = nfe.Det[0].Imposto;
+    imp.IPI.CST = ipi50;
+    imp.IPI.vBC = Currency::fromInt(10);
+    imp.IPI.pIPI = Currency::fromInt(1);
+    imp.IPI.qUnid = Currency::fromInt(2);
+    imp.IPI.vUnid = Currency::fromInt(3);
+    imp.PIS.CST = pis99;
+    imp.PIS.qBCProd = Currency::fromInt(5);
+    imp.PISST.vBc = Currency::fromInt(1);
+    imp.PISST.qBCProd = Currency::fromInt(1);
+    imp.COFINSST.vCOFINS = Currency::fromInt(1); // only the value: no group
+}
+
 Resultado Gerar(TNFe &nfe, const std::function<void(TNFeW &)> &ajustar)
 {
     TNFeW w(&nfe);

@@ -21,6 +21,10 @@ struct Resultado {
 // Runs the writer on the note; `ajustar` may change the writer's options first.
 Resultado Gerar(TNFe &nfe, const std::function<void(TNFeW &)> &ajustar = {});
 
+// The first item's IPI with both rate and unit values, PIS by quantity, and PIS ST with both value and
+// quantity bases beside a COFINS ST with only its value: what the writer must warn about.
+void ImpostosEmConflito(TNFe &nfe);
+
 // Schema validation with libxml2 against a file of resources/schemas (parsed once per file).
 bool ValidarXsd(const QString &xml, const QString &schema, QString *erro);
 

@@ -247,17 +247,7 @@ TEST(Conflitos, ValorEQuantidadeJuntosGeramAlertaEDoisGruposST)
 {
     TNFe nfe;
     notasteste::PreencherNotaBase(nfe);
-    TImposto &imp = nfe.Det[0].Imposto;
-    imp.IPI.CST = ipi50;
-    imp.IPI.vBC = Currency::fromInt(10);
-    imp.IPI.pIPI = Currency::fromInt(1);
-    imp.IPI.qUnid = Currency::fromInt(2);
-    imp.IPI.vUnid = Currency::fromInt(3);
-    imp.PIS.CST = pis99;
-    imp.PIS.qBCProd = Currency::fromInt(5);
-    imp.PISST.vBc = Currency::fromInt(1);
-    imp.PISST.qBCProd = Currency::fromInt(1);
-    imp.COFINSST.vCOFINS = Currency::fromInt(1); // only the value: no group
+    escritor::ImpostosEmConflito(nfe);
     const escritor::Resultado r = escritor::Gerar(nfe);
     const QString alertas = r.alertas.join(QLatin1Char('\n'));
     EXPECT_TRUE(alertas.contains(QString::fromUtf8("ID:O07/IPITrib(Grupo do IPI) - As TAG <vBC> e <pIPI> não podem ser "

@@ -94,19 +94,7 @@ const std::map<std::string, NotaOuro> &Notas()
               w.IdCSRT = 1;
               w.CSRT = QStringLiteral("G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
           }}},
-        {"conflitos_ipi_pis_st", {[](TNFe &n) {
-             TImposto &imp = n.Det[0].Imposto;
-             imp.IPI.CST = ipi50;
-             imp.IPI.vBC = Currency::fromInt(10);
-             imp.IPI.pIPI = Currency::fromInt(1);
-             imp.IPI.qUnid = Currency::fromInt(2);
-             imp.IPI.vUnid = Currency::fromInt(3);
-             imp.PIS.CST = pis99;
-             imp.PIS.qBCProd = Currency::fromInt(5);
-             imp.PISST.vBc = Currency::fromInt(1);
-             imp.PISST.qBCProd = Currency::fromInt(1);
-             imp.COFINSST.vCOFINS = Currency::fromInt(1);
-         }}},
+        {"conflitos_ipi_pis_st", {escritor::ImpostosEmConflito}},
         {"intermediador", {[](TNFe &n) {
              n.Ide.indIntermed = iiOperacaoComIntermediador;
              n.infIntermed.CNPJ = QStringLiteral("11222333000181");
@@ -119,14 +107,6 @@ const std::map<std::string, NotaOuro> &Notas()
 QString PastaOuro()
 {
     return QStringLiteral(RAVENDO_TEST_DATA_DIR "/escritor");
-}
-
-std::vector<std::string> Casos()
-{
-    std::vector<std::string> casos;
-    for (const QString &c : testsupport::goldenCases(PastaOuro()))
-        casos.push_back(c.toStdString());
-    return casos;
 }
 
 class EscritorOuro : public ::testing::TestWithParam<std::string>
@@ -149,12 +129,12 @@ TEST_P(EscritorOuro, SaidaIgualAoEsperadoEmQualquerFuso)
     EXPECT_TRUE(diferenca.isEmpty()) << diferenca.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, EscritorOuro, ::testing::ValuesIn(Casos()),
+INSTANTIATE_TEST_SUITE_P(Casos, EscritorOuro, ::testing::ValuesIn(testsupport::goldenCaseParams(PastaOuro())),
                          [](const ::testing::TestParamInfo<std::string> &i) { return i.param; });
 
 TEST(EscritorOuro, TodaNotaDaTabelaTemCaso)
 {
-    const std::vector<std::string> casos = Casos();
+    const std::vector<std::string> casos = testsupport::goldenCaseParams(PastaOuro());
     for (const auto &[nome, nota] : Notas()) {
         bool usada = false;
         for (const std::string &c : casos)
