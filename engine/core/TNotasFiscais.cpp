@@ -125,6 +125,7 @@ QString NotaFiscal::GerarXML()
     FNFeW.TimeZoneConf = c.WebServices.TimeZoneConf;
     FNFeW.IdCSRT = c.RespTec.IdCSRT;
     FNFeW.CSRT = c.RespTec.CSRT;
+    FNFeW.Inicio = CUTF8DeclaracaoXML();
 
     FNFeW.GerarXml();
 
@@ -172,7 +173,7 @@ bool NotaFiscal::arvoreRepresentaTexto() const
     // hold one earlier).
     if (!FXMLAssinado.endsWith(QLatin1String("</NFe>")) ||
         FXMLAssinado.indexOf(QLatin1String("<NFe xmlns")) != ObtemDeclaracaoXML(FXMLAssinado).size() ||
-        FXMLAssinado.indexOf(QLatin1String("</NFe>")) != FXMLAssinado.size() - 6)
+        PosicaoMarca(FXMLAssinado, QLatin1String("</NFe>")) != FXMLAssinado.size() - 6)
         return false;
     return xmllib::EhElemento(xmlDocGetRootElement(FArvoreAssinada.get()), "NFe");
 }

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 bool XmlEhUTF8(const QString &xml)
 {
     const QString inicio = xml.left(50).toLower();
@@ -77,6 +81,40 @@ bool XmlEstaAssinado(const QString &xml)
     return false;
 }
 
+qsizetype PosicaoMarca(QStringView texto, QLatin1String marca, qsizetype de)
+{
+    const qsizetype m = marca.size();
+    const qsizetype n = texto.size();
+    if (m < 2)
+        return texto.indexOf(marca, de);
+    if (de < 0 || n - de < m)
+        return -1;
+    const auto *d = reinterpret_cast<const char16_t *>(texto.utf16());
+    const char16_t c0 = marca[0].unicode(), c1 = marca[1].unicode();
+    const qsizetype ultimo = n - m; // last position where the mark fits
+    qsizetype p = de;
+    const auto confere = [&](qsizetype q) { return q <= ultimo && texto.sliced(q, m) == marca; };
+#if defined(__SSE2__)
+    // Eight positions at a time: where the first two characters of the mark stand.
+    const __m128i v0 = _mm_set1_epi16(short(c0)), v1 = _mm_set1_epi16(short(c1));
+    for (; p + 9 <= n; p += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p + 1));
+        unsigned candidatos = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, v0), _mm_cmpeq_epi16(b, v1))));
+        while (candidatos) {
+            const int bit = __builtin_ctz(candidatos);
+            if (confere(p + bit / 2))
+                return p + bit / 2;
+            candidatos &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; p <= ultimo; ++p)
+        if (d[p] == c0 && d[p + 1] == c1 && confere(p))
+            return p;
+    return -1;
+}
+
 namespace
 {
 
@@ -146,7 +184,7 @@ QString ExtrairNFe(const QString &xml)
     const QString decl = ObtemDeclaracaoXML(xml);
     const int inicio = xml.indexOf(QLatin1String("<NFe xmlns"));
     if (inicio >= 0) {
-        const int fim = xml.indexOf(QLatin1String("</NFe>"), inicio);
+        const qsizetype fim = PosicaoMarca(xml, QLatin1String("</NFe>"), inicio);
         if (fim < 0)
             return {};
         // The whole text already (a signed note as it is kept): shared, not copied.

@@ -31,12 +31,16 @@ struct StackX509Free {
 struct MdCtxFree {
     void operator()(EVP_MD_CTX *p) const { EVP_MD_CTX_free(p); }
 };
+struct PKeyCtxFree {
+    void operator()(EVP_PKEY_CTX *p) const { EVP_PKEY_CTX_free(p); }
+};
 
 using X509Ptr = std::unique_ptr<X509, X509Free>;
 using PKeyPtr = std::unique_ptr<EVP_PKEY, PKeyFree>;
 using P12Ptr = std::unique_ptr<PKCS12, P12Free>;
 using StackX509Ptr = std::unique_ptr<STACK_OF(X509), StackX509Free>;
 using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using PKeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PKeyCtxFree>;
 
 // Loads the "legacy" provider (RC2 and 3DES of older PKCS#12 files) beside the "default" one, once per
 // process. Loading legacy alone would switch the implicit default off.

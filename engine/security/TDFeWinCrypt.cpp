@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/opensslv.h>
+#include <openssl/rsa.h>
 
 TDFeWinCrypt::TDFeWinCrypt(TDFeSSL &AOwner) : TDFeSSLCryptClass(AOwner)
 {
@@ -63,6 +64,11 @@ QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool a
         CarregarCertificado();
     if (!ChavePrivada())
         throw EMotorDFeException(QStringLiteral("Certificado não pode ser carregado po MS CryptoAPI"));
+    if (!FToken) {
+        QByteArray assinatura = AssinarComContextoPreparado(dados, md);
+        if (!assinatura.isEmpty())
+            return assinatura;
+    }
     // PKCS#1 v1.5: the signature is the big-endian integer exactly as long as the modulus.
     size_t n = 0;
     QByteArray assinatura;
@@ -93,6 +99,42 @@ QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool a
     return assinatura;
 }
 
+QByteArray TDFeWinCrypt::AssinarComContextoPreparado(const QByteArray &dados, const EVP_MD *md)
+{
+    EVP_PKEY *chave = FChave.get();
+    if (!chave || EVP_PKEY_get_base_id(chave) != EVP_PKEY_RSA)
+        return {};
+    unsigned char resumo[EVP_MAX_MD_SIZE];
+    unsigned int nResumo = 0;
+    if (EVP_Digest(dados.constData(), size_t(dados.size()), resumo, &nResumo, md, nullptr) != 1) {
+        ERR_clear_error();
+        return {};
+    }
+    std::lock_guard<std::mutex> trava(FTravaAssinador);
+    // The context holds a reference to its key, so a key loaded since never has the address it holds.
+    if (!FAssinador || FMdAssinador != md || EVP_PKEY_CTX_get0_pkey(FAssinador.get()) != chave) {
+        FAssinador.reset(EVP_PKEY_CTX_new(chave, nullptr));
+        FMdAssinador = md;
+        if (!FAssinador || EVP_PKEY_sign_init(FAssinador.get()) != 1 ||
+            EVP_PKEY_CTX_set_rsa_padding(FAssinador.get(), RSA_PKCS1_PADDING) != 1 ||
+            EVP_PKEY_CTX_set_signature_md(FAssinador.get(), md) != 1) {
+            FAssinador.reset();
+            ERR_clear_error();
+            return {};
+        }
+    }
+    QByteArray assinatura(EVP_PKEY_get_size(chave), Qt::Uninitialized);
+    size_t n = size_t(assinatura.size());
+    if (EVP_PKEY_sign(FAssinador.get(), reinterpret_cast<unsigned char *>(assinatura.data()), &n, resumo, nResumo) != 1) {
+        // Prepared again next time; this signature goes the general way.
+        FAssinador.reset();
+        ERR_clear_error();
+        return {};
+    }
+    assinatura.resize(qsizetype(n));
+    return assinatura;
+}
+
 bool TDFeWinCrypt::ValidarHash(const QByteArray &dados, TSSLDgst dgst, const QByteArray &hash, bool assinado)
 {
     if (!assinado)
@@ -117,6 +159,11 @@ bool TDFeWinCrypt::ValidarHash(const QByteArray &dados, TSSLDgst dgst, const QBy
 void TDFeWinCrypt::DescarregarCertificado()
 {
     TDFeSSLCryptClass::DescarregarCertificado();
+    {
+        std::lock_guard<std::mutex> trava(FTravaAssinador);
+        FAssinador.reset();
+        FMdAssinador = nullptr;
+    }
     FChave.reset();
     FCert.reset();
     FCadeia.reset();

@@ -8,6 +8,8 @@
 #include "engine/security/TDFeSSLCryptClass.h"
 #include "engine/security/TokenPKCS11.h"
 
+#include <mutex>
+
 class TDFeWinCrypt : public TDFeSSLCryptClass
 {
 public:
@@ -44,9 +46,18 @@ private:
     // Opens the key of the certificate with this serial number on a token; false when no token holds it
     // (*comModulo false when there is no module to read tokens through).
     bool CarregarDeToken(const QString &serie, bool *comModulo);
+    // PKCS#1 v1.5 signature of the digest of dados with the file certificate's key, through a signing
+    // context prepared once per key and digest (preparing one costs about as much as hashing a small
+    // note). Empty when the key cannot sign that way.
+    QByteArray AssinarComContextoPreparado(const QByteArray &dados, const EVP_MD *md);
 
     ossl::X509Ptr FCert;
     ossl::PKeyPtr FChave;
     ossl::StackX509Ptr FCadeia;
     std::shared_ptr<pkcs11::ChaveToken> FToken;
+    // The prepared signing context (of the key it holds) and the digest it was prepared for; one
+    // signature at a time.
+    std::mutex FTravaAssinador;
+    ossl::PKeyCtxPtr FAssinador;
+    const EVP_MD *FMdAssinador = nullptr;
 };

@@ -87,6 +87,8 @@ DocPtr Interpretar(const QByteArray &xml, QString *erro, bool compacto)
             *erro = TextoXMLGrandeDemais(xml.size());
         return nullptr;
     }
+    if (DocPtr doc = InterpretarDireto(xml.constData(), xml.size(), compacto))
+        return doc;
     // No NOENT, DTDLOAD or DTDATTR: entities stay unexpanded and no external subset is read.
     int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (compacto)
@@ -891,6 +893,29 @@ xmlSchemaPtr SchemaDe(const QString &arquivo, QString *mensagem)
     return schema;
 }
 
+// The validation context of this thread for a schema: made once and used again for every document it
+// validates (libxml2 clears its state at the start and end of each validation). Schemas are kept until
+// the process ends, so a context never outlives its schema.
+xmlSchemaValidCtxtPtr ContextoValidacao(xmlSchemaPtr schema)
+{
+    struct Contextos {
+        std::vector<std::pair<xmlSchemaPtr, xmlSchemaValidCtxtPtr>> porSchema;
+        ~Contextos()
+        {
+            for (const auto &[s, ctx] : porSchema)
+                xmlSchemaFreeValidCtxt(ctx);
+        }
+    };
+    thread_local Contextos contextos;
+    for (const auto &[s, ctx] : contextos.porSchema)
+        if (s == schema)
+            return ctx;
+    xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(schema);
+    if (ctx)
+        contextos.porSchema.emplace_back(schema, ctx);
+    return ctx;
+}
+
 } // namespace
 
 bool SchemaCarregado(const QString &arquivoSchema)
@@ -919,7 +944,7 @@ bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensag
         *mensagem = msg;
         return false;
     }
-    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaValidCtxtPtr vctx = ContextoValidacao(schema);
     if (!vctx) {
         *mensagem = QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema");
         return false;
@@ -928,7 +953,7 @@ bool ValidarSchemaDoc(xmlDoc *doc, const QString &arquivoSchema, QString *mensag
     erros.detalhes = detalhes;
     xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(ColetarErro), &erros);
     const int r = xmlSchemaValidateDoc(vctx, doc);
-    xmlSchemaFreeValidCtxt(vctx);
+    xmlSchemaSetValidStructuredErrors(vctx, reinterpret_cast<xmlStructuredErrorFunc>(IgnorarErro), nullptr);
     if (r == 0) {
         mensagem->clear();
         return true;

@@ -25,6 +25,11 @@ namespace xmllib
 // never changed afterwards; elements may still be added and removed.
 DocPtr Interpretar(const QByteArray &xml, QString *erro = nullptr, bool compacto = false);
 
+// The same for the documents this system writes (see XmlLeituraDireta.cpp), built straight from the
+// bytes into the tree the parser would build with these options; null (and nothing reported) for any
+// text it leaves to the parser. Interpretar tries it first.
+DocPtr InterpretarDireto(const char *dados, qsizetype tamanho, bool compacto);
+
 // The same from text: converted to UTF-8 piece by piece as the parser reads (no UTF-8 copy of the
 // whole text beside the caller's text and the tree).
 DocPtr InterpretarTexto(QStringView texto, QString *erro = nullptr, bool compacto = false);

@@ -123,7 +123,8 @@ bool TNFeW::GerarXml()
 
     Gerador.LimparArquivo();
     // About 800 characters per item: one allocation instead of a chain of growing copies.
-    Gerador.ArquivoFormatoXML.reserve(4096 + 1024 * qsizetype(NFe->Det.Count()));
+    Gerador.ArquivoFormatoXML.reserve(Inicio.size() + 4096 + 1024 * qsizetype(NFe->Det.Count()));
+    Gerador.wTexto(Inicio);
     const bool comProtocolo = !NFe->procNFe.nProt.trimmed().isEmpty();
     if (comProtocolo)
         Gerador.wGrupo(QStringLiteral("nfeProc ") + versaoStr + QStringLiteral(" xmlns=\"") + NAME_SPACE_NFE() +

@@ -46,6 +46,9 @@ public:
     TTimeZoneConf TimeZoneConf;
     int IdCSRT = 0;
     QString CSRT;
+    // Written ahead of the document (the document set's XML declaration, so that its text needs no
+    // second copy with the declaration in front). Empty by default.
+    QString Inicio;
 
     // Computed at each run.
     bool Usar_tcDe4 = false;

@@ -30,18 +30,6 @@ namespace
 
 using notasteste::Variante;
 
-// Every test note: the variants of the writer tests and notes of 1, 50 and 990 items.
-std::vector<Variante> todasAsNotas()
-{
-    std::vector<Variante> v = notasteste::Variantes();
-    for (const Variante &c : notasteste::VariantesCobertura())
-        v.push_back(c);
-    for (const int itens : {1, 50, 990})
-        v.push_back(
-            {"itens_" + std::to_string(itens), [itens](TNFe &nfe) { notasteste::PreencherNotaComItens(nfe, itens); }});
-    return v;
-}
-
 class Motor
 {
 public:
@@ -175,7 +163,7 @@ TEST_P(PipelineAssinatura, CanonicoDiretoIgualAoDaBibliotecaEAssinaturaIgual)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinatura, ::testing::ValuesIn(todasAsNotas()),
+INSTANTIATE_TEST_SUITE_P(Notas, PipelineAssinatura, ::testing::ValuesIn(notasteste::TodasAsNotas({1, 50, 990})),
                          [](const ::testing::TestParamInfo<Variante> &i) { return i.param.nome; });
 
 // Notes at the edges: signed, then validated (on the signed tree when it stands for the text), they

@@ -55,4 +55,26 @@ TEST(XmlAssinadoPosicoes, AchaEmQualquerPosicao)
     }
 }
 
+// A mark is found where QString::indexOf finds it: at every position across the eight-unit steps and at
+// the very end, from any starting point, after a false start ("<</NFe>", "</NF</NFe>"), and not when
+// only part of it is there.
+TEST(PosicaoMarca, ComoIndexOf)
+{
+    const QLatin1String marca("</NFe>");
+    const QString fins[] = {QStringLiteral("</NFe>"),       QStringLiteral("<</NFe>"), QStringLiteral("</NF</NFe>x"),
+                            QStringLiteral("</NFe></NFe>"), QStringLiteral("</NF"),    QStringLiteral("</nfe>"),
+                            QStringLiteral("ação</NFe>日")};
+    for (int antes = 0; antes < 40; ++antes) {
+        for (const QString &fim : fins) {
+            const QString texto = QString(antes, QLatin1Char('x')) + fim;
+            for (const qsizetype de : {qsizetype(0), qsizetype(antes), qsizetype(antes + 1), texto.size()}) {
+                SCOPED_TRACE(texto.toStdString() + " de " + std::to_string(de));
+                EXPECT_EQ(PosicaoMarca(texto, marca, de), texto.indexOf(marca, de));
+            }
+        }
+    }
+    EXPECT_EQ(PosicaoMarca(QString(), marca), -1);
+    EXPECT_EQ(PosicaoMarca(QStringLiteral("a</"), QLatin1String("<"), 0), 1);
+}
+
 } // namespace

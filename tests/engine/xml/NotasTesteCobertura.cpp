@@ -114,6 +114,16 @@ const std::vector<Variante> &VariantesCobertura()
     return v;
 }
 
+std::vector<Variante> TodasAsNotas(std::initializer_list<int> itens)
+{
+    std::vector<Variante> v = Variantes();
+    const auto &mais = VariantesCobertura();
+    v.insert(v.end(), mais.begin(), mais.end());
+    for (const int n : itens)
+        v.push_back({"itens_" + std::to_string(n), [n](TNFe &nfe) { PreencherNotaComItens(nfe, n); }});
+    return v;
+}
+
 void PreencherNotaComItens(TNFe &nfe, int quantidade)
 {
     PreencherNotaBase(nfe);

@@ -14,4 +14,7 @@ const std::vector<Variante> &VariantesCobertura();
 // The base note with `quantidade` items (numbered 1..n), totals kept consistent.
 void PreencherNotaComItens(TNFe &nfe, int quantidade);
 
+// Every test note: Variantes() and VariantesCobertura(), then one note of each of these many items.
+std::vector<Variante> TodasAsNotas(std::initializer_list<int> itens = {});
+
 } // namespace notasteste

@@ -39,15 +39,7 @@ TEST_P(ReaderIdaEVolta, ReescreveOMesmoXml)
     EXPECT_EQ(lida.infNFe.ID, original.infNFe.ID);
 }
 
-std::vector<notasteste::Variante> todasAsNotas()
-{
-    std::vector<notasteste::Variante> v = notasteste::Variantes();
-    const auto &mais = notasteste::VariantesCobertura();
-    v.insert(v.end(), mais.begin(), mais.end());
-    return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Notas, ReaderIdaEVolta, ::testing::ValuesIn(todasAsNotas()),
+INSTANTIATE_TEST_SUITE_P(Notas, ReaderIdaEVolta, ::testing::ValuesIn(notasteste::TodasAsNotas()),
                          [](const ::testing::TestParamInfo<notasteste::Variante> &caso) {
                              return caso.param.nome + "_" + std::to_string(caso.index);
                          });
