@@ -12,6 +12,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -222,25 +223,24 @@ private:
     }
 
     // Character data up to the next '<' (or, in an attribute value, the closing quote), decoded into
+    // m_valor: a view of the input itself when nothing in it needs decoding (the usual case), else of
     // m_texto. False on anything this reader leaves to libxml2.
     bool dados(char fimDados)
     {
-        m_texto.clear();
         m_textoSimples = true;
+        const char *inicio = m_p;
+        pularComuns();
+        if (m_p < m_fim && *m_p == fimDados) {
+            m_valor = std::string_view(inicio, size_t(m_p - inicio));
+            return true;
+        }
+        m_texto.assign(inicio, size_t(m_p - inicio));
         while (m_p < m_fim) {
-            const char *inicio = m_p;
-            while (m_p < m_fim) {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c == unsigned(fimDados) || c == '&' || c < 0x20 || c >= 0x80 || c == '<' || c == ']')
-                    break;
-                ++m_p;
-            }
-            m_texto.append(inicio, size_t(m_p - inicio));
-            if (m_p >= m_fim)
-                return false;
             const auto c = static_cast<unsigned char>(*m_p);
-            if (c == unsigned(fimDados))
+            if (c == unsigned(fimDados)) {
+                m_valor = m_texto;
                 return true;
+            }
             if (c == '&' || c >= 0x80)
                 m_textoSimples = false;
             if (c == '&') {
@@ -262,17 +262,37 @@ private:
                     return false; // "]]>" is not allowed in content
                 m_texto += ']';
                 ++m_p;
+            } else if (c == '"') { // in content
+                m_texto += '"';
+                ++m_p;
             } else {
                 return false; // '<' in an attribute value, a line break or another control character
             }
+            const char *run = m_p;
+            pularComuns();
+            m_texto.append(run, size_t(m_p - run));
         }
         return false;
+    }
+
+    // Past the characters that are copied as they stand: everything but control characters, bytes
+    // beyond ASCII, '&', '<', ']' and '"'.
+    void pularComuns()
+    {
+        static constexpr auto kParada = [] {
+            std::array<bool, 256> t{};
+            for (int c = 0; c < 256; ++c)
+                t[size_t(c)] = c < 0x20 || c >= 0x80 || c == '&' || c == '<' || c == ']' || c == '"';
+            return t;
+        }();
+        while (m_p < m_fim && !kParada[static_cast<unsigned char>(*m_p)])
+            ++m_p;
     }
 
     // A text node as the parser makes it: short texts kept inside the node when the tree is compact.
     // Its line is the first, except for an attribute value that held a reference or a character
     // beyond ASCII (the parser makes that value's node by another route, which gives no line).
-    xmlNode *texto(const std::string &conteudo, bool comLinha = true)
+    xmlNode *texto(std::string_view conteudo, bool comLinha = true)
     {
         auto *t = static_cast<xmlNode *>(xmlMalloc(sizeof(xmlNode)));
         if (!t)
@@ -359,7 +379,7 @@ private:
             for (const Atributo &a : m_atributos)
                 if (a.tamanho == atam && std::memcmp(a.nome, an, size_t(atam)) == 0)
                     return false; // a repeated attribute
-            m_atributos.push_back({an, atam, m_texto, m_textoSimples});
+            m_atributos.push_back({an, atam, std::string(m_valor), m_textoSimples});
         }
 
         // Namespace declarations first, as the parser does; the element takes the default namespace in
@@ -436,7 +456,7 @@ private:
             } else {
                 if (!dados('<'))
                     return false;
-                xmlNode *t = texto(m_texto);
+                xmlNode *t = texto(m_valor);
                 if (!t)
                     return false;
                 anexar(m_pilha.back().no, t);
@@ -458,6 +478,7 @@ private:
     bool m_comDeclaracao = false;
     xmlDoc *m_doc = nullptr;
     std::string m_texto;
+    std::string_view m_valor; // what dados() read: the input itself or m_texto
     bool m_textoSimples = true; // what dados() read held no reference and nothing beyond ASCII
     std::vector<Aberto> m_pilha;
     std::vector<Atributo> m_atributos;
