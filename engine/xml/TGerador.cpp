@@ -378,6 +378,18 @@ QString FormatarDecimal(Currency valor, int decimais)
     return valor.toString(4) + QString(decimais - 4, QLatin1Char('0'));
 }
 
+// ---- NomeGrupo ----------------------------------------------------------------------------------
+
+NomeGrupo::NomeGrupo(bool fecha, QLatin1String base, QLatin1String sufixo)
+{
+    Q_ASSERT(1 + base.size() + sufixo.size() <= qsizetype(std::size(m_texto)));
+    if (fecha)
+        m_texto[m_tamanho++] = u'/';
+    for (const QLatin1String parte : {base, sufixo})
+        for (const char c : parte)
+            m_texto[m_tamanho++] = static_cast<unsigned char>(c);
+}
+
 // ---- TGerador -----------------------------------------------------------------------------------
 
 TGerador::TGerador() = default;
@@ -428,11 +440,28 @@ static qsizetype abertura(const QString &nivel, QStringView nome, QChar terminad
     return -1;
 }
 
-void TGerador::wGrupo(const QString &tag, const QString &id, bool identarGrupo)
+void TGerador::wGrupo(QStringView tag, const QString &id, bool identarGrupo)
+{
+    IDNivel = id.toUpper();
+    escreverGrupo(tag, identarGrupo);
+}
+
+void TGerador::wGrupo(QStringView tag, QLatin1String id, bool identarGrupo)
+{
+    // Written over the last id in place: its block is used again from group to group.
+    IDNivel.resize(id.size());
+    QChar *d = IDNivel.data();
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char c = id[i].toLatin1();
+        d[i] = QLatin1Char(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    }
+    escreverGrupo(tag, identarGrupo);
+}
+
+void TGerador::escreverGrupo(QStringView tag, bool identarGrupo)
 {
     const bool fecha = tag.startsWith(QLatin1Char('/'));
-    const QStringView semBarra = fecha ? QStringView(tag).mid(1) : QStringView(tag);
-    IDNivel = id.toUpper();
+    const QStringView semBarra = fecha ? tag.mid(1) : tag;
 
     if (!m_ignorarNivel.comecaComAlgum(semBarra, TagsIgnorarNivel)) {
         if (!fecha) {

@@ -103,7 +103,9 @@ public:
     const QString &TagNivel() const { return m_tagNivel; }
 
     // Opens a group ("ide", "det nItem=\"1\"") or closes one ("/ide").
-    void wGrupo(const QString &tag, const QString &id = {}, bool identar = true);
+    void wGrupo(QStringView tag, const QString &id = {}, bool identar = true);
+    // The same with an id known at compile time (no text made for it).
+    void wGrupo(QStringView tag, QLatin1String id, bool identar = true);
     void wCampo(TTipoCampo tipo, const QString &id, const QString &tag, int minimo, int maximo, int ocorrencias,
                 const ValorCampo &valor, const QString &descricao = {}, bool parseTextoXML = true,
                 const QString &atributo = {});
@@ -145,6 +147,7 @@ private:
     };
 
     void identar();
+    void escreverGrupo(QStringView tag, bool identar);
     // Body of both wCampo: Tag is a QStringView or a QLatin1String; rotulos() gives the id and the
     // description for an alert.
     template <typename Tag, typename Rotulos>
@@ -164,6 +167,19 @@ QString EscaparXML(const QString &texto);
 // the value), "." separator, no thousands separator.
 QString FormatarDecimal(double valor, int decimais);
 QString FormatarDecimal(Currency valor, int decimais);
+
+// A group name put together on the stack: "/" when closing, a base and a suffix ("PISAliq", "/ICMS00").
+// The writers name thousands of groups per note; a QString each would be an allocation each.
+class NomeGrupo
+{
+public:
+    NomeGrupo(bool fecha, QLatin1String base, QLatin1String sufixo = QLatin1String());
+    operator QStringView() const { return QStringView(m_texto, m_tamanho); }
+
+private:
+    char16_t m_texto[64];
+    qsizetype m_tamanho = 0;
+};
 
 constexpr const char *MSG_NENHUM_VALOR = "Nenhum valor informado";
 constexpr const char *MSG_CONTEUDO_INVALIDO = "Conteúdo inválido";

@@ -53,9 +53,9 @@ void TNFeW::campo(TTipoCampo tipo, const char *id, const char *tag, int minimo, 
     Gerador.wCampo(tipo, id, tag, minimo, maximo, ocorrencias, valor, descricao, parse);
 }
 
-void TNFeW::grupo(const QString &tag, const char *id)
+void TNFeW::grupo(QStringView tag, const char *id)
 {
-    Gerador.wGrupo(tag, L(id));
+    Gerador.wGrupo(tag, QLatin1String(id));
 }
 
 void TNFeW::alerta(const char *id, const char *tag, const QString &mensagem, const char *descricao)

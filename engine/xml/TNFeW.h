@@ -62,7 +62,7 @@ private:
     // Element shorthands: identifiers and tags are ASCII, descriptions UTF-8.
     void campo(TTipoCampo tipo, const char *id, const char *tag, int minimo, int maximo, int ocorrencias,
                const ValorCampo &valor, const char *descricao, bool parse = true);
-    void grupo(const QString &tag, const char *id = "");
+    void grupo(QStringView tag, const char *id = "");
     void alerta(const char *id, const char *tag, const QString &mensagem, const char *descricao);
     void alertaInvalido(const char *id, const char *tag, const char *descricao);
     void limite(int quantidade, int maximo, const char *id, const char *tag, const char *descricao);

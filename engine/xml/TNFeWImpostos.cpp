@@ -177,58 +177,58 @@ void TNFeW::GerarDetImpostoICMS(const TDetCollectionItem &item)
 void TNFeW::GerarICMSRegimeNormal(const TICMS &i)
 {
     const bool v4 = versaoMinima(4.00), v310 = versaoMinima(3.10);
-    QString sufixo;
+    QLatin1String sufixo;
     switch (i.CST) {
     case cst00:
-        sufixo = QStringLiteral("00");
+        sufixo = QLatin1String("00");
         break;
     case cst10:
-        sufixo = QStringLiteral("10");
+        sufixo = QLatin1String("10");
         break;
     case cst20:
-        sufixo = QStringLiteral("20");
+        sufixo = QLatin1String("20");
         break;
     case cst30:
-        sufixo = QStringLiteral("30");
+        sufixo = QLatin1String("30");
         break;
     case cst40:
     case cst41:
     case cst50:
-        sufixo = QStringLiteral("40");
+        sufixo = QLatin1String("40");
         break;
     case cst51:
-        sufixo = QStringLiteral("51");
+        sufixo = QLatin1String("51");
         break;
     case cst60:
-        sufixo = QStringLiteral("60");
+        sufixo = QLatin1String("60");
         break;
     case cst70:
-        sufixo = QStringLiteral("70");
+        sufixo = QLatin1String("70");
         break;
     case cst80:
-        sufixo = QStringLiteral("80");
+        sufixo = QLatin1String("80");
         break;
     case cst81:
-        sufixo = QStringLiteral("81");
+        sufixo = QLatin1String("81");
         break;
     case cst90:
-        sufixo = QStringLiteral("90");
+        sufixo = QLatin1String("90");
         break;
     case cstPart10:
     case cstPart90:
-        sufixo = QStringLiteral("Part");
+        sufixo = QLatin1String("Part");
         break;
     case cstRep41:
-        sufixo = QStringLiteral("ST");
+        sufixo = QLatin1String("ST");
         break;
     case cstRep60:
-        sufixo = v4 ? QStringLiteral("ST") : QStringLiteral("60");
+        sufixo = v4 ? QLatin1String("ST") : QLatin1String("60");
         break;
     default:
         break; // 45, empty, other-state and Simples codes: the bare frame
     }
-    const QString nome = QStringLiteral("ICMS") + sufixo;
-    Gerador.wGrupo(nome, QStringLiteral("N02"));
+    const QLatin1String base("ICMS");
+    Gerador.wGrupo(NomeGrupo(false, base, sufixo), QLatin1String("N02"));
     campo(tcStr, "N11", "orig", 1, 1, 1, OrigToStr(i.orig), "Origem da mercadoria");
     campo(tcStr, "N12", "CST", 2, 2, 1, CSTICMSToStr(i.CST), "Tributação do ICMS");
 
@@ -366,41 +366,41 @@ void TNFeW::GerarICMSRegimeNormal(const TICMS &i)
     default:
         break;
     }
-    Gerador.wGrupo(QLatin1Char('/') + nome);
+    Gerador.wGrupo(NomeGrupo(true, base, sufixo));
 }
 
 void TNFeW::GerarICMSSimples(const TICMS &i)
 {
     const bool v4 = versaoMinima(4.00);
-    QString sufixo;
+    QLatin1String sufixo;
     switch (i.CSOSN) {
     case csosn101:
-        sufixo = QStringLiteral("101");
+        sufixo = QLatin1String("101");
         break;
     case csosn102:
     case csosn103:
     case csosn300:
     case csosn400:
-        sufixo = QStringLiteral("102");
+        sufixo = QLatin1String("102");
         break;
     case csosn201:
-        sufixo = QStringLiteral("201");
+        sufixo = QLatin1String("201");
         break;
     case csosn202:
     case csosn203:
-        sufixo = QStringLiteral("202");
+        sufixo = QLatin1String("202");
         break;
     case csosn500:
-        sufixo = QStringLiteral("500");
+        sufixo = QLatin1String("500");
         break;
     case csosn900:
-        sufixo = QStringLiteral("900");
+        sufixo = QLatin1String("900");
         break;
     case csosnVazio:
         break;
     }
-    const QString nome = QStringLiteral("ICMSSN") + sufixo;
-    Gerador.wGrupo(nome, QStringLiteral("N10c"));
+    const QLatin1String base("ICMSSN");
+    Gerador.wGrupo(NomeGrupo(false, base, sufixo), QLatin1String("N10c"));
     campo(tcStr, "N11", "orig", 1, 1, 1, OrigToStr(i.orig), "Origem da mercadoria");
     campo(tcStr, "N12a", "CSOSN", 3, 3, 1, CSOSNIcmsToStr(i.CSOSN),
           "Código de Situação da Operação – Simples Nacional");
@@ -452,7 +452,7 @@ void TNFeW::GerarICMSSimples(const TICMS &i)
     default:
         break;
     }
-    Gerador.wGrupo(QLatin1Char('/') + nome);
+    Gerador.wGrupo(NomeGrupo(true, base, sufixo));
 }
 
 // ---- IPI, II ------------------------------------------------------------------------------------
@@ -654,13 +654,13 @@ void TNFeW::GerarContribuicao(const TContribuicaoXml &d, const TValoresContribui
     if (!ehModelo55() && v.vBC.isZero() && v.aliquota.isZero() && v.valor.isZero() && v.qBCProd.isZero() &&
         v.vAliqProd.isZero() && !((codigo >= 4 && codigo <= 9) || codigo == 49 || codigo == 99))
         return;
-    const QString nome = QString::fromLatin1(d.grupo);
-    grupo(nome, d.idGrupo);
+    const QLatin1String nome(d.grupo);
+    grupo(NomeGrupo(false, nome), d.idGrupo);
     const auto abre = [&](const char *sufixo, const char *id) {
-        grupo(nome + QLatin1String(sufixo), id);
+        grupo(NomeGrupo(false, nome, QLatin1String(sufixo)), id);
         campo(tcStr, d.idCST, "CST", 2, 2, 1, v.cst, d.textoCST);
     };
-    const auto fecha = [&](const char *sufixo) { grupo(QLatin1Char('/') + nome + QLatin1String(sufixo)); };
+    const auto fecha = [&](const char *sufixo) { grupo(NomeGrupo(true, nome, QLatin1String(sufixo))); };
     const auto porValor = [&] {
         dinheiro(d.idVBC, "vBC", v.vBC, 1, d.textoVBC);
         aliquota(d.idAliquota, d.tagAliquota, v.aliquota, 1, d.textoAliquota);
@@ -699,7 +699,7 @@ void TNFeW::GerarContribuicao(const TContribuicaoXml &d, const TValoresContribui
         break;
     }
     }
-    grupo(QLatin1Char('/') + nome);
+    grupo(NomeGrupo(true, nome));
 }
 
 void TNFeW::GerarContribuicaoST(const TContribuicaoXml &d, const TValoresContribuicao &v)
@@ -709,20 +709,20 @@ void TNFeW::GerarContribuicaoST(const TContribuicaoXml &d, const TValoresContrib
     const bool porValor = positivo(v.vBC + v.aliquota), porQuantidade = positivo(v.qBCProd + v.vAliqProd);
     if (porValor && porQuantidade)
         alerta(d.idST, d.grupoST, U(d.alertaMisto), d.textoST);
-    const QString nome = QString::fromLatin1(d.grupoST);
+    const QLatin1String nome(d.grupoST);
     if (porValor) {
-        grupo(nome, d.idST);
+        grupo(NomeGrupo(false, nome), d.idST);
         dinheiro(d.idSTVBC, "vBC", v.vBC, 1, d.textoVBC);
         aliquota(d.idSTAliquota, d.tagAliquota, v.aliquota, 1, d.textoAliquota);
         dinheiro(d.idSTValor, d.tagValor, v.valor, 1, d.textoValor);
-        grupo(QLatin1Char('/') + nome);
+        grupo(NomeGrupo(true, nome));
     }
     if (porQuantidade) {
-        grupo(nome, d.idST);
+        grupo(NomeGrupo(false, nome), d.idST);
         campo(tcDe4, d.idSTQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, "Quantidade Vendida");
         campo(tcDe4, d.idSTVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd, d.textoVAliqProd);
         dinheiro(d.idSTValor, d.tagValor, v.valor, 1, d.textoValor);
-        grupo(QLatin1Char('/') + nome);
+        grupo(NomeGrupo(true, nome));
     }
 }
 
