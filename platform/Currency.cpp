@@ -4,6 +4,12 @@
 
 QString Currency::toString(int decimals) const
 {
+    char buf[kTamanhoTexto];
+    return QString::fromLatin1(buf, escrever(buf, decimals));
+}
+
+int Currency::escrever(char *buf, int decimals) const
+{
     if (decimals < 0)
         decimals = 0;
     if (decimals > 4)
@@ -18,12 +24,11 @@ QString Currency::toString(int decimals) const
     std::uint64_t unit = 1;
     for (int i = 0; i < decimals; ++i)
         unit *= 10;
-    // Written into a local buffer: this runs for every amount of every document written.
-    char buf[48];
+    // At most a sign, 20 digits, the point and 4 decimals.
     char *p = buf;
     if (neg && v != 0)
         *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, v / unit).ptr;
+    p = std::to_chars(p, buf + kTamanhoTexto, v / unit).ptr;
     if (decimals > 0) {
         *p++ = '.';
         std::uint64_t f = v % unit;
@@ -33,7 +38,7 @@ QString Currency::toString(int decimals) const
         }
         p += decimals;
     }
-    return QString::fromLatin1(buf, qsizetype(p - buf));
+    return int(p - buf);
 }
 
 bool Currency::tryParse(const QString &text, Currency *out)

@@ -37,6 +37,9 @@ public:
 
     // Text with a "." separator and exactly `decimals` digits (0..4), rounded half away from zero.
     QString toString(int decimals = 2) const;
+    // The same text written into buf (room for kTamanhoTexto characters); returns its length.
+    static constexpr int kTamanhoTexto = 32;
+    int escrever(char *buf, int decimals = 2) const;
 
     constexpr Currency operator-() const { return fromRaw(-m_raw); }
     constexpr Currency operator+(Currency o) const { return fromRaw(m_raw + o.m_raw); }

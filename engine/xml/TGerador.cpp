@@ -75,7 +75,7 @@ QString decimalCurto(double v)
 
 // Rounds a decimal text ("-12.345") to `n` decimals, halves away from zero. Worked in one character
 // buffer: this runs for every decimal field of a note.
-QString arredondarTexto(std::string_view s, int n)
+std::string arredondarTexto(std::string_view s, int n)
 {
     bool negativo = false;
     if (!s.empty() && s.front() == '-') {
@@ -125,7 +125,17 @@ QString arredondarTexto(std::string_view s, int n)
         r += '.';
         r.append(d.substr(d.size() - casas));
     }
-    return QString::fromLatin1(r.data(), qsizetype(r.size()));
+    return r;
+}
+
+// A number with exactly `decimais` decimals as FormatarDecimal writes it, in Latin-1.
+std::string decimalLatin1(double valor, int decimais)
+{
+    if (!std::isfinite(valor))
+        valor = 0;
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
+    return arredondarTexto(std::string_view(buf, size_t(r.ptr - buf)), decimais);
 }
 
 QString padEsquerda(const QString &s, int tamanho)
@@ -364,11 +374,8 @@ QString FiltrarTextoXML(const QString &texto, bool retirarEspacos, bool retirarA
 
 QString FormatarDecimal(double valor, int decimais)
 {
-    if (!std::isfinite(valor))
-        valor = 0;
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, valor, std::chars_format::fixed);
-    return arredondarTexto(std::string_view(buf, size_t(r.ptr - buf)), decimais);
+    const std::string r = decimalLatin1(valor, decimais);
+    return QString::fromLatin1(r.data(), qsizetype(r.size()));
 }
 
 QString FormatarDecimal(Currency valor, int decimais)
@@ -523,6 +530,12 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     QString conteudo;
     bool vazio = false;
     bool ok = false;
+    // A decimal written with "." goes from a character buffer straight into the document (no text
+    // object per amount, and digits need no filtering): numero is that text when usaNumero.
+    char numeroBuf[Currency::kTamanhoTexto + 8];
+    std::string numeroLongo;
+    QLatin1String numero;
+    bool usaNumero = false;
     switch (tipo) {
     case tcStr:
         conteudo = valor.texto().trimmed();
@@ -565,33 +578,52 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
                              : tipo == tcDe6 ? 6
                              : tipo == tcDe8 ? 8
                                              : 10;
+        const bool ponto = Opcoes.DecimalChar == QLatin1String(".");
         bool zero = true;
         if (valor.ehCurrency()) {
             const Currency c = valor.currency();
             zero = c.isZero();
-            if (Opcoes.SuprimirDecimais && c.raw() % Currency::Escala == 0)
+            if (Opcoes.SuprimirDecimais && c.raw() % Currency::Escala == 0) {
                 conteudo = QString::number(c.raw() / Currency::Escala);
-            else
+            } else if (ponto) {
+                // FormatarDecimal's text: four decimals at most from the amount, zeros after them.
+                int n = c.escrever(numeroBuf, std::min(decimais, 4));
+                for (int i = 4; i < decimais; ++i)
+                    numeroBuf[n++] = '0';
+                numero = QLatin1String(numeroBuf, n);
+                usaNumero = true;
+            } else {
                 conteudo = FormatarDecimal(c, decimais);
+            }
         } else {
             const double d = valor.real(&ok);
             if (!ok) {
                 conteudo = QStringLiteral("0.00");
             } else {
                 zero = d == 0;
-                if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 1e15)
+                if (Opcoes.SuprimirDecimais && std::trunc(d) == d && std::fabs(d) < 1e15) {
                     conteudo = QString::number(qint64(d));
-                else
+                } else if (ponto) {
+                    numeroLongo = decimalLatin1(d, decimais);
+                    numero = QLatin1String(numeroLongo.data(), qsizetype(numeroLongo.size()));
+                    usaNumero = true;
+                } else {
                     conteudo = FormatarDecimal(d, decimais);
+                }
             }
         }
-        if (Opcoes.DecimalChar != QLatin1String("."))
+        if (!ponto)
             conteudo.replace(QLatin1Char('.'), Opcoes.DecimalChar);
         if (!Opcoes.SuprimirDecimais) {
             ++minimo;
             ++maximo;
         }
-        conteudo = padEsquerda(conteudo, minimo);
+        if (usaNumero && numero.size() < minimo) { // zero-filled on the left: as text
+            conteudo = numero;
+            usaNumero = false;
+        }
+        if (!usaNumero)
+            conteudo = padEsquerda(conteudo, minimo);
         vazio = zero && ocorrencias == 0;
         break;
     }
@@ -636,12 +668,13 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     }
 
     // Size and presence alerts.
+    const qsizetype tamanhoConteudo = usaNumero ? numero.size() : conteudo.size();
     QString alerta;
     if (ocorrencias == 1 && vazio && minimo >= 1)
         alerta = QString::fromUtf8(MSG_NENHUM_VALOR);
-    else if (conteudo.size() < minimo && !conteudo.isEmpty())
+    else if (tamanhoConteudo < minimo && tamanhoConteudo > 0)
         alerta = QStringLiteral("Tamanho menor que o mínimo permitido");
-    if (conteudo.size() > maximo)
+    if (tamanhoConteudo > maximo)
         alerta = QStringLiteral("Tamanho maior que o máximo permitido");
     if (!alerta.isEmpty() && alerta != QString::fromUtf8(MSG_NENHUM_VALOR) && !vazio)
         alerta += QStringLiteral(" [") + valor.texto() + QLatin1Char(']');
@@ -663,6 +696,9 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
         else
             acrescentar(ArquivoFormatoXML, u'<', Prefixo, nomeTag, espaco, atributo, QLatin1String("></"), Prefixo,
                         nomeTag, u'>');
+    } else if (usaNumero) {
+        acrescentar(ArquivoFormatoXML, u'<', Prefixo, nomeTag, espaco, atributo, u'>', numero, QLatin1String("</"),
+                    Prefixo, nomeTag, u'>');
     } else {
         const QString texto =
             parseTextoXML ? FiltrarTextoXML(conteudo, Opcoes.RetirarEspacos, Opcoes.RetirarAcentos, Opcoes.QuebraLinha)
