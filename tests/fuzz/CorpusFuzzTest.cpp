@@ -1,10 +1,13 @@
 // Every file of the fuzz seed corpora (fuzz/corpus/<target>) and every saved finding of the fuzzers
 // (fuzz/regressoes/<target>) goes through what its fuzz target runs: a stored NF-e through the reader
 // and then the writer, a SEFAZ answer through every answer reader. None may crash or let anything but
-// the engine's exception escape. Seeds say by their name what must come of them:
+// the engine's exception escape; through the signer's direct reader, none may give a tree other than the
+// parser's. Seeds say by their name what must come of them:
 //   leitor-nfe:      "nota-*" is read, "recusa-*" is refused with the engine's exception, "vazia-*" is
 //                    well-formed but holds nothing to read;
-//   respostas-sefaz: "resposta-*" is found by at least one reader, "nada-*" by none.
+//   respostas-sefaz: "resposta-*" is found by at least one reader, "nada-*" by none;
+//   leitura-direta:  "direta-*" is taken by the direct reader, "parser-*" is left to the parser.
+#include "fuzz/LeituraDireta.h"
 #include "fuzz/LeituraNFe.h"
 #include "fuzz/LeituraRespostas.h"
 
@@ -31,7 +34,7 @@ using fuzzleitura::Resultado;
 struct Arquivo {
     std::string nome; // test row name
     QString caminho;
-    QString alvo; // "leitor-nfe" or "respostas-sefaz"
+    QString alvo; // "leitor-nfe", "respostas-sefaz" or "leitura-direta"
 };
 
 void PrintTo(const Arquivo &a, std::ostream *os)
@@ -43,7 +46,7 @@ std::vector<Arquivo> Arquivos()
 {
     std::vector<Arquivo> r;
     for (const char *sub : {"corpus", "regressoes"}) {
-        for (const char *alvo : {"leitor-nfe", "respostas-sefaz"}) {
+        for (const char *alvo : {"leitor-nfe", "respostas-sefaz", "leitura-direta"}) {
             const QString pasta =
                 QStringLiteral(RAVENDO_FUZZ_DIR "/%1/%2").arg(QLatin1String(sub), QLatin1String(alvo));
             QDirIterator it(pasta, QDir::Files);
@@ -96,6 +99,14 @@ TEST_P(CorpusDoFuzz, LidoSemFalhar)
         } else if (nome.startsWith(QLatin1String("vazia-"))) {
             EXPECT_EQ(r, Resultado::NadaLido) << nomeResultado(r);
         }
+    } else if (a.alvo == QLatin1String("leitura-direta")) {
+        bool tomou = false;
+        EXPECT_EQ(fuzzleitura::ConferirLeituraDireta(bytes.constData(), std::size_t(bytes.size()), &tomou), "");
+        if (nome.startsWith(QLatin1String("direta-"))) {
+            EXPECT_TRUE(tomou);
+        } else if (nome.startsWith(QLatin1String("parser-"))) {
+            EXPECT_FALSE(tomou);
+        }
     } else {
         int lidos = -1;
         ASSERT_NO_THROW(lidos = fuzzleitura::LerRespostas(bytes.constData(), std::size_t(bytes.size())));
@@ -118,7 +129,7 @@ TEST(CorpusDoFuzzSementes, HaSementesDeCadaDesfecho)
         ++prefixos[a.alvo + QLatin1Char('/') + nome.section(QLatin1Char('-'), 0, 0)];
     }
     for (const char *esperado : {"leitor-nfe/nota", "leitor-nfe/recusa", "leitor-nfe/vazia", "respostas-sefaz/resposta",
-                                 "respostas-sefaz/nada"})
+                                 "respostas-sefaz/nada", "leitura-direta/direta", "leitura-direta/parser"})
         EXPECT_GT(prefixos[QLatin1String(esperado)], 0) << esperado;
 }
 

@@ -7,99 +7,31 @@
 #include "engine/core/TNotasFiscais.h"
 #include "engine/security/XmlLibXml2.h"
 
+#include "fuzz/LeituraDireta.h"
 #include "tests/engine/xml/NotasTesteCobertura.h"
 
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <libxml/xmlsave.h>
 
 #include <string>
 
 namespace
 {
 
-std::string Texto(const xmlChar *s)
-{
-    return s ? std::string(reinterpret_cast<const char *>(s)) : std::string("<null>");
-}
-
-// What the parser gives for these bytes with the options Interpretar uses.
-xmllib::DocPtr doParser(const QByteArray &xml, bool compacto)
-{
-    int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    if (compacto)
-        opcoes |= XML_PARSE_COMPACT;
-    return xmllib::DocPtr(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, opcoes));
-}
-
-void compararNs(const xmlNs *a, const xmlNs *b, const std::string &onde)
-{
-    ASSERT_EQ(a == nullptr, b == nullptr) << onde;
-    if (a) {
-        EXPECT_EQ(Texto(a->href), Texto(b->href)) << onde;
-        EXPECT_EQ(Texto(a->prefix), Texto(b->prefix)) << onde;
-    }
-}
-
-void compararNos(const xmlNode *a, const xmlNode *b, const std::string &caminho)
-{
-    for (; a || b; a = a->next, b = b->next) {
-        ASSERT_TRUE(a && b) << caminho << ": one side has more nodes";
-        const std::string aqui = caminho + "/" + Texto(a->name);
-        ASSERT_EQ(a->type, b->type) << aqui;
-        EXPECT_EQ(Texto(a->name), Texto(b->name)) << aqui;
-        EXPECT_EQ(a->line, b->line) << aqui;
-        ASSERT_EQ(a->parent == nullptr, b->parent == nullptr) << aqui;
-        if (a->type == XML_TEXT_NODE) {
-            EXPECT_EQ(Texto(a->content), Texto(b->content)) << aqui;
-            continue;
-        }
-        compararNs(a->ns, b->ns, aqui + " ns");
-        const xmlNs *na = a->nsDef, *nb = b->nsDef;
-        for (; na || nb; na = na->next, nb = nb->next) {
-            ASSERT_TRUE(na && nb) << aqui << ": namespace declarations differ";
-            compararNs(na, nb, aqui + " xmlns");
-        }
-        const xmlAttr *pa = a->properties, *pb = b->properties;
-        for (; pa || pb; pa = pa->next, pb = pb->next) {
-            ASSERT_TRUE(pa && pb) << aqui << ": attributes differ";
-            const std::string attr = aqui + "@" + Texto(pa->name);
-            EXPECT_EQ(Texto(pa->name), Texto(pb->name)) << attr;
-            compararNs(pa->ns, pb->ns, attr);
-            EXPECT_EQ(pa->atype, pb->atype) << attr;
-            compararNos(pa->children, pb->children, attr);
-        }
-        compararNos(a->children, b->children, aqui);
-    }
-}
-
-void compararDocumentos(const xmlDoc *direto, const xmlDoc *parser)
-{
-    EXPECT_EQ(Texto(direto->version), Texto(parser->version));
-    EXPECT_EQ(Texto(direto->encoding), Texto(parser->encoding));
-    EXPECT_EQ(direto->standalone, parser->standalone);
-    EXPECT_EQ(direto->charset, parser->charset);
-    EXPECT_EQ(direto->properties, parser->properties);
-    EXPECT_EQ(direto->parseFlags, parser->parseFlags);
-    EXPECT_EQ(direto->intSubset, nullptr);
-    EXPECT_TRUE(direto->dict);
-    compararNos(direto->children, parser->children, "");
-}
-
-// Both trees, and what the saver writes of each.
+// Both readings agree (the shared check of the fuzz target), the direct reader took the text, and the
+// saver writes the same of both trees.
 void mesmoQueOParser(const QByteArray &xml)
 {
-    for (const bool compacto : {true, false}) {
-        SCOPED_TRACE(compacto ? "compacto" : "comum");
-        xmllib::DocPtr direto = xmllib::InterpretarDireto(xml.constData(), xml.size(), compacto);
-        ASSERT_TRUE(direto) << "the direct reader gave up";
-        xmllib::DocPtr parser = doParser(xml, compacto);
-        ASSERT_TRUE(parser);
-        compararDocumentos(direto.get(), parser.get());
-        EXPECT_EQ(xmllib::SerializarComLibxml2(direto.get(), true), xmllib::SerializarComLibxml2(parser.get(), true));
-    }
+    bool tomou = false;
+    EXPECT_EQ(fuzzleitura::ConferirLeituraDireta(xml.constData(), std::size_t(xml.size()), &tomou), "");
+    ASSERT_TRUE(tomou) << "the direct reader gave up";
+    xmllib::DocPtr direto = xmllib::InterpretarDireto(xml.constData(), xml.size(), true);
+    xmllib::DocPtr parser(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
+    ASSERT_TRUE(direto && parser);
+    EXPECT_EQ(xmllib::SerializarComLibxml2(direto.get(), true), xmllib::SerializarComLibxml2(parser.get(), true));
 }
 
 class LeituraDireta : public ::testing::TestWithParam<notasteste::Variante>
@@ -201,13 +133,16 @@ TEST(LeituraDireta, OutrosFicamComOParser)
     for (const Caso &c : kRecusados) {
         SCOPED_TRACE(c.nome);
         const QByteArray xml(c.xml);
-        EXPECT_FALSE(xmllib::InterpretarDireto(xml.constData(), xml.size(), true));
-        xmllib::DocPtr parser = doParser(xml, true);
+        bool tomou = true;
+        EXPECT_EQ(fuzzleitura::ConferirLeituraDireta(xml.constData(), std::size_t(xml.size()), &tomou), "");
+        EXPECT_FALSE(tomou);
+        xmllib::DocPtr parser(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
         QString erro;
         xmllib::DocPtr lido = xmllib::Interpretar(xml, &erro, true);
         if (parser && xmlDocGetRootElement(parser.get()) && !parser->intSubset) {
             ASSERT_TRUE(lido) << erro.toStdString();
-            compararDocumentos(lido.get(), parser.get());
+            EXPECT_EQ(fuzzleitura::DiferencaEntreArvores(lido.get(), parser.get()), "");
         } else {
             EXPECT_FALSE(lido);
             EXPECT_FALSE(erro.isEmpty());
