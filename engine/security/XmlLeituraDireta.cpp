@@ -25,6 +25,9 @@ namespace
 {
 
 constexpr int kProfundidadeMaxima = 200; // libxml2 refuses 256 levels without XML_PARSE_HUGE
+// libxml2 refuses a text or attribute value of 10 MB without XML_PARSE_HUGE; a note's longest texts are
+// a few kilobytes.
+constexpr qsizetype kTextoMaximo = 1024 * 1024;
 
 bool InicioDeNome(unsigned char c)
 {
@@ -230,6 +233,8 @@ private:
         m_textoSimples = true;
         const char *inicio = m_p;
         pularComuns();
+        if (m_p - inicio > kTextoMaximo)
+            return false;
         if (m_p < m_fim && *m_p == fimDados) {
             m_valor = std::string_view(inicio, size_t(m_p - inicio));
             return true;
@@ -271,6 +276,8 @@ private:
             const char *run = m_p;
             pularComuns();
             m_texto.append(run, size_t(m_p - run));
+            if (qsizetype(m_texto.size()) > kTextoMaximo)
+                return false;
         }
         return false;
     }

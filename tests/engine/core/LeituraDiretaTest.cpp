@@ -164,4 +164,14 @@ TEST(LeituraDireta, ProfundidadeExcessivaFicaComOParser)
     mesmoQueOParser(raso);
 }
 
+// A text of megabytes (beyond anything a note holds) is left to the parser, which has its own limits.
+TEST(LeituraDireta, TextoEnormeFicaComOParser)
+{
+    const QByteArray enorme = "<a>" + QByteArray(2 * 1024 * 1024, 'x') + "</a>";
+    EXPECT_FALSE(xmllib::InterpretarDireto(enorme.constData(), enorme.size(), true));
+    EXPECT_TRUE(xmllib::Interpretar(enorme));
+    const QByteArray atributo = "<a v=\"" + QByteArray(2 * 1024 * 1024, 'x') + "\"/>";
+    EXPECT_FALSE(xmllib::InterpretarDireto(atributo.constData(), atributo.size(), true));
+}
+
 } // namespace
