@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 
 #include <array>
 #include <cstring>
@@ -44,6 +45,20 @@ bool CaractereXml(unsigned c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A default namespace name the parser takes without a namespace error: not empty, a URI reference it
+// can parse, and neither the XML namespace nor the xmlns one (an error leaves the document without
+// XML_DOC_NSVALID).
+bool NomeDeNamespaceAceito(const std::string &nome)
+{
+    if (nome.empty() || nome == "http://www.w3.org/XML/1998/namespace" || nome == "http://www.w3.org/2000/xmlns/")
+        return false;
+    xmlURIPtr uri = xmlParseURI(nome.c_str());
+    if (!uri)
+        return false;
+    xmlFreeURI(uri);
+    return true;
 }
 
 class LeitorDireto
@@ -393,7 +408,7 @@ private:
         // scope.
         for (const Atributo &a : m_atributos) {
             if (a.tamanho == 5 && std::memcmp(a.nome, "xmlns", 5) == 0) {
-                if (a.valor.empty())
+                if (!NomeDeNamespaceAceito(a.valor))
                     return false;
                 padrao = xmlNewNs(e, reinterpret_cast<const xmlChar *>(a.valor.c_str()), nullptr);
                 if (!padrao)
