@@ -408,7 +408,8 @@ private:
         // scope.
         for (const Atributo &a : m_atributos) {
             if (a.tamanho == 5 && std::memcmp(a.nome, "xmlns", 5) == 0) {
-                if (!NomeDeNamespaceAceito(a.valor))
+                // A name written with references is kept by the parser as it reads it ("&amp;" as "&#38;").
+                if (!a.simples || !NomeDeNamespaceAceito(a.valor))
                     return false;
                 padrao = xmlNewNs(e, reinterpret_cast<const xmlChar *>(a.valor.c_str()), nullptr);
                 if (!padrao)

@@ -104,6 +104,7 @@ const Caso kRecusados[] = {
     {"namespace_que_nao_e_uri", "<a xmlns=\"http://a^b\"/>"},
     {"namespace_xml", "<a xmlns=\"http://www.w3.org/XML/1998/namespace\"/>"},
     {"namespace_xmlns", "<a xmlns=\"http://www.w3.org/2000/xmlns/\"/>"},
+    {"namespace_com_referencia", "<a xmlns=\"urn:a&amp;b\"/>"},
     {"quebra_de_linha", "<a>\n<b/></a>"},
     {"retorno_de_carro", "<a>x\ry</a>"},
     {"tab_no_atributo", "<a v=\"x\ty\"/>"},
