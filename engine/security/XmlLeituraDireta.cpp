@@ -82,7 +82,7 @@ public:
             return nullptr;
         if (codificacao)
             m_doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>(codificacao));
-        m_doc->standalone = codificacao || m_comDeclaracao ? -2 : -1;
+        m_doc->standalone = m_comDeclaracao ? -2 : -1; // a declaration silent on it, or none
         m_doc->charset = XML_CHAR_ENCODING_UTF8;
         // As the parser leaves them: well-formed, namespaces valid, and "valid" as no DTD said otherwise;
         // the options it keeps (the error and warning ones it does not).
