@@ -23,8 +23,8 @@ std::string DiferencaNs(const xmlNs *a, const xmlNs *b, const std::string &onde)
     if ((a == nullptr) != (b == nullptr))
         return onde + ": namespace on one side only";
     if (a && (Texto(a->href) != Texto(b->href) || Texto(a->prefix) != Texto(b->prefix)))
-        return onde + ": namespace " + Texto(a->prefix) + "=" + Texto(a->href) + " against " + Texto(b->prefix) +
-               "=" + Texto(b->href);
+        return onde + ": namespace " + Texto(a->prefix) + "=" + Texto(a->href) + " against " + Texto(b->prefix) + "=" +
+               Texto(b->href);
     return {};
 }
 

@@ -100,7 +100,8 @@ qsizetype PosicaoMarca(QStringView texto, QLatin1String marca, qsizetype de)
     for (; p + 9 <= n; p += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p + 1));
-        unsigned candidatos = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, v0), _mm_cmpeq_epi16(b, v1))));
+        unsigned candidatos =
+            unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, v0), _mm_cmpeq_epi16(b, v1))));
         while (candidatos) {
             const int bit = __builtin_ctz(candidatos);
             if (confere(p + bit / 2))

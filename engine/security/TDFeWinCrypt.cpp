@@ -125,7 +125,8 @@ QByteArray TDFeWinCrypt::AssinarComContextoPreparado(const QByteArray &dados, co
     }
     QByteArray assinatura(EVP_PKEY_get_size(chave), Qt::Uninitialized);
     size_t n = size_t(assinatura.size());
-    if (EVP_PKEY_sign(FAssinador.get(), reinterpret_cast<unsigned char *>(assinatura.data()), &n, resumo, nResumo) != 1) {
+    if (EVP_PKEY_sign(FAssinador.get(), reinterpret_cast<unsigned char *>(assinatura.data()), &n, resumo, nResumo) !=
+        1) {
         // Prepared again next time; this signature goes the general way.
         FAssinador.reset();
         ERR_clear_error();

@@ -64,9 +64,7 @@ bool NomeDeNamespaceAceito(const std::string &nome)
 class LeitorDireto
 {
 public:
-    LeitorDireto(const char *dados, qsizetype n, bool compacto) : m_p(dados), m_fim(dados + n), m_compacto(compacto)
-    {
-    }
+    LeitorDireto(const char *dados, qsizetype n, bool compacto) : m_p(dados), m_fim(dados + n), m_compacto(compacto) {}
 
     DocPtr ler()
     {
@@ -147,7 +145,8 @@ private:
     // One character reference or predefined entity, m_p on the '&'; appended to m_texto as UTF-8.
     bool referencia()
     {
-        const char *fimRef = static_cast<const char *>(std::memchr(m_p, ';', size_t(std::min<qsizetype>(m_fim - m_p, 12))));
+        const char *fimRef =
+            static_cast<const char *>(std::memchr(m_p, ';', size_t(std::min<qsizetype>(m_fim - m_p, 12))));
         if (!fimRef)
             return false;
         const std::string_view ref(m_p + 1, size_t(fimRef - m_p - 1));
@@ -501,7 +500,7 @@ private:
     bool m_comDeclaracao = false;
     xmlDoc *m_doc = nullptr;
     std::string m_texto;
-    std::string_view m_valor; // what dados() read: the input itself or m_texto
+    std::string_view m_valor;   // what dados() read: the input itself or m_texto
     bool m_textoSimples = true; // what dados() read held no reference and nothing beyond ASCII
     std::vector<Aberto> m_pilha;
     std::vector<Atributo> m_atributos;

@@ -68,7 +68,8 @@ const Caso kAceitos[] = {
     {"sem_declaracao_sem_namespace", "<a><b x=\"1\">t</b></a>"},
     {"entidades_no_texto", "<a>&amp;&lt;&gt;&quot;&apos; e &#233;&#xE9;&#x1F600; fim</a>"},
     {"entidades_no_atributo", "<a v=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x9;\"/>"},
-    {"texto_curto_e_longo", "<a><b>1</b><c>exatamente15byte</c><d>dezesseis bytes!</d><e>um texto bem mais longo que isso</e></a>"},
+    {"texto_curto_e_longo",
+     "<a><b>1</b><c>exatamente15byte</c><d>dezesseis bytes!</d><e>um texto bem mais longo que isso</e></a>"},
     {"tab_colchete_e_maior_no_texto", "<a>x\ty ] ]] > a]b</a>"},
     {"utf8_de_dois_tres_e_quatro_bytes", "<a n=\"ação\">Pão — 日本 \xF0\x9F\x98\x80</a>"},
     {"vazios", "<a><b/><c></c><d /><e x=\"\"/><f x=\"\"></f></a>"},
@@ -140,8 +141,9 @@ TEST(LeituraDireta, OutrosFicamComOParser)
         bool tomou = true;
         EXPECT_EQ(fuzzleitura::ConferirLeituraDireta(xml.constData(), std::size_t(xml.size()), &tomou), "");
         EXPECT_FALSE(tomou);
-        xmllib::DocPtr parser(xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
-                                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
+        xmllib::DocPtr parser(
+            xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT));
         QString erro;
         xmllib::DocPtr lido = xmllib::Interpretar(xml, &erro, true);
         if (parser && xmlDocGetRootElement(parser.get()) && !parser->intSubset) {
