@@ -23,8 +23,8 @@ QString ObtemDeclaracaoXML(const QString &xml);
 QString RemoverDeclaracaoXML(const QString &xml);
 // True when the text holds "<signature", compared without case.
 bool XmlEstaAssinado(const QString &xml);
-// First position from `de` on of an ASCII mark of at least two characters ("</NFe>"), or -1. Made for
-// marks searched over a whole note: the text is walked in blocks the compiler vectorises.
+// First position from `de` on of an ASCII mark ("</NFe>"), or -1, as QStringView::indexOf gives it.
+// Made for marks searched over a whole note: eight positions are looked at in one step.
 qsizetype PosicaoMarca(QStringView texto, QLatin1String marca, qsizetype de = 0);
 
 // The NFe element of a document with the declaration (when present) in front: the text from

@@ -49,8 +49,8 @@ const EVP_MD *TDFeWinCrypt::DigestSuportado(TSSLDgst dgst) const
 QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool assina)
 {
     const EVP_MD *md = DigestSuportado(dgst);
-    ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
     if (!assina) {
+        ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
         unsigned char saida[EVP_MAX_MD_SIZE];
         unsigned int n = 0;
         if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 ||
@@ -70,6 +70,7 @@ QByteArray TDFeWinCrypt::CalcHash(const QByteArray &dados, TSSLDgst dgst, bool a
             return assinatura;
     }
     // PKCS#1 v1.5: the signature is the big-endian integer exactly as long as the modulus.
+    ossl::MdCtxPtr ctx(EVP_MD_CTX_new());
     size_t n = 0;
     QByteArray assinatura;
     bool ok = ctx && EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, ChavePrivada()) == 1 &&

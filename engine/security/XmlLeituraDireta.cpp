@@ -5,6 +5,7 @@
 // DOCTYPE, a prefix, a line break, a malformed or unusual piece) makes it give up, and the caller reads
 // the text with libxml2, which also gives the failure texts.
 
+#include "engine/security/SequenciaUtf8.h"
 #include "engine/security/XmlLibXml2.h"
 
 #include <libxml/dict.h>
@@ -208,35 +209,13 @@ private:
         return true;
     }
 
-    // Length of the well-formed UTF-8 sequence of an allowed character at m_p (lead byte 0x80 or above),
-    // or 0.
+    // Length of the well-formed UTF-8 sequence of a character XML allows at m_p (lead byte 0x80 or
+    // above), or 0.
     int sequenciaUtf8() const
     {
-        const auto *b = reinterpret_cast<const unsigned char *>(m_p);
-        const qsizetype resto = m_fim - m_p;
-        unsigned c;
-        int n;
-        if (b[0] >= 0xC2 && b[0] <= 0xDF) {
-            c = b[0] & 0x1Fu;
-            n = 2;
-        } else if (b[0] >= 0xE0 && b[0] <= 0xEF) {
-            c = b[0] & 0x0Fu;
-            n = 3;
-        } else if (b[0] >= 0xF0 && b[0] <= 0xF4) {
-            c = b[0] & 0x07u;
-            n = 4;
-        } else {
-            return 0;
-        }
-        if (resto < n)
-            return 0;
-        for (int i = 1; i < n; ++i) {
-            if ((b[i] & 0xC0) != 0x80)
-                return 0;
-            c = (c << 6) | (b[i] & 0x3Fu);
-        }
-        const unsigned minimo = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
-        return c >= minimo && CaractereXml(c) ? n : 0;
+        char32_t c = 0;
+        const int n = SequenciaUtf8(reinterpret_cast<const unsigned char *>(m_p), m_fim - m_p, &c);
+        return n > 0 && CaractereXml(c) ? n : 0;
     }
 
     // Character data up to the next '<' (or, in an attribute value, the closing quote), decoded into

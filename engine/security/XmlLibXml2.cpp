@@ -1,6 +1,7 @@
 #include "engine/security/XmlLibXml2.h"
 
 #include "engine/model/TamanhoDocumento.h"
+#include "engine/security/SequenciaUtf8.h"
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -363,38 +364,9 @@ protected:
                 ++u;
                 continue;
             }
-            // Lead byte: the number of continuation bytes, the smallest code point of that length.
-            int seguem;
-            char32_t cp;
-            char32_t minimo;
-            if ((c & 0xE0) == 0xC0) {
-                seguem = 1;
-                cp = c & 0x1F;
-                minimo = 0x80;
-            } else if ((c & 0xF0) == 0xE0) {
-                seguem = 2;
-                cp = c & 0x0F;
-                minimo = 0x800;
-            } else if ((c & 0xF8) == 0xF0) {
-                seguem = 3;
-                cp = c & 0x07;
-                minimo = 0x10000;
-            } else {
-                m_invalido = true;
-                return;
-            }
-            if (fim - u <= seguem) {
-                m_invalido = true;
-                return;
-            }
-            for (int k = 1; k <= seguem; ++k) {
-                if ((u[k] & 0xC0) != 0x80) {
-                    m_invalido = true;
-                    return;
-                }
-                cp = (cp << 6) | (u[k] & 0x3F);
-            }
-            if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            char32_t cp = 0;
+            const int tamanho = SequenciaUtf8(u, fim - u, &cp);
+            if (tamanho == 0) {
                 m_invalido = true;
                 return;
             }
@@ -404,7 +376,7 @@ protected:
             } else {
                 *m_p++ = static_cast<char16_t>(cp);
             }
-            u += seguem + 1;
+            u += tamanho;
         }
     }
     void poe(const char *t) { poe(t, std::strlen(t)); }

@@ -128,6 +128,18 @@ std::string arredondarTexto(std::string_view s, int n)
     return r;
 }
 
+// An amount with exactly `decimais` decimals (up to 10) into buf: four at most from the amount, zeros
+// after them. Returns the length.
+constexpr int kTamanhoDecimalCurrency = Currency::kTamanhoTexto + 8;
+int decimalCurrency(Currency valor, int decimais, char *buf)
+{
+    Q_ASSERT(decimais <= 10);
+    int n = valor.escrever(buf, std::min(decimais, 4));
+    for (int i = 4; i < decimais; ++i)
+        buf[n++] = '0';
+    return n;
+}
+
 // A number with exactly `decimais` decimals as FormatarDecimal writes it, in Latin-1.
 std::string decimalLatin1(double valor, int decimais)
 {
@@ -380,9 +392,10 @@ QString FormatarDecimal(double valor, int decimais)
 
 QString FormatarDecimal(Currency valor, int decimais)
 {
-    if (decimais <= 4)
-        return valor.toString(decimais);
-    return valor.toString(4) + QString(decimais - 4, QLatin1Char('0'));
+    if (decimais > 10) // beyond any field of the layouts: the zeros added as text
+        return FormatarDecimal(valor, 10) + QString(decimais - 10, QLatin1Char('0'));
+    char buf[kTamanhoDecimalCurrency];
+    return QString::fromLatin1(buf, decimalCurrency(valor, decimais, buf));
 }
 
 // ---- NomeGrupo ----------------------------------------------------------------------------------
@@ -532,7 +545,7 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
     bool ok = false;
     // A decimal written with "." goes from a character buffer straight into the document (no text
     // object per amount, and digits need no filtering): numero is that text when usaNumero.
-    char numeroBuf[Currency::kTamanhoTexto + 8];
+    char numeroBuf[kTamanhoDecimalCurrency];
     std::string numeroLongo;
     QLatin1String numero;
     bool usaNumero = false;
@@ -586,11 +599,7 @@ void TGerador::escreverCampo(TTipoCampo tipo, Tag nomeTag, int minimo, int maxim
             if (Opcoes.SuprimirDecimais && c.raw() % Currency::Escala == 0) {
                 conteudo = QString::number(c.raw() / Currency::Escala);
             } else if (ponto) {
-                // FormatarDecimal's text: four decimals at most from the amount, zeros after them.
-                int n = c.escrever(numeroBuf, std::min(decimais, 4));
-                for (int i = 4; i < decimais; ++i)
-                    numeroBuf[n++] = '0';
-                numero = QLatin1String(numeroBuf, n);
+                numero = QLatin1String(numeroBuf, decimalCurrency(c, decimais, numeroBuf));
                 usaNumero = true;
             } else {
                 conteudo = FormatarDecimal(c, decimais);
